@@ -1,0 +1,51 @@
+# Glossmith: `make run` starts the editor, `make test` runs every test.
+# Both install whatever is missing first (Debian packages through apt-get, npm packages from package-lock.json).
+
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+HOST_BIN := $(BUILD_DIR)/host/glossmith
+
+.PHONY: all deps build run test test-unit test-host test-browser test-e2e bench bench-model bench-typing clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S host -B $(BUILD_DIR)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_DIR)/host -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found: starting Glossmith under xvfb-run"; \
+	  xvfb-run -a -s "-screen 0 1600x1000x24" $(HOST_BIN); \
+	else \
+	  $(HOST_BIN); \
+	fi
+
+test: build
+	@bash scripts/run-tests.sh
+
+test-unit:
+	node --test tests/unit/
+
+test-host:
+	ctest --test-dir $(BUILD_DIR)/host --output-on-failure -j $(JOBS)
+
+test-browser:
+	node --test --test-concurrency=4 tests/browser/
+
+test-e2e:
+	xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/e2e/
+
+bench: bench-model bench-typing
+
+bench-model:
+	node bench/modelBench.mjs
+
+bench-typing: build
+	node bench/typingBench.mjs
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,55 @@
+// Opens pages of app/ (or fixtures) in Debian's Chromium through playwright-core.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { startStaticServer } from './staticServer.mjs';
+
+export function findChromium() {
+  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      const found = execFileSync('sh', ['-c', 'command -v "$1"', 'sh', name], { encoding: 'utf8' }).trim();
+      if (found) return found;
+    } catch {
+      // try the next name
+    }
+  }
+  throw new Error('Chromium not found on PATH (set CHROMIUM_PATH)');
+}
+
+// One browser and one server per test file; call close() in an after() hook.
+export async function startBrowser() {
+  const server = await startStaticServer();
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+  return {
+    server,
+    browser,
+    baseUrl: server.url,
+    // path is relative to app/ ("/index.html") or a fixture ("/__fixtures/x.html")
+    async openPage(pagePath = '/index.html', { viewport = { width: 1200, height: 760 }, init } = {}) {
+      const context = await browser.newContext({ viewport, acceptDownloads: true });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (err) => errors.push(err));
+      if (init) await page.addInitScript(init);
+      await page.goto(server.url + pagePath);
+      page.pageErrors = errors;
+      return page;
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
