@@ -9,7 +9,7 @@ DEBIAN_PACKAGES=(
   libqt6webenginecore6-bin libgl-dev
   nlohmann-json3-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev
-  xvfb xauth openbox x11-utils xdotool
+  xvfb xauth openbox x11-utils xdotool imagemagick
   chromium fonts-nanum fonts-noto-color-emoji
 )
 # Node.js may come from elsewhere than Debian (it does on our machines); only install it when absent.
