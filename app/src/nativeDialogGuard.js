@@ -1,0 +1,4 @@
+export function withNativeDialogGuard() {
+  return undefined;
+}
+

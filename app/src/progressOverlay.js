@@ -1,0 +1,4 @@
+export function showProgressOverlay() {
+  return undefined;
+}
+

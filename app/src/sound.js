@@ -1,0 +1,4 @@
+export function playDong() {
+  return undefined;
+}
+
