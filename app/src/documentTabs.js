@@ -1,0 +1,3 @@
+// Document tab strip.
+export function initDocumentTabs() {}
+export function renderDocumentTabs() {}
