@@ -1,26 +1,70 @@
-export const FOCUS_LAYERS = Object.freeze({ MODAL: "modal", FLOATING_WINDOW: "floating-window", MENU_BAR: "menu-bar", TOOLBAR_INPUT: "toolbar-input", CODE_EDITOR: "code-editor", PREVIEW_EDITOR: "preview-editor", DOCUMENT_BODY: "document-body" });
+// Focus layers of the page; global shortcuts yield to dialogs, tool windows and the menu bar.
+import { hasActiveBlockingModal } from './blockingModalManager.js';
 
-export function getFocusLayer() {
-  return undefined;
+export const FOCUS_LAYERS = Object.freeze({
+  MODAL: 'modal',
+  FLOATING_WINDOW: 'floating-window',
+  MENU_BAR: 'menu-bar',
+  TOOLBAR_INPUT: 'toolbar-input',
+  CODE_EDITOR: 'code-editor',
+  PREVIEW_EDITOR: 'preview-editor',
+  DOCUMENT_BODY: 'document-body',
+});
+
+const YIELDING_LAYERS = new Set([FOCUS_LAYERS.MODAL, FOCUS_LAYERS.FLOATING_WINDOW, FOCUS_LAYERS.MENU_BAR]);
+const TOOLBAR_SELECTOR =
+  'header, .app-header, .tool-strip, .render-strip, .color-strip, .color-option-strip, [role="toolbar"], #statusBar, .status-bar';
+
+function asElement(target) {
+  if (!target) return null;
+  if (target.nodeType === 1) return target;
+  return target.parentElement || null;
+}
+
+function activeElement() {
+  return typeof document !== 'undefined' ? document.activeElement : null;
 }
 
 export function isModalLayerActive() {
-  return undefined;
+  return hasActiveBlockingModal();
 }
 
-export function isInsideFloatingWindow() {
-  return undefined;
+export function isInsideFloatingWindow(target = activeElement()) {
+  const el = asElement(target);
+  return !!(el && el.closest('.floating-window'));
 }
 
-export function isInsideMenu() {
-  return undefined;
+function anyMenuOpen() {
+  if (typeof document === 'undefined') return false;
+  return !!document.querySelector('.menu-group.open, .context-menu:not([hidden]).open');
 }
 
-export function isToolbarOrInputLayer() {
-  return undefined;
+export function isInsideMenu(target = activeElement()) {
+  const el = asElement(target);
+  if (el && el.closest('#menuBar, .menu-bar, .menu-popup, .context-menu')) return true;
+  return anyMenuOpen();
 }
 
-export function shouldYieldGlobalShortcutToFocusLayer() {
-  return undefined;
+export function isToolbarOrInputLayer(target = activeElement()) {
+  const el = asElement(target);
+  if (!el) return false;
+  if (el.closest(TOOLBAR_SELECTOR)) return true;
+  const tag = el.tagName;
+  return tag === 'INPUT' || tag === 'SELECT' || tag === 'BUTTON';
 }
 
+export function getFocusLayer(target = activeElement()) {
+  if (hasActiveBlockingModal()) return FOCUS_LAYERS.MODAL;
+  const el = asElement(target);
+  if (el && el.closest('.floating-window')) return FOCUS_LAYERS.FLOATING_WINDOW;
+  if (isInsideMenu(el)) return FOCUS_LAYERS.MENU_BAR;
+  if (el && el.id === 'codeText') return FOCUS_LAYERS.CODE_EDITOR;
+  if (el && el.id === 'editorText') return FOCUS_LAYERS.PREVIEW_EDITOR;
+  if (isToolbarOrInputLayer(el)) return FOCUS_LAYERS.TOOLBAR_INPUT;
+  return FOCUS_LAYERS.DOCUMENT_BODY;
+}
+
+export function shouldYieldGlobalShortcutToFocusLayer(event) {
+  const target = (event && event.target && event.target.nodeType === 1 ? event.target : null) || activeElement();
+  return YIELDING_LAYERS.has(getFocusLayer(target));
+}
