@@ -1,0 +1,3 @@
+// Enable rules of the commands.
+export function updateMenuState() {}
+export async function updateClipboardState() {}

@@ -1,0 +1,6 @@
+// Unicode picker window. Minimal form until the picker is built.
+import * as statusBar from './statusBar.js';
+
+export function openUnicodeDialog() {
+  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage('유니코드 입력기: 준비 중');
+}

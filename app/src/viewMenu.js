@@ -1,0 +1,3 @@
+// View toggles: word wrap and scroll synchronisation.
+export function initWrapToggles() {}
+export function initToolOptions() {}
