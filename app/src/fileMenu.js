@@ -840,8 +840,7 @@ export function renderRecentDocuments() {
   const root = recentMenuElement || document.getElementById('recentDocumentsMenu');
   if (!root) return;
   const items = recentItems();
-  const menu = root.closest ? root.closest('.menu-popup, .menu-dropdown, [role="menu"]') : null;
-  const marks = (menu || document).querySelectorAll('.recent-only');
+  const marks = document.querySelectorAll('.recent-only');
   root.textContent = '';
   const hidden = items.length === 0;
   root.classList.toggle('hidden', hidden);
