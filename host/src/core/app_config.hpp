@@ -1,5 +1,6 @@
 #pragma once
-// The program's fixed configuration: identity and the two window records.
+// The program's fixed configuration: identity, the two window records, what the pages may reach,
+// the injected host interface and the default window icon. Nothing of it is read at run time.
 
 #include <optional>
 #include <string>
@@ -15,9 +16,18 @@ inline constexpr const char* kAppIdentifier = "com.brenmoor.glossmith";
 inline constexpr const char* kAppScheme = "glsm";
 inline constexpr const char* kAppHost = "app";
 
+inline constexpr const char* kMainWindowLabel = "main";
+inline constexpr const char* kSplashWindowLabel = "startup-splash";
+inline constexpr const char* kMainTitleKorean = "퀼마크";
+inline constexpr const char* kMainTitleEnglish = "Quillmark";
+
 struct Size {
   int width = 0;
   int height = 0;
+};
+
+struct Rgba {
+  unsigned char red = 0, green = 0, blue = 0, alpha = 255;
 };
 
 struct WindowRecord {
@@ -26,6 +36,7 @@ struct WindowRecord {
   std::string title;
   Size size;
   std::optional<Size> minimumSize;
+  std::optional<Size> maximumSize;
   bool centered = false;
   bool visibleAtCreation = true;
   bool decorations = true;
@@ -38,8 +49,38 @@ struct WindowRecord {
   bool alwaysOnTop = false;
   bool skipTaskbar = false;
   bool shadow = true;
-  bool opaqueBlackBackground = false;
+  std::optional<Rgba> backgroundColor;  // none: the framework's default
   bool acceptsFileDrops = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool transparent = false;
+  bool alwaysOnBottom = false;
+  bool visibleOnAllWorkspaces = false;
+  bool contentProtected = false;
+};
+
+// The windows whose local pages may use the host interface, and the framework permission sets
+// granted to them. The program's own commands need no permission.
+struct Capability {
+  std::string identifier;
+  std::vector<std::string> windows;
+  std::vector<std::string> permissions;
+};
+
+struct Icon {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;  // width * height * 4 bytes, rows top to bottom
+};
+
+struct GeneratedContext {
+  std::string productName;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowRecord> windows;  // in creation order
+  Capability capability;
+  Icon defaultWindowIcon;             // 16 x 16
+  bool contentSecurityPolicy = false; // none is added to the pages
 };
 
 // In creation order: "main", then "startup-splash".
@@ -48,5 +89,17 @@ const WindowRecord* findWindowRecord(const std::string& label);
 
 // "glsm://app/<page>"
 std::string pageUrl(const std::string& page);
+// "glsm://app"
+std::string appOrigin();
+// True for a URL of the app's own pages (scheme and host of the app).
+bool isAppUrl(const std::string& url);
+
+// The complete configuration; built once per process.
+GeneratedContext generatedContext();
+
+// The script injected into a page before its own scripts: defines window.glsmHost over the
+// web channel. `label` is the window's label; `fetchShim` makes same-origin fetch() go through
+// XMLHttpRequest for engines that refuse fetch on custom schemes.
+std::string injectedInterfaceScript(const std::string& label, bool fetchShim);
 
 }  // namespace glsm::config
