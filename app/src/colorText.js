@@ -1,0 +1,3 @@
+export function setRecognizedColorCodes() {}
+export function getRecognizedColorCodes() { return []; }
+export function containsColorCodes() { return false; }
