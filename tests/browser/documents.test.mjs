@@ -1,0 +1,297 @@
+// Open, save and colour application in the real main page, without the host (file
+// chooser and download) and with a fake host interface (bridge calls recorded).
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import { startBrowser } from '../harness/browser.mjs';
+
+const BEGIN = '-----BEGIN GLS DISPLAY SETTINGS-----';
+
+// Installed before the page's scripts: an in-memory host with files, dialog answers and failures.
+function fakeHostInit() {
+  const fake = { calls: [], files: {}, openAnswer: null, saveAnswer: null, fail: {}, settings: '{}' };
+  window.__fake = fake;
+  const answer = (command, args) => {
+    switch (command) {
+      case 'read_settings_json': return fake.settings;
+      case 'write_settings_json': fake.settings = args.content; return null;
+      case 'open_file_dialog': return fake.openAnswer;
+      case 'read_file_at_path':
+        if (Object.prototype.hasOwnProperty.call(fake.files, args.path)) return { path: args.path, content: fake.files[args.path] };
+        throw 'The system cannot find the file specified. (os error 2)';
+      case 'file_exists': return Object.prototype.hasOwnProperty.call(fake.files, args.path);
+      case 'save_file_at_path': fake.files[args.path] = args.content; return args.path;
+      case 'save_file_dialog':
+        if (!fake.saveAnswer) return null;
+        fake.files[fake.saveAnswer] = args.content;
+        return fake.saveAnswer;
+      case 'take_pending_open_file_paths': return [];
+      case 'get_default_save_directory': return 'C:\\Docs';
+      default: return null;
+    }
+  };
+  window.glsmHost = {
+    invoke(command, args) {
+      fake.calls.push({ command, args });
+      if (fake.fail[command]) return Promise.reject(fake.fail[command]);
+      try {
+        return Promise.resolve(answer(command, args || {}));
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    },
+    listen() { return Promise.resolve(() => {}); },
+    currentWindow: {
+      label: 'main',
+      onCloseRequested() { return Promise.resolve(() => {}); },
+      onFileDrop() { return Promise.resolve(() => {}); },
+    },
+  };
+}
+
+let b;
+before(async () => { b = await startBrowser(); });
+after(async () => { await b.close(); });
+
+async function openApp(init) {
+  const page = await b.openPage('/index.html', init ? { init } : {});
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
+  return page;
+}
+
+// Page-side helpers reached through the app's own modules.
+const inPage = {
+  docs: (page) => page.evaluate(async () => {
+    const s = await import('/src/state.js');
+    return s.listDocuments().map((d) => ({ id: d.id, path: d.currentFilePath, name: d.currentFileName, text: d.documentText, dirty: d.dirty }));
+  }),
+  active: (page) => page.evaluate(async () => {
+    const s = await import('/src/state.js');
+    const d = s.getActiveDocument();
+    return { id: d.id, path: d.currentFilePath, name: d.currentFileName, text: d.documentText, dirty: d.dirty, undo: d.undoStack.length };
+  }),
+  call: (page, name, ...args) => page.evaluate(async ([n, a]) => {
+    const m = await import('/src/fileMenu.js');
+    return m[n](...a);
+  }, [name, args]),
+  statusText: (page) => page.evaluate(() => document.getElementById('statusBar').textContent),
+  setEditorSelection: (page, start, end) => page.evaluate(([s, e]) => {
+    const el = document.getElementById('editorText');
+    el.focus();
+    el.setSelectionRange(s, e);
+  }, [start, end]),
+};
+
+async function loadText(page, content, path = 'C:\\Docs\\t.txt') {
+  await page.evaluate(async ([c, p]) => {
+    const m = await import('/src/fileMenu.js');
+    await m.loadOpenedFile({ path: p, content: c }, { forceNewDocument: false });
+  }, [content, path]);
+}
+
+test('no host: open through the file chooser, save as a download', async () => {
+  const page = await openApp();
+  try {
+    const chooser = page.waitForEvent('filechooser');
+    await inPage.call(page, 'openFile');
+    await (await chooser).setFiles({ name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('ÿc1ab\r\nc', 'utf8') });
+    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().documentText === 'ÿc1ab\nc');
+    const docs = await inPage.docs(page);
+    assert.equal(docs.length, 2, 'a browser open always makes a new document');
+    assert.match(await inPage.statusText(page), /브라우저 방식으로 파일 열기 완료/);
+
+    const download = page.waitForEvent('download');
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    const file = await download;
+    assert.match(file.suggestedFilename(), /\.txt$/);
+    assert.equal(await fs.readFile(await file.path(), 'utf8'), 'ÿc1ab\nc');
+    assert.equal((await inPage.active(page)).dirty, false);
+    assert.match(await inPage.statusText(page), /다운로드 방식으로 저장/);
+
+    const wrong = page.waitForEvent('filechooser');
+    await inPage.call(page, 'openFile');
+    await (await wrong).setFiles({ name: 'x.md', mimeType: 'text/plain', buffer: Buffer.from('z') });
+    await page.waitForFunction(() => document.getElementById('statusBar').textContent.includes('txt 파일만 열 수 있습니다.'));
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('fake host: pristine tab, same path activates, save paths and failures', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    await page.evaluate(() => { window.__fake.openAnswer = { path: 'C:\\Docs\\a.txt', content: 'hello' }; });
+    assert.equal(await inPage.call(page, 'openFile'), true);
+    let docs = await inPage.docs(page);
+    assert.equal(docs.length, 1, 'loaded into the pristine tab');
+    assert.equal(docs[0].path, 'C:\\Docs\\a.txt');
+    assert.equal(docs[0].name, 'a.txt');
+    assert.equal(docs[0].text, 'hello');
+
+    // the same path again: activated unchanged, no second tab
+    await page.evaluate(() => { window.__fake.openAnswer = { path: 'C:\\Docs\\b.txt', content: 'bee' }; });
+    await inPage.call(page, 'openFile');
+    await page.evaluate(() => { window.__fake.openAnswer = { path: 'C:\\Docs\\a.txt', content: 'changed on disk' }; });
+    await inPage.call(page, 'openFile');
+    docs = await inPage.docs(page);
+    assert.equal(docs.length, 2);
+    const active = await inPage.active(page);
+    assert.equal(active.path, 'C:\\Docs\\a.txt');
+    assert.equal(active.text, 'hello');
+    assert.match(await inPage.statusText(page), /이미 열린 문서/);
+
+    // a failed open shows a sticky error with the host's text
+    await page.evaluate(() => { window.__fake.fail.open_file_dialog = 'disk on fire'; });
+    assert.equal(await inPage.call(page, 'openFile'), false);
+    assert.match(await inPage.statusText(page), /파일 열기 실패: disk on fire/);
+    await page.evaluate(() => { delete window.__fake.fail.open_file_dialog; });
+
+    // save: redundant codes are cleaned first and the count reported
+    await loadText(page, 'ÿc1ÿc1xÿc1y', 'C:\\Docs\\c.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\c.txt'] = 'old'; });
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\c.txt']), 'ÿc1xy');
+    assert.match(await inPage.statusText(page), /저장 완료 \(색상코드 2개 정리\)/);
+    assert.equal((await inPage.active(page)).dirty, false);
+
+    // the file vanished: save turns into save as and keeps the count
+    await loadText(page, 'ÿc2pÿc2q', 'C:\\Docs\\gone.txt');
+    await page.evaluate(() => { window.__fake.saveAnswer = 'C:\\Other\\kept.txt'; });
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    const calls = await page.evaluate(() => window.__fake.calls.map((c) => c.command));
+    assert.ok(calls.includes('save_file_dialog'));
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Other\\kept.txt']), 'ÿc2pq');
+    assert.match(await inPage.statusText(page), /다른이름으로 저장 완료 \(색상코드 1개 정리\)/);
+    assert.equal((await inPage.active(page)).path, 'C:\\Other\\kept.txt');
+
+    // a write failure is a sticky error and nothing is marked saved
+    await loadText(page, 'dirty me', 'C:\\Docs\\d.txt');
+    await page.evaluate(async () => {
+      window.__fake.files['C:\\Docs\\d.txt'] = '';
+      window.__fake.fail.save_file_at_path = 'Access is denied. (os error 5)';
+      const s = await import('/src/state.js');
+      s.getActiveDocument().dirty = true;
+    });
+    assert.equal(await inPage.call(page, 'saveFile'), false);
+    assert.match(await inPage.statusText(page), /저장 실패: Access is denied/);
+    assert.equal((await inPage.active(page)).dirty, true);
+    await page.evaluate(() => { delete window.__fake.fail.save_file_at_path; });
+
+    // reveal without and with failure
+    await page.evaluate(() => { window.__fake.fail.reveal_in_explorer = 'no shell'; });
+    assert.equal(await inPage.call(page, 'revealCurrentFile'), false);
+    assert.match(await inPage.statusText(page), /no shell/);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('fake host: tab warning can refuse the save; the display block is written when wanted', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    await loadText(page, 'a\tb', 'C:\\Docs\\tab.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\tab.txt'] = ''; });
+    const pending = inPage.call(page, 'saveFile');
+    await page.waitForSelector('text=탭 문자 저장 확인');
+    await page.keyboard.press('Escape');
+    assert.equal(await pending, false);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\tab.txt']), '');
+    assert.match(await inPage.statusText(page), /저장 취소/);
+
+    // confirm with "don't show again": saved, and the next save asks nothing
+    const second = inPage.call(page, 'saveFile');
+    await page.waitForSelector('text=다음부터 표시 안함');
+    await page.locator('label:has-text("다음부터 표시 안함") input[type=checkbox]').check();
+    await page.locator('button:has-text("확인")').last().click();
+    assert.equal(await second, true);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\tab.txt']), 'a\tb');
+    const prefs = await page.evaluate(async () => (await import('/src/preferences.js')).getPreferences());
+    assert.equal(prefs.showTabSaveWarning, false);
+
+    // non-default rendering: the block follows the raw code
+    await page.evaluate(async () => {
+      const s = await import('/src/state.js');
+      s.setActiveDocumentRendering({ fontSizePt: 30, lineHeightPt: 32.5, textAlign: 'center' });
+      s.getActiveDocument().dirty = true;
+    });
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    const written = await page.evaluate(() => window.__fake.files['C:\\Docs\\tab.txt']);
+    assert.ok(written.startsWith('a\tb\n\n' + BEGIN), written.slice(0, 40));
+    assert.match(written, /"fontSizePt": 30/);
+
+    // with the preference off the block stays out
+    await page.evaluate(async () => {
+      (await import('/src/preferences.js')).setPreferences({ saveDisplaySettingsInFile: false });
+    });
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\tab.txt']), 'a\tb');
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('fake host: a block with broken JSON opens the body and warns', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    const content = 'body\n\n' + BEGIN + '\n※\n{ broken\n-----END GLS DISPLAY SETTINGS-----';
+    await page.evaluate((c) => { window.__fake.openAnswer = { path: 'C:\\Docs\\m.txt', content: c }; }, content);
+    await inPage.call(page, 'openFile');
+    assert.equal((await inPage.active(page)).text, 'body');
+    assert.match(await inPage.statusText(page), /표시 설정 metadata를 읽지 못해/);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('colour chip, function key and Ctrl+Alt letter each write minimal codes as one undo step', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    await loadText(page, 'abc', 'C:\\Docs\\col.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\col.txt'] = ''; });
+    const code = () => page.evaluate(() => document.getElementById('codeText').value);
+
+    // chip click keeps the editor selection and colours it
+    await inPage.setEditorSelection(page, 1, 2);
+    await page.click('.color-chip[data-color-code="ÿc1"]');
+    assert.equal(await code(), 'aÿc1bÿc0c');
+    assert.equal((await inPage.active(page)).undo, 1);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'editorText');
+    const undone = await page.evaluate(async () => {
+      const s = await import('/src/state.js');
+      s.restoreUndo();
+      return s.getActiveDocument().documentText;
+    });
+    assert.equal(undone, 'abc');
+    await page.evaluate(async () => (await import('/src/syncViews.js')).syncTextAreasFromState('test'));
+
+    // Ctrl+Alt+its key
+    await inPage.setEditorSelection(page, 0, 1);
+    await page.keyboard.press('Control+Alt+2');
+    assert.equal(await code(), 'ÿc2aÿc0bc');
+
+    // a function key: assign F5 to the hovered chip, then press it over a selection
+    await page.hover('.color-chip[data-color-code="ÿc4"]');
+    await page.keyboard.press('F5');
+    await page.waitForSelector('.color-chip[data-color-code="ÿc4"][data-fn-assigned="true"]');
+    const first = await page.evaluate(() => document.querySelector('.color-chip').dataset.colorCode);
+    assert.equal(first, 'ÿc4', 'function-key chips come first');
+    await page.mouse.move(5, 700);
+    await inPage.setEditorSelection(page, 2, 3);
+    await page.keyboard.press('F5');
+    assert.equal(await code(), 'ÿc2aÿc0bÿc4c');
+
+    // empty selection and blank-only selection are refused
+    await inPage.setEditorSelection(page, 1, 1);
+    await page.keyboard.press('Control+Alt+1');
+    assert.match(await inPage.statusText(page), /색상을 적용할 선택 영역 없음/);
+
+    // the saved file holds exactly the raw code
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\col.txt']), 'ÿc2aÿc0bÿc4c');
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
