@@ -34,7 +34,7 @@ let lastInfoKey = '';
 let languageListenerInstalled = false;
 
 function now() {
-  return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
+  return Date.now();
 }
 
 function asText(value) {
