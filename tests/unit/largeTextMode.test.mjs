@@ -1,0 +1,78 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  analyzeLargeTextMode,
+  estimateLargeTextModeForInput,
+  LARGE_TEXT_RAW_LENGTH_LIMIT,
+  LARGE_TEXT_VISIBLE_LENGTH_LIMIT,
+  LARGE_TEXT_LINE_COUNT_LIMIT,
+  getLargeTextModeAnalysis,
+} from '../../app/src/largeTextMode.js';
+
+const Y = '\u00ff';
+
+test('limits', () => {
+  assert.equal(LARGE_TEXT_RAW_LENGTH_LIMIT, 35000);
+  assert.equal(LARGE_TEXT_VISIBLE_LENGTH_LIMIT, 15000);
+  assert.equal(LARGE_TEXT_LINE_COUNT_LIMIT, 1000);
+});
+
+test('first value before any analysis', () => {
+  assert.deepEqual(getLargeTextModeAnalysis(), {
+    active: false, rawLength: 0, visibleLength: 0, lineCount: 1, reason: 'empty',
+    rawPlain: true, hasZeroWidth: false, hasTab: false, keepColorOverlay: true,
+  });
+});
+
+test('decision at the limits', () => {
+  const codes = (n) => `${Y}c1`.repeat(n);
+  const cases = [
+    // [raw code, active, reason]
+    [codes(11666) + 'ab', true, 'raw-length'], // 35,000 raw units, 2 visible
+    [codes(11666) + 'a', false, 'normal'], // 34,999 raw units
+    ['a'.repeat(15000), true, 'visible-length'],
+    ['a'.repeat(14999), false, 'normal'],
+    ['\n'.repeat(999), true, 'line-count'],
+    ['\n'.repeat(998), false, 'normal'],
+    ['\\n'.repeat(999), false, 'normal'], // literals are no lines
+    ['x'.repeat(35000), true, 'raw-length+visible-length'],
+    ['\n'.repeat(35000), true, 'raw-length+visible-length+line-count'],
+  ];
+  for (const [raw, active, reason] of cases) {
+    const a = analyzeLargeTextMode(raw);
+    assert.equal(a.active, active, `${raw.length} ${reason}`);
+    assert.equal(a.reason, reason, `${raw.length}`);
+  }
+});
+
+test('counts and flags of one pass', () => {
+  const a = analyzeLargeTextMode(`a${Y}c1b\\nc\\u2060\td\n${Y}c\n`);
+  // colour codes (including the one whose third unit is a line feed) count nothing
+  assert.equal(a.visibleLength, 1 + 1 + 2 + 1 + 6 + 1 + 1 + 1);
+  assert.equal(a.lineCount, 2);
+  assert.equal(a.rawPlain, false);
+  assert.equal(a.hasZeroWidth, true);
+  assert.equal(a.hasTab, true);
+  const lone = analyzeLargeTextMode(`ab${Y}c`);
+  assert.equal(lone.visibleLength, 4);
+  const plain = analyzeLargeTextMode('plain text');
+  assert.equal(plain.rawPlain, true);
+  assert.equal(analyzeLargeTextMode('a\\b').rawPlain, false);
+});
+
+test('fast estimate while typing keeps the mode and the last counts', () => {
+  const last = { active: true, rawLength: 40000, visibleLength: 40000, lineCount: 1200, reason: 'raw-length+visible-length+line-count', rawPlain: true, hasZeroWidth: false, hasTab: false };
+  const e = estimateLargeTextModeForInput(last, 40001, 'x'.repeat(40001), 'x');
+  assert.equal(e.active, true);
+  assert.equal(e.lineCount, 1200);
+  assert.equal(e.visibleLength, 40001);
+  assert.equal(e.rawPlain, true);
+  const shrunk = estimateLargeTextModeForInput({ ...last, lineCount: 1 }, 100, 'x'.repeat(100), '');
+  assert.equal(shrunk.active, true, 'only an exact analysis switches the mode off');
+  assert.equal(shrunk.reason, last.reason, 'a normal reason keeps the last one');
+  const coded = estimateLargeTextModeForInput(last, 40002, '', `${Y}\t\u2060`);
+  assert.equal(coded.rawPlain, false);
+  assert.equal(coded.hasTab, true);
+  assert.equal(coded.hasZeroWidth, true);
+  assert.equal(coded.visibleLength, 40000, 'an empty editor value keeps the last visible length');
+});
