@@ -32,6 +32,11 @@ let lastShownAt = -Infinity;
 let lastDocumentInfo = null;
 let lastInfoKey = '';
 let languageListenerInstalled = false;
+let initialised = false;
+// Warnings and errors raised before the status bar exists (the settings load runs first at start-up)
+// are shown once it is initialised.
+const pendingAlerts = [];
+const MAX_PENDING_ALERTS = 5;
 
 function now() {
   return Date.now();
@@ -88,6 +93,8 @@ export function initStatusBar({ root, message, slots: slotsBox, codeSlots, edito
   for (const [id, config] of STANDARD_SLOTS) registerStatusSlot(id, config);
   stickyAlert = false;
   lastInfoKey = '';
+  initialised = true;
+  for (const [text, options] of pendingAlerts.splice(0)) setStatusMessage(text, options);
   if (!languageListenerInstalled && typeof document !== 'undefined') {
     languageListenerInstalled = true;
     document.addEventListener('glossmith:language-changed', () => {
@@ -240,6 +247,10 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force } =
     return;
   }
   const kind = type ? String(type) : 'info';
+  if (!initialised && (kind === 'error' || kind === 'warning')) {
+    if (pendingAlerts.length < MAX_PENDING_ALERTS) pendingAlerts.push([value, { type, timeout, sticky, label, force }]);
+    return;
+  }
   if (!force && kind !== 'error' && kind !== 'warning' && !sticky) {
     if (SUPPRESSED_TEXTS.has(value) || value.startsWith('창 비율 조절 중')) return;
     const t = now();
