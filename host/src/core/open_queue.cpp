@@ -1,0 +1,265 @@
+#include "core/open_queue.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/runtime_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace glsm::queue {
+
+namespace detail {
+void (*after_queue_folder_created)(const fs::path& folder) = nullptr;
+}  // namespace detail
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_regular_file_followed(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool accept_path(const std::string& path, std::vector<std::string>& accepted) {
+  if (!is_txt_file_arg(fs::path(path))) return false;
+  // Exact comparison: file names differ by letter case on this system.
+  if (std::find(accepted.begin(), accepted.end(), path) != accepted.end()) return false;
+  accepted.push_back(path);
+  return true;
+}
+
+// Writes `bytes` to a fresh file; errno tells why it failed.
+bool write_new_file(const fs::path& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+std::optional<std::string> read_all(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Sorted names of the folder's entries; nothing when the folder is not ours to read.
+std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
+  if (folder.empty() || !platform::is_private_dir(folder)) return std::nullopt;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  std::vector<fs::path> entries;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+  return entries;
+}
+
+}  // namespace
+
+u128 unix_time_ns() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  return ns < 0 ? 0 : static_cast<u128>(ns);
+}
+
+std::string u128_to_decimal(u128 value) {
+  if (value == 0) return "0";
+  std::string digits;
+  while (value > 0) {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  }
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+std::optional<u128> parse_u128_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  u128 value = 0;
+  const u128 max = ~static_cast<u128>(0);
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+bool has_extension_ci(const fs::path& path, std::string_view ext) {
+  const std::string name = path.filename().native();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  return valid_utf8(extension) && equals_ascii_ci(extension, ext);
+}
+
+bool is_txt_file_arg(const fs::path& path) {
+  return has_extension_ci(path, "txt") && is_regular_file_followed(path);
+}
+
+std::string queue_file_stem(u128 timeNs, std::uint64_t pid) {
+  std::string n = u128_to_decimal(timeNs);
+  if (n.size() < 20) n.insert(0, 20 - n.size(), '0');
+  return n + "_" + std::to_string(pid);
+}
+
+std::string serialize_queue_content(const std::vector<std::string>& paths) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const auto& p : paths) array.push_back(p);
+  return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::vector<std::string>> parse_queue_content(std::string_view bytes) {
+  nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(doc.size());
+  for (const auto& item : doc) {
+    if (!item.is_string()) return std::nullopt;
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+bool enqueue_open_paths(const fs::path& folder, const std::vector<std::string>& paths, u128 nowNs,
+                        std::uint64_t pid) {
+  std::vector<std::string> kept;
+  for (const auto& p : paths) accept_path(p, kept);
+  if (kept.empty() || folder.empty()) return false;
+  if (!platform::ensure_private_dir(folder)) return false;
+
+  const std::string stem = queue_file_stem(nowNs, pid);
+  const fs::path temp = folder / (stem + ".tmp");
+  const fs::path final = folder / (stem + ".json");
+  const std::string bytes = serialize_queue_content(kept);
+
+  if (detail::after_queue_folder_created) detail::after_queue_folder_created(folder);
+  bool written = write_new_file(temp, bytes);
+  if (!written && errno == ENOENT) {
+    // The running instance removes the folder when its drain leaves it empty; that can happen between
+    // our mkdir and our write. Make it again and retry once, so the hand-over is not lost.
+    if (platform::ensure_private_dir(folder)) written = write_new_file(temp, bytes);
+  }
+  bool published = written && ::rename(temp.c_str(), final.c_str()) == 0;
+  ::unlink(temp.c_str());
+  return published;
+}
+
+std::vector<std::string> take_pending_open_file_paths(const fs::path& folder,
+                                                      const std::vector<std::string>& heldPaths) {
+  std::vector<std::string> accepted;
+  for (const auto& p : heldPaths) accept_path(p, accepted);
+
+  auto entries = list_folder(folder);
+  if (!entries) return accepted;
+  for (const auto& entry : *entries) {
+    if (!has_extension_ci(entry, "json")) continue;
+    auto bytes = read_all(entry);
+    if (!bytes) continue;  // unreadable now: left for a later drain
+    if (auto list = parse_queue_content(*bytes)) {
+      for (const auto& p : *list) accept_path(p, accepted);
+    }
+    ::unlink(entry.c_str());
+  }
+  ::rmdir(folder.c_str());
+  return accepted;
+}
+
+void purge_stale_queue_files(const fs::path& folder, u128 startTimeNs) {
+  auto entries = list_folder(folder);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    const std::string name = entry.filename().native();
+    bool stale = true;
+    if (valid_utf8(name)) {
+      const auto underscore = name.find('_');
+      const auto number = parse_u128_decimal(std::string_view(name).substr(0, underscore));
+      stale = !number || *number < startTimeNs;
+    }
+    // unlink never removes a folder.
+    if (stale) ::unlink(entry.c_str());
+  }
+}
+
+}  // namespace glsm::queue

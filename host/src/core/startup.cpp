@@ -1,0 +1,80 @@
+#include "core/startup.hpp"
+
+#include <pthread.h>
+
+#include <exception>
+
+#include "core/open_queue.hpp"
+
+namespace fs = std::filesystem;
+
+namespace glsm::startup {
+
+fs::path make_absolute(const fs::path& path, const fs::path& cwd) {
+  const fs::path full = path.is_absolute() ? path : cwd / path;
+  fs::path out;
+  for (const auto& part : full) {
+    const std::string& s = part.native();
+    if (s.empty() || s == ".") continue;
+    out /= part;
+  }
+  return out.empty() ? full : out;
+}
+
+std::vector<std::string> collect_command_line_paths(const std::vector<std::string>& args, const fs::path& cwd) {
+  std::vector<std::string> out;
+  for (const auto& arg : args) {
+    if (arg.empty()) continue;
+    const fs::path absolute = make_absolute(fs::path(arg), cwd);
+    if (queue::is_txt_file_arg(absolute)) out.push_back(absolute.native());
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> search_main_window(
+    const std::vector<std::string>& titles, const std::function<std::optional<std::uint64_t>(const std::string&)>& find,
+    const std::function<void(std::chrono::milliseconds)>& sleep, int attempts, std::chrono::milliseconds interval) {
+  for (int i = 0; i < attempts; ++i) {
+    for (const auto& title : titles) {
+      if (auto found = find(title)) return found;
+    }
+    sleep(interval);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+struct ThreadJob {
+  const std::function<void()>* body;
+  const char* name;
+  bool failed = false;
+};
+
+void* thread_entry(void* arg) {
+  auto* job = static_cast<ThreadJob*>(arg);
+  if (job->name) pthread_setname_np(pthread_self(), job->name);
+  try {
+    (*job->body)();
+  } catch (...) {
+    job->failed = true;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LargeStackResult run_on_large_stack(const std::function<void()>& body, std::size_t stackBytes, const char* name) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return LargeStackResult::ThreadFailed;
+  ThreadJob job{&body, name};
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
+                       pthread_create(&thread, &attr, thread_entry, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) return LargeStackResult::ThreadFailed;
+  if (pthread_join(thread, nullptr) != 0) return LargeStackResult::BodyFailed;
+  return job.failed ? LargeStackResult::BodyFailed : LargeStackResult::Ok;
+}
+
+}  // namespace glsm::startup

@@ -1,0 +1,21 @@
+#pragma once
+// The per-user runtime folder and private folders inside it.
+
+#include <filesystem>
+#include <optional>
+
+namespace glsm::platform {
+
+// $XDG_RUNTIME_DIR when it is an absolute path to a folder owned by this user and closed to others;
+// otherwise a folder of our own under the system temporary folder, created and checked the same way.
+// Nothing when no such folder can be had.
+std::optional<std::filesystem::path> user_runtime_dir();
+
+// Creates `dir` (one level) with mode 0700 when it is missing. True when it then is a real folder
+// (not a link) owned by this user; access for group and others is taken away when present.
+bool ensure_private_dir(const std::filesystem::path& dir);
+
+// True when `dir` exists as a real folder owned by this user and closed to group and others.
+bool is_private_dir(const std::filesystem::path& dir);
+
+}  // namespace glsm::platform

@@ -1,0 +1,22 @@
+#pragma once
+// Top-level windows of the desktop by title, through the window manager where one runs (X11).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace glsm::platform {
+
+struct WindowSystem;
+
+// Nothing when there is no display to talk to.
+std::shared_ptr<WindowSystem> connect_window_system();
+
+// A managed (or, without a window manager, mapped) top-level window whose title is exactly `title`.
+std::optional<std::uint64_t> find_window_by_title(WindowSystem& ws, const std::string& title);
+
+// Un-minimises the window when it is minimised, raises it and asks for it to become the active window.
+void bring_window_forward(WindowSystem& ws, std::uint64_t window);
+
+}  // namespace glsm::platform

@@ -1,0 +1,162 @@
+#include "platform/window_search.hpp"
+
+#ifdef GLSM_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#endif
+
+namespace glsm::platform {
+
+#ifdef GLSM_HAVE_XCB
+
+struct WindowSystem {
+  xcb_connection_t* conn = nullptr;
+  xcb_window_t root = 0;
+  xcb_atom_t clientList = 0, wmName = 0, utf8 = 0, activeWindow = 0, wmState = 0, netWmState = 0,
+             netWmStateHidden = 0;
+  ~WindowSystem() {
+    if (conn) xcb_disconnect(conn);
+  }
+};
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+// The raw value of a property, read whole (up to 1 MiB).
+std::vector<uint8_t> property_bytes(WindowSystem& ws, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type,
+                                    uint8_t* formatOut = nullptr) {
+  std::vector<uint8_t> out;
+  if (prop == XCB_ATOM_NONE) return out;
+  auto cookie = xcb_get_property(ws.conn, 0, w, prop, type, 0, 1u << 18);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(ws.conn, cookie, nullptr);
+  if (!reply) return out;
+  const int len = xcb_get_property_value_length(reply);
+  if (reply->type != XCB_ATOM_NONE && len > 0) {
+    const auto* data = static_cast<const uint8_t*>(xcb_get_property_value(reply));
+    out.assign(data, data + len);
+  }
+  if (formatOut) *formatOut = reply->format;
+  std::free(reply);
+  return out;
+}
+
+std::vector<xcb_window_t> windows_of(const std::vector<uint8_t>& bytes) {
+  std::vector<xcb_window_t> out(bytes.size() / sizeof(xcb_window_t));
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(xcb_window_t));
+  return out;
+}
+
+std::vector<xcb_window_t> top_level_windows(WindowSystem& ws) {
+  auto managed = windows_of(property_bytes(ws, ws.root, ws.clientList, XCB_ATOM_WINDOW));
+  if (!managed.empty()) return managed;
+  // No window manager: the mapped children of the root.
+  std::vector<xcb_window_t> out;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(ws.conn, xcb_query_tree(ws.conn, ws.root), nullptr);
+  if (!tree) return out;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  const int count = xcb_query_tree_children_length(tree);
+  for (int i = 0; i < count; ++i) {
+    auto* attrs = xcb_get_window_attributes_reply(ws.conn, xcb_get_window_attributes(ws.conn, children[i]), nullptr);
+    if (attrs) {
+      if (attrs->map_state == XCB_MAP_STATE_VIEWABLE) out.push_back(children[i]);
+      std::free(attrs);
+    }
+  }
+  std::free(tree);
+  return out;
+}
+
+std::string window_title(WindowSystem& ws, xcb_window_t w) {
+  auto bytes = property_bytes(ws, w, ws.wmName, ws.utf8);
+  if (bytes.empty()) bytes = property_bytes(ws, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool is_minimised(WindowSystem& ws, xcb_window_t w) {
+  for (xcb_atom_t a : windows_of(property_bytes(ws, w, ws.netWmState, XCB_ATOM_ATOM)))
+    if (a == ws.netWmStateHidden) return true;
+  auto state = property_bytes(ws, w, ws.wmState, ws.wmState);
+  if (state.size() >= 4) {
+    uint32_t value;
+    std::memcpy(&value, state.data(), 4);
+    return value == 3;  // IconicState
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<WindowSystem> connect_window_system() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return nullptr;
+  int screenNumber = 0;
+  xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
+  if (!conn || xcb_connection_has_error(conn)) {
+    if (conn) xcb_disconnect(conn);
+    return nullptr;
+  }
+  auto ws = std::make_shared<WindowSystem>();
+  ws->conn = conn;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return nullptr;
+  ws->root = it.data->root;
+  ws->clientList = intern(conn, "_NET_CLIENT_LIST");
+  ws->wmName = intern(conn, "_NET_WM_NAME");
+  ws->utf8 = intern(conn, "UTF8_STRING");
+  ws->activeWindow = intern(conn, "_NET_ACTIVE_WINDOW");
+  ws->wmState = intern(conn, "WM_STATE");
+  ws->netWmState = intern(conn, "_NET_WM_STATE");
+  ws->netWmStateHidden = intern(conn, "_NET_WM_STATE_HIDDEN");
+  return ws;
+}
+
+std::optional<std::uint64_t> find_window_by_title(WindowSystem& ws, const std::string& title) {
+  for (xcb_window_t w : top_level_windows(ws)) {
+    if (window_title(ws, w) == title) return w;
+  }
+  return std::nullopt;
+}
+
+void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
+  const auto w = static_cast<xcb_window_t>(window);
+  if (is_minimised(ws, w)) xcb_map_window(ws.conn, w);
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(ws.conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  if (ws.activeWindow != XCB_ATOM_NONE) {
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = ws.activeWindow;
+    ev.data.data32[0] = 2;  // source: a pager, which window managers obey without focus-stealing checks
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(ws.conn, 0, ws.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  }
+  xcb_flush(ws.conn);
+}
+
+#else
+
+struct WindowSystem {};
+
+std::shared_ptr<WindowSystem> connect_window_system() { return nullptr; }
+std::optional<std::uint64_t> find_window_by_title(WindowSystem&, const std::string&) { return std::nullopt; }
+void bring_window_forward(WindowSystem&, std::uint64_t) {}
+
+#endif
+
+}  // namespace glsm::platform
