@@ -1,3 +1,144 @@
-// Enable rules of the commands.
-export function updateMenuState() {}
-export async function updateClipboardState() {}
+// Enable rules of the commands, applied to every element that carries a command identifier.
+import * as store from './state.js';
+import * as views from './syncViews.js';
+import * as floating from './floatingWindow.js';
+import * as host from './fileApi.js';
+
+// Commands that a rule can disable; every other command is always enabled.
+export const RULED_COMMANDS = Object.freeze([
+  'file:reveal', 'file:close', 'edit:undo', 'edit:redo', 'edit:cut', 'edit:copy', 'edit:delete',
+  'edit:paste', 'edit:pastePlain', 'edit:copyPath', 'edit:textCleanup', 'edit:jsonKeyExtract',
+  'edit:implementTabs', 'edit:restoreTabs', 'insert:unicodeDialog', 'find:gotoLine', 'find:find',
+  'find:replace', 'settings:preferences',
+]);
+
+let clipboardHasText = true;
+
+// The record the rules read: {hasPath, hasText, hasName, undoCount, redoCount, hasSelection,
+// clipboardHasText, toolWindowOpen, rawHasTab}.
+export function computeDisabledCommands(record = {}) {
+  const r = record || {};
+  const tool = !!r.toolWindowOpen;
+  const noSelection = !r.hasSelection;
+  return {
+    'file:reveal': !r.hasPath,
+    'file:close': !r.hasPath && !r.hasText,
+    'edit:undo': !(r.undoCount > 0),
+    'edit:redo': !(r.redoCount > 0),
+    'edit:cut': noSelection,
+    'edit:copy': noSelection,
+    'edit:delete': noSelection,
+    'edit:paste': true,
+    'edit:pastePlain': r.clipboardHasText === false,
+    'edit:copyPath': !r.hasPath && !r.hasName,
+    'edit:textCleanup': tool,
+    'edit:jsonKeyExtract': tool,
+    'edit:implementTabs': tool || !r.rawHasTab,
+    'edit:restoreTabs': tool,
+    'insert:unicodeDialog': tool,
+    'find:gotoLine': tool,
+    'find:find': tool,
+    'find:replace': tool,
+    'settings:preferences': tool,
+  };
+}
+
+export function clipboardAnswerHasText(answer) {
+  return typeof answer === 'string' && answer.length > 0;
+}
+
+export function getClipboardHasText() {
+  return clipboardHasText;
+}
+
+export async function updateClipboardState() {
+  if (!host.isHostAvailable()) {
+    clipboardHasText = true;
+    return clipboardHasText;
+  }
+  try {
+    clipboardHasText = clipboardAnswerHasText(await host.readClipboardText());
+  } catch {
+    // a clipboard that cannot be read never blocks the menu
+    clipboardHasText = true;
+  }
+  return clipboardHasText;
+}
+
+function activeDocument() {
+  try {
+    return typeof store.getActiveDocument === 'function' ? store.getActiveDocument() : null;
+  } catch {
+    return null;
+  }
+}
+
+function activeTextArea() {
+  const focused = typeof document !== 'undefined' ? document.activeElement : null;
+  if (focused && (focused.id === 'codeText' || focused.id === 'editorText')) return focused;
+  try {
+    if (typeof views.getActiveTextArea === 'function') {
+      const area = views.getActiveTextArea();
+      if (area) return area;
+    }
+  } catch {
+    // fall through to the editor view
+  }
+  return typeof document !== 'undefined' ? document.getElementById('editorText') : null;
+}
+
+function toolWindowOpen() {
+  try {
+    return typeof floating.hasFloatingWindow === 'function' && !!floating.hasFloatingWindow();
+  } catch {
+    return false;
+  }
+}
+
+export function collectMenuStateRecord() {
+  const doc = activeDocument() || {};
+  const raw = typeof doc.documentText === 'string' ? doc.documentText : '';
+  const area = activeTextArea();
+  const start = area ? Number(area.selectionStart) || 0 : 0;
+  const end = area ? Number(area.selectionEnd) || 0 : 0;
+  return {
+    hasPath: !!doc.currentFilePath,
+    hasText: raw.length > 0,
+    hasName: !!doc.currentFileName,
+    undoCount: Array.isArray(doc.undoStack) ? doc.undoStack.length : 0,
+    redoCount: Array.isArray(doc.redoStack) ? doc.redoStack.length : 0,
+    hasSelection: end > start,
+    clipboardHasText,
+    toolWindowOpen: toolWindowOpen(),
+    rawHasTab: raw.includes('\t'),
+  };
+}
+
+export function applyDisabledCommands(disabled, root = document) {
+  if (!root || typeof root.querySelectorAll !== 'function') return;
+  root.querySelectorAll('[data-command]').forEach((element) => {
+    const id = element.getAttribute('data-command');
+    if (!Object.prototype.hasOwnProperty.call(disabled, id)) return;
+    const off = !!disabled[id];
+    if ('disabled' in element) element.disabled = off;
+    element.setAttribute('aria-disabled', off ? 'true' : 'false');
+  });
+}
+
+export function updateMenuState(root = typeof document !== 'undefined' ? document : null) {
+  if (!root) return null;
+  const disabled = computeDisabledCommands(collectMenuStateRecord());
+  applyDisabledCommands(disabled, root);
+  return disabled;
+}
+
+// The views announce every change of the shown document; the enable rules follow at once.
+if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
+  window.addEventListener('glsm-document-view-synced', () => {
+    try {
+      updateMenuState();
+    } catch (error) {
+      console.error('menu state update failed', error);
+    }
+  });
+}
