@@ -1,32 +1,691 @@
+// The raw code of a document and its reading: visible text, colour runs and stops, line index
+// and offset maps in both directions; a light checkpoint index for visible-to-raw lookups in
+// long texts; and the editing rules that keep colour codes minimal. Offsets are UTF-16 units.
+import { COLOR_PREFIX, DEFAULT_COLOR_CODE } from './colorPalette.js';
+
 export const COLOR_CODE_LENGTH = 3;
 export const LINE_BREAK_LITERAL = '\\n';
 export const UNICODE_LITERAL_LENGTH = 6;
 export const PARSE_CACHE_LIMIT = 6;
 export const RAW_INDEX_STEP = 512;
 export const RAW_INDEX_CACHE_LIMIT = 4;
-export function normalizeRawCode(t) { return String(t ?? '').replace(/\r\n?/g, '\n'); }
-export function rawCodeContainsZeroWidth2060(t) { const s = String(t ?? ''); return s.includes('\u2060') || s.includes('\\u2060'); }
-export function isRawColorCodeAt() { return false; }
-export function isRawLineBreakAt() { return false; }
-export function isRawUnicodeEscapeAt() { return false; }
-export function decodeRawUnicodeEscape() { return ''; }
-export function isColorTargetChar() { return true; }
-export function hasColorTarget() { return false; }
-export function parseRawCode(t) { const s = normalizeRawCode(t); return { rawCode: s, rawLength: s.length, visibleText: s, visibleLength: s.length, tokens: [], colorRuns: [], rawToVisibleIndex: [], visibleToRawIndex: [], visibleToRawEndIndex: [], lineIndex: [{ visibleOffset: 0, rawOffset: 0 }], colorStops: [], lineCount: 1 }; }
-export function getRawIndex(t) { const s = normalizeRawCode(t); return { rawCode: s, rawLength: s.length, visibleText: s, visibleLength: s.length, cpVisible: [], cpRawStart: [], cpPrevRawEnd: [] }; }
-export function rawCodeToVisibleText(t) { return normalizeRawCode(t); }
-export function rawOffsetAtVisibleOffset(t, v) { return Number(v) || 0; }
-export function primeRawIndexAfterPlainInsert() { return false; }
-export function visibleOffsetToRawOffset(m, v) { return Number(v) || 0; }
-export function rawOffsetToVisibleOffset(m, r) { return Number(r) || 0; }
-export function activeColorAtRawOffset() { return '\u00FFc0'; }
-export function activeColorAtVisibleOffset() { return '\u00FFc0'; }
-export function setPreserveExplicitDefaultColorTokens() {}
-export function getPreserveExplicitDefaultColorTokens() { return false; }
-export function cleanupRawColorCodes(t) { return normalizeRawCode(t); }
-export function normalizeInitialDefaultColorToken(t) { return normalizeRawCode(t); }
-export function applyColorToRawVisibleRange(t) { const s = normalizeRawCode(t); return { changed: false, rawCode: s, caretRawOffset: 0, reason: 'empty' }; }
-export function makeRawCodePatch(t) { const s = normalizeRawCode(t); return { rawCode: s, rawStart: 0, rawEnd: 0, insertedRawLength: 0, trailingColorRestore: '', cleanupApplied: false }; }
-export function rawFragmentFromVisibleRange() { return ''; }
-export function normalizePlainTextToRawFragment(t) { return normalizeRawCode(t).replace(/\n/g, '\\n'); }
-export function normalizeClipboardToRawFragment(t) { return normalizePlainTextToRawFragment(t); }
+// After in-place patches a checkpoint gap may grow up to this many visible units.
+export const RAW_INDEX_MAX_GAP = 2 * RAW_INDEX_STEP;
+
+const CH_Y = 0xff; // ÿ
+const CH_C = 0x63; // c
+const CH_BACKSLASH = 0x5c;
+const CH_N = 0x6e;
+const CH_U = 0x75;
+const CH_LF = 0x0a;
+
+// ---- text helpers ----
+
+let lastNormalizeInput = '';
+let lastNormalizeOutput = '';
+
+export function normalizeRawCode(rawCode) {
+  if (rawCode === undefined || rawCode === null) return '';
+  const s = typeof rawCode === 'string' ? rawCode : String(rawCode);
+  if (s === lastNormalizeInput) return lastNormalizeOutput;
+  const out = s.indexOf('\r') === -1 ? s : s.replace(/\r\n/g, '\n').replace(/\r/g, '\n');
+  lastNormalizeInput = s;
+  lastNormalizeOutput = out;
+  return out;
+}
+
+function toOffset(value, max) {
+  let n = Number(value);
+  if (Number.isNaN(n)) n = 0;
+  if (n <= 0) return 0;
+  if (n >= max) return max;
+  return Math.floor(n);
+}
+
+const sideIsEnd = (side) => side === 'end';
+
+function isHexUnit(c) {
+  return (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66);
+}
+
+function colorCodeAt(s, i) {
+  return s.charCodeAt(i) === CH_Y && s.charCodeAt(i + 1) === CH_C && i + COLOR_CODE_LENGTH <= s.length;
+}
+
+function lineBreakAt(s, i) {
+  return s.charCodeAt(i) === CH_BACKSLASH && s.charCodeAt(i + 1) === CH_N;
+}
+
+function escapeAt(s, i) {
+  if (i + UNICODE_LITERAL_LENGTH > s.length) return false;
+  if (s.charCodeAt(i) !== CH_BACKSLASH || s.charCodeAt(i + 1) !== CH_U) return false;
+  return isHexUnit(s.charCodeAt(i + 2)) && isHexUnit(s.charCodeAt(i + 3)) &&
+    isHexUnit(s.charCodeAt(i + 4)) && isHexUnit(s.charCodeAt(i + 5));
+}
+
+function escapeUnit(s, i) {
+  return String.fromCharCode(parseInt(s.slice(i + 2, i + 6), 16));
+}
+
+function indexArg(rawCode, index) {
+  const s = normalizeRawCode(rawCode);
+  const n = Number(index);
+  return { s, i: Number.isInteger(n) ? n : (Number.isNaN(n) ? 0 : Math.floor(n)) };
+}
+
+export function rawCodeContainsZeroWidth2060(rawCode) {
+  const s = normalizeRawCode(rawCode);
+  return s.indexOf('\u2060') !== -1 || s.indexOf('\\u2060') !== -1;
+}
+
+export function isRawColorCodeAt(rawCode, index) {
+  const { s, i } = indexArg(rawCode, index);
+  return i >= 0 && colorCodeAt(s, i);
+}
+
+export function isRawLineBreakAt(rawCode, index) {
+  const { s, i } = indexArg(rawCode, index);
+  return i >= 0 && lineBreakAt(s, i);
+}
+
+export function isRawUnicodeEscapeAt(rawCode, index) {
+  const { s, i } = indexArg(rawCode, index);
+  return i >= 0 && escapeAt(s, i);
+}
+
+export function decodeRawUnicodeEscape(rawCode, index) {
+  const { s, i } = indexArg(rawCode, index);
+  return i >= 0 && escapeAt(s, i) ? escapeUnit(s, i) : '';
+}
+
+// A colour code only matters before a colour target: any visible unit but white space.
+export function isColorTargetUnit(unit) {
+  const c = typeof unit === 'number' ? unit : String(unit ?? '').charCodeAt(0);
+  if (Number.isNaN(c)) return false;
+  if ((c >= 0x09 && c <= 0x0d) || c === 0x20 || c === 0xa0 || c === 0x1680) return false;
+  if ((c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 || c === 0x202f) return false;
+  return !(c === 0x205f || c === 0x3000 || c === 0xfeff);
+}
+
+export function hasColorTarget(text) {
+  const s = text === undefined || text === null ? '' : String(text);
+  for (let i = 0; i < s.length; i += 1) if (isColorTargetUnit(s.charCodeAt(i))) return true;
+  return false;
+}
+
+const isCode = (value) => typeof value === 'string' && value.length >= COLOR_CODE_LENGTH && value.startsWith(COLOR_PREFIX);
+
+// ---- caches ----
+
+function cacheGet(cache, key) {
+  const hit = cache.get(key);
+  if (hit === undefined) return undefined;
+  cache.delete(key);
+  cache.set(key, hit);
+  return hit;
+}
+
+function cachePut(cache, key, value, limit) {
+  cache.delete(key);
+  cache.set(key, value);
+  while (cache.size > limit) cache.delete(cache.keys().next().value);
+}
+
+const parseCache = new Map();
+const indexCache = new Map();
+
+// ---- full parse ----
+
+function parseNormalized(s) {
+  const len = s.length;
+  const tokens = [];
+  const colorRuns = [];
+  const rawToVisibleIndex = new Array(len + 1);
+  const visibleToRawIndex = [];
+  const visibleEnds = [];
+  const lineIndex = [{ visibleOffset: 0, rawOffset: 0 }];
+  const colorStops = [];
+  const parts = [];
+  let color = DEFAULT_COLOR_CODE;
+  let run = null;
+  let v = 0;
+  let i = 0;
+  let plainFrom = 0;
+  while (i < len) {
+    const c = s.charCodeAt(i);
+    if (c === CH_Y && s.charCodeAt(i + 1) === CH_C && i + COLOR_CODE_LENGTH <= len) {
+      if (plainFrom < i) parts.push(s.slice(plainFrom, i));
+      const code = s.slice(i, i + COLOR_CODE_LENGTH);
+      tokens.push({ type: 'color', raw: code, color: code, rawStart: i, rawEnd: i + 3, visibleStart: v, visibleEnd: v });
+      colorStops.push({ rawOffset: i, color: code });
+      rawToVisibleIndex[i] = v;
+      rawToVisibleIndex[i + 1] = v;
+      rawToVisibleIndex[i + 2] = v;
+      color = code;
+      i += 3;
+      plainFrom = i;
+      continue;
+    }
+    let type = 'char';
+    let end = i + 1;
+    let unit;
+    let raw;
+    if (c === CH_BACKSLASH && s.charCodeAt(i + 1) === CH_N) {
+      type = 'lineBreak';
+      end = i + 2;
+      unit = '\n';
+      raw = LINE_BREAK_LITERAL;
+    } else if (c === CH_BACKSLASH && escapeAt(s, i)) {
+      type = 'unicodeEscape';
+      end = i + 6;
+      unit = escapeUnit(s, i);
+      raw = s.slice(i, end);
+    } else {
+      if (c === CH_LF) type = 'lineBreak';
+      unit = s[i];
+      raw = unit;
+    }
+    if (end - i > 1) {
+      if (plainFrom < i) parts.push(s.slice(plainFrom, i));
+      parts.push(unit);
+      plainFrom = end;
+    }
+    if (run === null || run.color !== color) {
+      run = { color, visibleStart: v, visibleEnd: v + 1 };
+      colorRuns.push(run);
+    } else {
+      run.visibleEnd = v + 1;
+    }
+    tokens.push({ type, raw, visibleText: unit, color, rawStart: i, rawEnd: end, visibleStart: v, visibleEnd: v + 1 });
+    for (let p = i; p < end; p += 1) rawToVisibleIndex[p] = v;
+    visibleToRawIndex.push(i);
+    visibleEnds.push(end);
+    v += 1;
+    if (unit === '\n') lineIndex.push({ visibleOffset: v, rawOffset: end });
+    i = end;
+  }
+  if (plainFrom < len) parts.push(s.slice(plainFrom, len));
+  rawToVisibleIndex[len] = v;
+  visibleToRawIndex.push(v > 0 ? visibleEnds[v - 1] : 0);
+  const visibleToRawEndIndex = new Array(v + 1);
+  visibleToRawEndIndex[0] = visibleToRawIndex[0];
+  for (let k = 1; k <= v; k += 1) visibleToRawEndIndex[k] = visibleEnds[k - 1];
+  const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  return {
+    rawCode: s,
+    rawLength: len,
+    visibleText,
+    visibleLength: v,
+    tokens,
+    colorRuns,
+    rawToVisibleIndex,
+    visibleToRawIndex,
+    visibleToRawEndIndex,
+    lineIndex,
+    colorStops,
+    lineCount: lineIndex.length,
+  };
+}
+
+export function parseRawCode(rawCode) {
+  const s = normalizeRawCode(rawCode);
+  const hit = cacheGet(parseCache, s);
+  if (hit) return hit;
+  const model = parseNormalized(s);
+  cachePut(parseCache, s, model, PARSE_CACHE_LIMIT);
+  return model;
+}
+
+function isModel(value) {
+  return value !== null && typeof value === 'object' && Array.isArray(value.tokens);
+}
+
+function toModel(rawOrModel) {
+  if (isModel(rawOrModel)) {
+    const m = rawOrModel;
+    if (Array.isArray(m.visibleToRawIndex) && Array.isArray(m.rawToVisibleIndex) && Array.isArray(m.colorStops)) return m;
+    return parseRawCode(m.rawCode);
+  }
+  return parseRawCode(rawOrModel);
+}
+
+// ---- light index ----
+
+function buildRawIndex(s) {
+  const len = s.length;
+  const cpVisible = [];
+  const cpRawStart = [];
+  const cpPrevRawEnd = [];
+  const parts = [];
+  let i = 0;
+  let v = 0;
+  let prevEnd = -1;
+  let nextCp = 0;
+  while (colorCodeAt(s, i)) i += 3;
+  while (i < len) {
+    const c = s.charCodeAt(i);
+    if (c === CH_BACKSLASH && (s.charCodeAt(i + 1) === CH_N || escapeAt(s, i))) {
+      if (v === nextCp) {
+        cpVisible.push(v); cpRawStart.push(i); cpPrevRawEnd.push(prevEnd);
+        nextCp += RAW_INDEX_STEP;
+      }
+      const literal = s.charCodeAt(i + 1) === CH_N;
+      const end = i + (literal ? 2 : 6);
+      parts.push(literal ? '\n' : escapeUnit(s, i));
+      v += 1;
+      prevEnd = end;
+      i = end;
+    } else {
+      // a run of units that stand for themselves, up to the next backslash that starts a
+      // literal or escape, or the next colour code
+      let j = i + 1;
+      while (j < len) {
+        const d = s.charCodeAt(j);
+        if (d === CH_BACKSLASH) {
+          if (s.charCodeAt(j + 1) === CH_N || escapeAt(s, j)) break;
+        } else if (d === CH_Y && s.charCodeAt(j + 1) === CH_C && j + 3 <= len) {
+          break;
+        }
+        j += 1;
+      }
+      const runLength = j - i;
+      while (nextCp < v + runLength) {
+        const k = nextCp - v;
+        cpVisible.push(nextCp); cpRawStart.push(i + k); cpPrevRawEnd.push(k === 0 ? prevEnd : i + k);
+        nextCp += RAW_INDEX_STEP;
+      }
+      parts.push(s.slice(i, j));
+      v += runLength;
+      prevEnd = j;
+      i = j;
+    }
+    while (colorCodeAt(s, i)) i += 3;
+  }
+  const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
+}
+
+export function getRawIndex(rawCode) {
+  const s = normalizeRawCode(rawCode);
+  const hit = cacheGet(indexCache, s);
+  if (hit) return hit;
+  const index = buildRawIndex(s);
+  cachePut(indexCache, s, index, RAW_INDEX_CACHE_LIMIT);
+  return index;
+}
+
+export function rawCodeToVisibleText(rawCode) {
+  const s = normalizeRawCode(rawCode);
+  const parsed = parseCache.get(s);
+  if (parsed) return parsed.visibleText;
+  return getRawIndex(s).visibleText;
+}
+
+function lastAtOrBelow(sorted, value) {
+  let lo = 0;
+  let hi = sorted.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] <= value) { found = mid; lo = mid + 1; } else hi = mid - 1;
+  }
+  return found;
+}
+
+function walkIndex(index, v, end) {
+  const s = index.rawCode;
+  const k = lastAtOrBelow(index.cpVisible, v);
+  let pos = index.cpRawStart[k];
+  let prevEnd = index.cpPrevRawEnd[k];
+  let at = index.cpVisible[k];
+  while (at < v) {
+    if (lineBreakAt(s, pos)) pos += 2;
+    else if (escapeAt(s, pos)) pos += 6;
+    else pos += 1;
+    prevEnd = pos;
+    at += 1;
+    while (colorCodeAt(s, pos)) pos += 3;
+  }
+  if (!end) return pos;
+  return prevEnd === -1 ? pos : prevEnd;
+}
+
+export function rawOffsetAtVisibleOffset(rawCode, visibleOffset, side = 'start') {
+  const index = getRawIndex(rawCode);
+  const v = toOffset(visibleOffset, index.visibleLength);
+  if (index.visibleLength === 0 || v >= index.visibleLength) return index.rawLength;
+  return walkIndex(index, v, sideIsEnd(side));
+}
+
+export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, options = {}) {
+  const earlier = normalizeRawCode(earlierRawCode);
+  const index = indexCache.get(earlier);
+  if (!index) return false;
+  const opts = options && typeof options === 'object' ? options : {};
+  const rawStart = toOffset(opts.rawStart, index.rawLength);
+  const visibleStart = toOffset(opts.visibleStart, index.visibleLength);
+  const fragment = opts.rawFragment === undefined || opts.rawFragment === null ? '' : String(opts.rawFragment);
+  const inserted = opts.insertedVisibleText === undefined || opts.insertedVisibleText === null ? '' : String(opts.insertedVisibleText);
+  if (!fragment || !inserted) return false;
+  if (/[\u00FF\\\n\r]/.test(fragment)) return false;
+  const before = earlier.charCodeAt(rawStart - 1);
+  if (before === CH_Y || before === CH_BACKSLASH) return false;
+  // without those characters the fragment stands for itself
+  if (fragment !== inserted) return false;
+  const next = normalizeRawCode(newRawCode);
+  if (next.length !== earlier.length + fragment.length || !next.startsWith(fragment, rawStart) ||
+      next.slice(0, rawStart) !== earlier.slice(0, rawStart) ||
+      next.slice(rawStart + fragment.length) !== earlier.slice(rawStart)) return false;
+  const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
+  if (cpVisible.length === 0) return false;
+  // the checkpoints stay valid only when the insertion point is the raw start of the visible
+  // unit at visibleStart (after the colour codes in front of it)
+  const expected = visibleStart >= index.visibleLength ? index.rawLength : walkIndex(index, visibleStart, false);
+  if (rawStart !== expected) return false;
+  const k = lastAtOrBelow(cpVisible, visibleStart);
+  const nextVisibleLength = index.visibleLength + inserted.length;
+  if (k + 1 < cpVisible.length) {
+    if (cpVisible[k + 1] + inserted.length - cpVisible[k] > RAW_INDEX_MAX_GAP) return false;
+  } else if (nextVisibleLength - cpVisible[k] > RAW_INDEX_MAX_GAP) {
+    return false;
+  }
+  const movedVisible = cpVisible.slice();
+  const movedRawStart = cpRawStart.slice();
+  const movedPrevRawEnd = cpPrevRawEnd.slice();
+  for (let n = k + 1; n < movedVisible.length; n += 1) {
+    if (movedVisible[n] <= visibleStart) continue;
+    movedVisible[n] += inserted.length;
+    movedRawStart[n] += fragment.length;
+    if (movedPrevRawEnd[n] !== -1) movedPrevRawEnd[n] += fragment.length;
+  }
+  const visibleText = index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
+  cachePut(indexCache, next, {
+    rawCode: next,
+    rawLength: next.length,
+    visibleText,
+    visibleLength: nextVisibleLength,
+    cpVisible: movedVisible,
+    cpRawStart: movedRawStart,
+    cpPrevRawEnd: movedPrevRawEnd,
+  }, RAW_INDEX_CACHE_LIMIT);
+  return true;
+}
+
+// ---- lookups in a parse ----
+
+export function visibleOffsetToRawOffset(rawOrModel, visibleOffset, side = 'start') {
+  const m = toModel(rawOrModel);
+  const v = toOffset(visibleOffset, m.visibleLength);
+  if (m.visibleLength === 0 || v >= m.visibleLength) return m.rawLength;
+  return sideIsEnd(side) ? m.visibleToRawEndIndex[v] : m.visibleToRawIndex[v];
+}
+
+// index of the last token whose rawStart is below the offset, or -1
+function lastTokenStartingBelow(tokens, rawOffset) {
+  let lo = 0;
+  let hi = tokens.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (tokens[mid].rawStart < rawOffset) { found = mid; lo = mid + 1; } else hi = mid - 1;
+  }
+  return found;
+}
+
+export function rawOffsetToVisibleOffset(rawOrModel, rawOffset, side = 'start') {
+  const m = toModel(rawOrModel);
+  const r = toOffset(rawOffset, m.rawLength);
+  if (sideIsEnd(side)) {
+    const t = lastTokenStartingBelow(m.tokens, r);
+    if (t >= 0) {
+      const token = m.tokens[t];
+      if (r > token.rawStart && r < token.rawEnd && token.type !== 'color') return token.visibleEnd;
+    }
+  }
+  return m.rawToVisibleIndex[r];
+}
+
+export function activeColorAtRawOffset(rawOrModel, rawOffset) {
+  const m = toModel(rawOrModel);
+  const r = toOffset(rawOffset, m.rawLength);
+  const stops = m.colorStops;
+  let lo = 0;
+  let hi = stops.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (stops[mid].rawOffset < r) { found = mid; lo = mid + 1; } else hi = mid - 1;
+  }
+  return found >= 0 ? stops[found].color : DEFAULT_COLOR_CODE;
+}
+
+export function activeColorAtVisibleOffset(rawOrModel, visibleOffset) {
+  const m = toModel(rawOrModel);
+  return activeColorAtRawOffset(m, visibleOffsetToRawOffset(m, visibleOffset, 'start'));
+}
+
+// ---- colour-code editing rules ----
+
+let preserveExplicitDefault = false;
+
+export function setPreserveExplicitDefaultColorTokens(value) {
+  preserveExplicitDefault = value === true;
+}
+
+export function getPreserveExplicitDefaultColorTokens() {
+  return preserveExplicitDefault;
+}
+
+const isTargetToken = (token) => token.type !== 'color' && isColorTargetUnit(token.visibleText);
+
+function firstTargetTokenIndex(tokens, from = 0) {
+  for (let t = from; t < tokens.length; t += 1) if (isTargetToken(tokens[t])) return t;
+  return -1;
+}
+
+export function cleanupRawColorCodes(rawCode) {
+  const m = parseRawCode(rawCode);
+  if (m.colorStops.length === 0 && !preserveExplicitDefault) return m.rawCode;
+  const out = [];
+  let active = DEFAULT_COLOR_CODE;
+  let pending = null;
+  let plainFrom = -1;
+  const flushPlain = (upTo) => {
+    if (plainFrom !== -1) { out.push(m.rawCode.slice(plainFrom, upTo)); plainFrom = -1; }
+  };
+  for (const token of m.tokens) {
+    if (token.type === 'color') {
+      flushPlain(token.rawStart);
+      pending = token.raw;
+      continue;
+    }
+    if (pending !== null && isTargetToken(token)) {
+      if (pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE)) {
+        flushPlain(token.rawStart);
+        out.push(pending);
+      }
+      active = pending;
+      pending = null;
+    }
+    if (plainFrom === -1) plainFrom = token.rawStart;
+  }
+  flushPlain(m.rawLength);
+  const cleaned = out.join('');
+  return preserveExplicitDefault ? normalizeInitialDefaultColorToken(cleaned, true) : cleaned;
+}
+
+export function normalizeInitialDefaultColorToken(rawCode, enabled = true) {
+  const m = parseRawCode(rawCode);
+  const first = firstTargetTokenIndex(m.tokens);
+  if (first === -1) return m.rawCode;
+  const codes = [];
+  for (let t = 0; t < first; t += 1) if (m.tokens[t].type === 'color') codes.push(m.tokens[t]);
+  const s = m.rawCode;
+  const target = m.tokens[first];
+  if (enabled !== false) {
+    if (codes.length > 0) return s;
+    return s.slice(0, target.rawStart) + DEFAULT_COLOR_CODE + s.slice(target.rawStart);
+  }
+  if (codes.length === 0 || codes[codes.length - 1].raw !== DEFAULT_COLOR_CODE) return s;
+  let out = '';
+  let from = 0;
+  for (const code of codes) {
+    out += s.slice(from, code.rawStart);
+    from = code.rawEnd;
+  }
+  return out + s.slice(from);
+}
+
+function orderedRange(m, a, b) {
+  const x = toOffset(a, m.visibleLength);
+  const y = toOffset(b, m.visibleLength);
+  return x <= y ? [x, y] : [y, x];
+}
+
+// index of the first token whose rawStart is at or above the offset
+function firstTokenAtOrAbove(tokens, rawOffset) {
+  return lastTokenStartingBelow(tokens, rawOffset) + 1;
+}
+
+// true when the text from the token index on reaches a target before any colour code,
+// false when a code comes first or there is no target
+function targetBeforeAnyCode(tokens, from) {
+  for (let t = from; t < tokens.length; t += 1) {
+    if (tokens[t].type === 'color') return false;
+    if (isTargetToken(tokens[t])) return true;
+  }
+  return false;
+}
+
+const asColorCode = (value) => (isCode(value) ? value.slice(0, COLOR_CODE_LENGTH) : DEFAULT_COLOR_CODE);
+
+export function applyColorToRawVisibleRange(rawCode, visibleStart, visibleEnd, colorCode = DEFAULT_COLOR_CODE) {
+  const m = parseRawCode(rawCode);
+  const s = m.rawCode;
+  const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
+  const rawStart = visibleOffsetToRawOffset(m, lo, 'start');
+  if (lo === hi) return { changed: false, rawCode: s, caretRawOffset: rawStart, reason: 'empty' };
+  const rawEnd = visibleOffsetToRawOffset(m, hi, 'end');
+  const tokens = m.tokens;
+  const firstInRange = firstTokenAtOrAbove(tokens, rawStart);
+  const afterIndex = firstTokenAtOrAbove(tokens, rawEnd);
+  const selected = [];
+  let firstTarget = -1;
+  for (let t = firstInRange; t < afterIndex; t += 1) {
+    const token = tokens[t];
+    if (token.type === 'color') continue;
+    if (firstTarget === -1 && isTargetToken(token)) firstTarget = selected.length;
+    selected.push(token.raw);
+  }
+  if (firstTarget === -1) {
+    return { changed: false, rawCode: cleanupRawColorCodes(s), caretRawOffset: rawStart, reason: 'no-target' };
+  }
+  const color = asColorCode(colorCode);
+  const colored = selected.slice(0, firstTarget).join('') + color + selected.slice(firstTarget).join('');
+  const restore = activeColorAtRawOffset(m, rawEnd);
+  const appendRestore = restore !== color && targetBeforeAnyCode(tokens, afterIndex);
+  const next = cleanupRawColorCodes(s.slice(0, rawStart) + colored + (appendRestore ? restore : '') + s.slice(rawEnd));
+  let caretVisibleOffset = hi;
+  while (caretVisibleOffset > lo && m.visibleText.charCodeAt(caretVisibleOffset - 1) === CH_LF) caretVisibleOffset -= 1;
+  return {
+    changed: next !== s,
+    rawCode: next,
+    caretRawOffset: visibleOffsetToRawOffset(next, caretVisibleOffset, 'end'),
+    caretVisibleOffset,
+    reason: 'applied',
+  };
+}
+
+function colorAfterFragment(startColor, fragment) {
+  let color = startColor;
+  let i = 0;
+  while (i < fragment.length) {
+    if (colorCodeAt(fragment, i)) { color = fragment.slice(i, i + 3); i += 3; } else if (lineBreakAt(fragment, i)) i += 2;
+    else if (escapeAt(fragment, i)) i += 6;
+    else i += 1;
+  }
+  return color;
+}
+
+export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment = '') {
+  const normalized = normalizeRawCode(rawCode);
+  const fragment = rawFragment === undefined || rawFragment === null ? '' : String(rawFragment);
+  const visibleLength = getRawIndex(normalized).visibleLength;
+  const collapsed = toOffset(visibleStart, visibleLength) === toOffset(visibleEnd, visibleLength);
+  let needsCleanup = !collapsed || fragment === '';
+  if (!needsCleanup && normalized.indexOf(COLOR_PREFIX) !== -1 && !hasColorTarget(rawCodeToVisibleText(normalized))) needsCleanup = true;
+  if (!needsCleanup) {
+    // collapsed insertion: only the start-side raw offset is needed, which the light index
+    // answers without a full parse of a long document
+    const start = rawOffsetAtVisibleOffset(normalized, visibleStart, 'start');
+    return {
+      rawCode: normalized.slice(0, start) + fragment + normalized.slice(start),
+      rawStart: start,
+      rawEnd: start,
+      insertedRawLength: fragment.length,
+      trailingColorRestore: '',
+      cleanupApplied: false,
+    };
+  }
+  const source = cleanupRawColorCodes(normalized);
+  const m = parseRawCode(source);
+  const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
+  const start = visibleOffsetToRawOffset(m, lo, 'start');
+  const end = lo === hi ? start : visibleOffsetToRawOffset(m, hi, 'end');
+  let restore = '';
+  if (lo !== hi) {
+    const endColor = activeColorAtRawOffset(m, end);
+    const fragmentEndColor = colorAfterFragment(activeColorAtRawOffset(m, start), fragment);
+    if (endColor !== fragmentEndColor && targetBeforeAnyCode(m.tokens, firstTokenAtOrAbove(m.tokens, end))) restore = endColor;
+  }
+  const next = cleanupRawColorCodes(source.slice(0, start) + fragment + restore + source.slice(end));
+  return {
+    rawCode: next,
+    rawStart: start,
+    rawEnd: end,
+    insertedRawLength: fragment.length,
+    trailingColorRestore: restore,
+    cleanupApplied: true,
+  };
+}
+
+export function rawFragmentFromVisibleRange(rawOrModel, visibleStart, visibleEnd) {
+  const m = toModel(rawOrModel);
+  const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
+  if (lo === hi) return '';
+  const tokens = m.tokens;
+  const out = [];
+  let running = DEFAULT_COLOR_CODE;
+  let pending = null;
+  for (let t = firstTokenAtOrAbove(tokens, m.visibleToRawIndex[lo]); t < tokens.length; t += 1) {
+    const token = tokens[t];
+    if (token.type === 'color') continue;
+    if (token.visibleStart >= hi) break;
+    const color = isCode(token.color) ? token.color : DEFAULT_COLOR_CODE;
+    if (color !== running) pending = color;
+    else pending = null;
+    if (pending !== null && isTargetToken(token)) {
+      out.push(pending);
+      running = pending;
+      pending = null;
+    }
+    out.push(token.raw);
+  }
+  return out.join('');
+}
+
+export function normalizePlainTextToRawFragment(text) {
+  const s = text === undefined || text === null ? '' : String(text);
+  return s.replace(/\r\n/g, '\n').replace(/\r/g, '\n').split('\n').join(LINE_BREAK_LITERAL);
+}
+
+export function normalizeClipboardToRawFragment(text, options = {}) {
+  const opts = options && typeof options === 'object' ? options : {};
+  const activeColor = opts.activeColor === undefined || opts.activeColor === null ? '' : String(opts.activeColor);
+  const fragment = normalizePlainTextToRawFragment(text);
+  if (opts.preserveColorCodes !== false && fragment.indexOf(COLOR_PREFIX) !== -1) return fragment;
+  if (!activeColor) return fragment;
+  // read without the caches so that a pasted fragment does not push out the document's entries
+  if (!hasColorTarget(buildRawIndex(fragment).visibleText)) return fragment;
+  return isCode(activeColor) ? activeColor.slice(0, COLOR_CODE_LENGTH) + fragment : fragment;
+}
