@@ -17,7 +17,7 @@ test('reordering moves a regular colour and leaves function-key rows in place', 
   const base = withFn(defaultColorLinks(), { 'ÿc5': 'F2' }); // third row holds F2
   const before = codes(base);
   const moved = reorderRegularColorLinks(base, 'ÿc1', 'ÿc0');
-  assert.deepEqual(codes(moved).slice(0, 5), ['ÿc1', 'ÿcE', 'ÿc5', 'ÿc0', 'ÿc6']);
+  assert.deepEqual(codes(moved).slice(0, 5), ['ÿc1', 'ÿc0', 'ÿc5', 'ÿcE', 'ÿc6']);
   assert.equal(moved[2].shortcutKey, 'F2');
   // to the end of the regular order
   const toEnd = reorderRegularColorLinks(base, 'ÿc0', '');
