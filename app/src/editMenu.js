@@ -49,14 +49,22 @@ function replaceSelection(area, text, label) {
 }
 
 function historyStep(kind) {
-  const step = kind === 'redo' ? store.redoActiveDocument || store.redo : store.undoActiveDocument || store.undo;
-  if (typeof step !== 'function') {
-    say(kind === 'redo' ? '다시 실행할 내용 없음' : '실행취소할 내용 없음');
+  const redoing = kind === 'redo';
+  const focused = typeof document !== 'undefined' ? document.activeElement : null;
+  if (!focused || (focused.id !== 'codeText' && focused.id !== 'editorText')) {
+    say('코드창/편집창에 커서가 있을 때만 문서 실행취소/다시실행을 적용합니다.');
     return false;
   }
-  const changed = step();
-  if (typeof views.syncTextAreasFromState === 'function') views.syncTextAreasFromState(kind === 'redo' ? '다시 실행' : '실행취소');
-  return !!changed;
+  if (typeof views.flushDocumentInputUndoState === 'function') views.flushDocumentInputUndoState();
+  const step = redoing ? store.restoreRedo : store.restoreUndo;
+  if (typeof step !== 'function' || !step()) {
+    say(redoing ? '다시 실행할 내용 없음' : '실행취소할 내용 없음');
+    return false;
+  }
+  if (typeof views.syncTextAreasFromState === 'function') {
+    views.syncTextAreasFromState(redoing ? '다시 실행' : '실행취소', { forceOverlay: true });
+  }
+  return true;
 }
 
 export function undo() {

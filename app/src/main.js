@@ -257,11 +257,12 @@ function runStep(label, action) {
   }
 }
 
-function callInit(moduleName, name, ...args) {
+// Arguments are given as a function so that looking up the elements is part of the step too.
+function callInit(moduleName, name, args = () => []) {
   return runStep(name, () => {
     const init = fn(moduleName, name);
     if (!init) throw new Error(`${moduleName}.${name} is not available`);
-    return init(...args);
+    return init(...args());
   });
 }
 
@@ -346,38 +347,38 @@ export async function start() {
   // 9. synchronous initialisers, in their contract order
   const editorText = byId('editorText');
   const codeText = byId('codeText');
-  callInit('developerMode', 'initDeveloperMode', { versionBadge: byId('versionBadge') });
+  callInit('developerMode', 'initDeveloperMode', () => [{ versionBadge: byId('versionBadge') }]);
   runStep('initDevtoolsShortcut', initDevtoolsShortcut);
   runStep('initRangeProgressStyling', initRangeProgressStyling);
-  callInit('statusBar', 'initStatusBar', {
+  callInit('statusBar', 'initStatusBar', () => [{
     root: byId('statusBar'),
     message: byId('statusMessage'),
     slots: byId('statusSlots'),
     codeSlots: byId('codeStatusSlots'),
     editorInfo: byId('editorFileStatus'),
-  });
-  callInit('layout', 'initLayout', {
+  }]);
+  callInit('layout', 'initLayout', () => [{
     layoutElement: byId('splitLayout'),
     splitterElement: byId('splitter'),
     modeSelect: byId('layoutModeSelect'),
-  });
-  callInit('lineNumbers', 'initLineNumbers', {
+  }]);
+  callInit('lineNumbers', 'initLineNumbers', () => [{
     editorElement: editorText,
     gutterElement: byId('editorLineGutter'),
     innerElement: byId('editorLineGutterInner'),
-  });
-  callInit('rendering', 'initRenderingToolbar', { editorElement: editorText });
-  callInit('colorCodes', 'initColorToolbar', { editorElement: editorText, codeElement: codeText });
-  callInit('largeEditorViewport', 'initLargeEditorViewport', { editorElement: editorText });
+  }]);
+  callInit('rendering', 'initRenderingToolbar', () => [{ editorElement: editorText }]);
+  callInit('colorCodes', 'initColorToolbar', () => [{ editorElement: editorText, codeElement: codeText }]);
+  callInit('largeEditorViewport', 'initLargeEditorViewport', () => [{ editorElement: editorText }]);
   callInit('scrollSync', 'initScrollSync');
-  callInit('codeLineHighlight', 'initCodeLineHighlight', { codeElement: codeText });
-  callInit('syncViews', 'initViews', {
+  callInit('codeLineHighlight', 'initCodeLineHighlight', () => [{ codeElement: codeText }]);
+  callInit('syncViews', 'initViews', () => [{
     codeElement: codeText,
     editorElement: editorText,
     onChange: fn('scrollSync', 'handleViewActivity') || undefined,
-  });
-  callInit('uiRequestedFeatures', 'initRequestedUiFeatures', { editorElement: editorText });
-  callInit('documentTabs', 'initDocumentTabs', {
+  }]);
+  callInit('uiRequestedFeatures', 'initRequestedUiFeatures', () => [{ editorElement: editorText }]);
+  callInit('documentTabs', 'initDocumentTabs', () => [{
     rootElement: byId('documentTabs'),
     activateDocument: fn('fileMenu', 'activateDocumentTab') || undefined,
     closeDocument: fn('fileMenu', 'closeDocumentTab') || undefined,
@@ -385,27 +386,27 @@ export async function start() {
     reorderDocument: fn('fileMenu', 'reorderDocumentTabs') || undefined,
     renameDocument: fn('fileMenu', 'renameDocumentTab') || undefined,
     duplicateDocument: fn('fileMenu', 'duplicateDocumentTab') || undefined,
-  });
-  callInit('fileMenu', 'initFileMenu', {
+  }]);
+  callInit('fileMenu', 'initFileMenu', () => [{
     fallbackFileInput: byId('fallbackOpenFile'),
     recentDocumentsMenu: byId('recentDocumentsMenu'),
     renderRecent: fn('fileMenu', 'renderRecentDocuments') || undefined,
-  });
+  }]);
   callInit('fileMenu', 'initExitGuard');
-  callInit('viewMenu', 'initWrapToggles', {
+  callInit('viewMenu', 'initWrapToggles', () => [{
     editorToggle: byId('editorWrapToggle'),
     codeToggle: byId('codeWrapToggle'),
     editorText,
     codeText,
-  });
-  callInit('viewMenu', 'initToolOptions', { scrollSyncToggle: byId('scrollSyncToggle') });
+  }]);
+  callInit('viewMenu', 'initToolOptions', () => [{ scrollSyncToggle: byId('scrollSyncToggle') }]);
   callInit('menuBar', 'initMenuBar');
   callInit('menuBar', 'handleGlobalShortcuts');
   callInit('contextMenu', 'initContextMenu');
   markStartupStep(9);
 
   // 10. and 11. the first document: empty, untitled, named
-  callInit('syncViews', 'setDocumentContent', '', { path: null, dirty: false, source: 'init' });
+  callInit('syncViews', 'setDocumentContent', () => ['', { path: null, dirty: false, source: 'init' }]);
   markStartupStep(10);
   callInit('fileMenu', 'ensureActiveUntitledDocumentName');
   markStartupStep(11);

@@ -1,0 +1,51 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { computeDisabledCommands, clipboardAnswerHasText, RULED_COMMANDS } from '../../app/src/menuState.js';
+
+const base = {
+  hasPath: true, hasText: true, hasName: true, undoCount: 1, redoCount: 1, hasSelection: true,
+  clipboardHasText: true, toolWindowOpen: false, rawHasTab: true,
+};
+
+const disabledIds = (record) => Object.entries(computeDisabledCommands(record)).filter(([, off]) => off).map(([id]) => id).sort();
+
+test('with everything available only the ordinary paste is disabled', () => {
+  assert.deepEqual(disabledIds(base), ['edit:paste']);
+  assert.deepEqual(Object.keys(computeDisabledCommands(base)).sort(), [...RULED_COMMANDS].sort());
+});
+
+test('each rule disables its commands', () => {
+  const cases = [
+    [{ hasPath: false }, ['edit:paste', 'file:reveal']],
+    [{ hasPath: false, hasText: false }, ['edit:paste', 'file:close', 'file:reveal']],
+    [{ hasText: false }, ['edit:paste']],
+    [{ undoCount: 0 }, ['edit:paste', 'edit:undo']],
+    [{ redoCount: 0 }, ['edit:paste', 'edit:redo']],
+    [{ hasSelection: false }, ['edit:copy', 'edit:cut', 'edit:delete', 'edit:paste']],
+    [{ clipboardHasText: false }, ['edit:paste', 'edit:pastePlain']],
+    [{ hasPath: false, hasName: false }, ['edit:copyPath', 'edit:paste', 'file:reveal']],
+    [{ rawHasTab: false }, ['edit:implementTabs', 'edit:paste']],
+    [{ toolWindowOpen: true }, ['edit:implementTabs', 'edit:jsonKeyExtract', 'edit:paste', 'edit:restoreTabs',
+      'edit:textCleanup', 'find:find', 'find:gotoLine', 'find:replace', 'insert:unicodeDialog', 'settings:preferences']],
+  ];
+  for (const [change, expected] of cases) {
+    assert.deepEqual(disabledIds({ ...base, ...change }), expected, JSON.stringify(change));
+  }
+});
+
+test('an empty untitled document disables close, reveal, cut, copy and delete', () => {
+  const empty = { hasPath: false, hasText: false, hasName: true, undoCount: 0, redoCount: 0, hasSelection: false,
+    clipboardHasText: true, toolWindowOpen: false, rawHasTab: false };
+  const off = disabledIds(empty);
+  for (const id of ['file:close', 'file:reveal', 'edit:cut', 'edit:copy', 'edit:delete', 'edit:implementTabs']) {
+    assert.ok(off.includes(id), id);
+  }
+  assert.ok(!off.includes('edit:copyPath'));
+  assert.ok(!off.includes('find:colorConvert'));
+});
+
+test('the clipboard probe counts only a non-empty text as text', () => {
+  assert.equal(clipboardAnswerHasText('a'), true);
+  assert.equal(clipboardAnswerHasText(''), false);
+  assert.equal(clipboardAnswerHasText(null), false);
+});
