@@ -193,13 +193,26 @@ export function isPristineTab() {
   return docs.length === 1 && isPristineDocument(docs[0]);
 }
 
-export function persistOpenDocuments() {
+// Settings writes answer promises; a failed write is only worth a console line here.
+function quietly(what, task) {
   try {
-    return saveOpenDocumentPaths(getSavedOpenDocumentPaths());
+    const result = task();
+    if (result && typeof result.then === 'function') {
+      result.then(undefined, (error) => console.warn(what, error));
+    }
+    return result;
   } catch (error) {
-    console.warn('open document list not stored', error);
+    console.warn(what, error);
     return undefined;
   }
+}
+
+function rememberRecent(path) {
+  if (path) quietly('recent documents not updated', () => addRecentDocument(path));
+}
+
+export function persistOpenDocuments() {
+  return quietly('open document list not stored', () => saveOpenDocumentPaths(getSavedOpenDocumentPaths()));
 }
 
 function errorText(error) {
@@ -291,13 +304,7 @@ export async function loadOpenedFile(opened, { forceNewDocument = false, showSta
     activateDocumentInViews(doc.id, created ? '파일 열기 완료' : '이미 열린 문서로 전환');
   }
 
-  if (path) {
-    try {
-      addRecentDocument(path);
-    } catch (error) {
-      console.warn('recent documents not updated', error);
-    }
-  }
+  rememberRecent(path);
   persistOpenDocuments();
   renderRecentDocuments();
   refreshStatus(created ? '파일 열기 완료' : '이미 열린 문서');
@@ -439,7 +446,7 @@ async function runSaveWarnings() {
       setStatusMessage('저장 취소');
       return false;
     }
-    if (dontShowAgain) setPreferences({ [warning.preference]: false });
+    if (dontShowAgain) quietly('preference not stored', () => setPreferences({ [warning.preference]: false }));
   }
   return true;
 }
@@ -487,13 +494,7 @@ function withCount(text, removed) {
 
 function afterSaved(path, message) {
   markSaved(path || undefined);
-  if (path) {
-    try {
-      addRecentDocument(path);
-    } catch (error) {
-      console.warn('recent documents not updated', error);
-    }
-  }
+  rememberRecent(path);
   renderRecentDocuments();
   refreshStatus();
   setStatusMessage(message, { type: 'success' });
@@ -903,7 +904,7 @@ export function renderRecentDocuments() {
     keepFocus(remove);
     remove.addEventListener('click', (event) => {
       event.stopPropagation();
-      removeRecentDocument(path);
+      quietly('recent entry not removed', () => removeRecentDocument(path));
       renderRecentDocuments();
       setStatusMessage('최근 문서 항목 삭제');
     });
@@ -969,11 +970,7 @@ export async function restoreOpenDocumentSession() {
       const result = createOrActivateDocumentFromPath({ path: filePath, content: prepared.content, dirty: false, ...renderingArgs(prepared) });
       if (result.created) restored += 1;
     }
-    try {
-      addRecentDocument(filePath);
-    } catch {
-      // recent list is a convenience
-    }
+    rememberRecent(filePath);
   }
   const message = restored > 0 ? `저장된 문서 ${countText(restored)}개 복원` : '';
   if (restored > 0) {
