@@ -47,6 +47,13 @@ export function initLineNumbers({ editorElement, gutterElement, innerElement } =
 
 export function updateLineNumbers(options = {}) {
   if (!editor || !inner) return;
+  const addsNoLine = options.input && inner.childElementCount > 0
+    && ['insertText', 'insertCompositionText', 'insertReplacementText'].includes(options.inputType)
+    && !/[\r\n]/.test(String(options.data ?? ''));
+  if (addsNoLine) {
+    syncLineNumberScroll();
+    return;
+  }
   const text = String(editor.value || '').replace(/\r\n?/g, '\n');
   const count = countLines(text);
   lineHeightPx = readLineHeight();

@@ -1,7 +1,7 @@
 // The two document views (code view with the raw code, editor view with the visible text),
 // kept equal to the active document, and the one path every command edit takes.
 import {
-  normalizeRawCode,
+  normalizeRawCode as modelNormalizeRawCode,
   rawCodeToVisibleText,
   rawOffsetAtVisibleOffset,
   primeRawIndexAfterPlainInsert,
@@ -11,6 +11,7 @@ import {
   normalizeInitialDefaultColorToken,
 } from './rawCodeModel.js';
 import { containsColorCodes } from './colorText.js';
+import { hasColorTarget } from './rawCodeModel.js';
 import * as store from './state.js';
 import * as statusBar from './statusBar.js';
 import * as floatingWindow from './floatingWindow.js';
@@ -41,8 +42,15 @@ const NAVIGATION_KEYS = new Set([
 // Pure helpers (exported for tests)
 // ---------------------------------------------------------------------------
 
+// Most texts hold no CR at all; skip the rewrite (and its copy of a long document) for them.
 function normalizeLineFeeds(text) {
-  return String(text ?? '').replace(/\r\n?/g, '\n');
+  const value = String(text ?? '');
+  return value.indexOf('\r') === -1 ? value : value.replace(/\r\n?/g, '\n');
+}
+
+function normalizeRawCode(text) {
+  const value = String(text ?? '');
+  return value.indexOf('\r') === -1 ? value : modelNormalizeRawCode(value);
 }
 
 function clamp(value, min, max) {
@@ -152,6 +160,27 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   const vLength = visible.length;
   const selStart = clamp(Math.min(sel.start, sel.end), 0, vLength);
   const selEnd = clamp(Math.max(sel.start, sel.end), selStart, vLength);
+
+  // 1b. Large coloured document, a typed character at a caret: insert it through the raw
+  // index instead of a parse of the whole text. The result is the patch's own (a collapsed
+  // insertion needs no clean-up while the text has a target).
+  if (options.large && !colorOption && selStart === selEnd && data && !PLAIN_UNSAFE.test(data)
+    && (inputType === 'insertText' || inputType === 'insertReplacementText' || inputType === 'insertCompositionText')
+    && next.length === vLength + data.length
+    && next.startsWith(data, selStart)
+    && next.slice(Math.max(0, selStart - COMPOSITION_GUARD_UNITS), selStart) === visible.slice(Math.max(0, selStart - COMPOSITION_GUARD_UNITS), selStart)
+    && next.slice(selStart + data.length, selStart + data.length + COMPOSITION_GUARD_UNITS) === visible.slice(selStart, selStart + COMPOSITION_GUARD_UNITS)
+    && hasColorTarget(visible)) {
+    const rawStart = rawOffsetAtVisibleOffset(prev, selStart, 'start');
+    const rawCode = prev.slice(0, rawStart) + data + prev.slice(rawStart);
+    if (!insertionFormsToken(prev, rawStart, data)) {
+      primeRawIndexAfterPlainInsert(prev, rawCode, {
+        rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data,
+      });
+    }
+    lastMergePath = 'large-local-insert';
+    return rawCode;
+  }
 
   // 2. Deletes.
   if (isDelete) {
@@ -1479,6 +1508,7 @@ function onEditorInput(event) {
     beforeSelection: base.editorSelection,
     newInputDefaultColor: colorInputOption(),
     largePlain,
+    large,
   }));
   writeDiagnostic('editorRawPatchMode', lastMergePath);
   if (!composing && merged !== previous) {

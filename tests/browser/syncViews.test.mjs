@@ -1,0 +1,251 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+import { openViewsPage, loadDocument, readViews, focusEditorAt, focusCodeAt, undo, collectEvents } from './viewsPage.mjs';
+
+let b;
+let page;
+before(async () => {
+  b = await startBrowser();
+  page = await openViewsPage(b);
+});
+after(async () => {
+  await b?.close();
+});
+
+test('quick typing is one undo step, a 700 ms pause makes two', async () => {
+  await loadDocument(page, '');
+  await focusEditorAt(page);
+  await page.keyboard.type('abc', { delay: 30 });
+  let v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code, v.undo], ['abc', 'abc', 'abc', 1]);
+  await page.waitForTimeout(700);
+  await page.keyboard.type('d');
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.undo], ['abcd', 2]);
+  await undo(page);
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code], ['abc', 'abc', 'abc']);
+  await undo(page);
+  v = await readViews(page);
+  assert.equal(v.raw, '');
+});
+
+test('a click or an arrow key starts a new step', async () => {
+  await loadDocument(page, '');
+  await focusEditorAt(page);
+  await page.keyboard.type('ab', { delay: 20 });
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('X');
+  const v = await readViews(page);
+  assert.deepEqual([v.raw, v.undo], ['aXb', 2]);
+});
+
+test('Backspace after an emoji removes both of its units', async () => {
+  await loadDocument(page, 'a\u{1F600}');
+  await focusEditorAt(page);
+  await page.keyboard.press('Backspace');
+  const v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code], ['a', 'a', 'a']);
+});
+
+test('an edit in one view appears in the other at once', async () => {
+  await loadDocument(page, '\u00ffc1red');
+  await focusCodeAt(page);
+  await page.keyboard.type('X');
+  let v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code], ['\u00ffc1redX', 'redX', '\u00ffc1redX']);
+  await focusEditorAt(page, 0);
+  await page.keyboard.type('Y');
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code], ['\u00ffc1YredX', 'YredX', '\u00ffc1YredX']);
+});
+
+test('a code-view edit turns real line feeds into \\n; Enter in either view inserts \\n', async () => {
+  await loadDocument(page, 'a\nb\nc');
+  let v = await readViews(page);
+  assert.equal(v.code, 'a\nb\nc', 'the code view shows the raw code as stored');
+  await focusCodeAt(page, 1);
+  await page.keyboard.press('Enter');
+  v = await readViews(page);
+  assert.equal(v.raw, 'a\\n\nb\nc', 'Enter adds a literal; the other real line feeds stay');
+  assert.deepEqual(v.codeSelection, [3, 3]);
+  await focusCodeAt(page, v.code.length);
+  await page.keyboard.type('Z');
+  v = await readViews(page);
+  assert.equal(v.raw, 'a\\n\\nb\\ncZ', 'typing rewrites every real line feed');
+  assert.deepEqual(v.codeSelection, [v.code.length, v.code.length], 'the caret stays after the typed character');
+  assert.equal(v.editor, 'a\n\nb\ncZ');
+  await focusEditorAt(page, 1);
+  await page.keyboard.press('Enter');
+  v = await readViews(page);
+  assert.equal(v.raw, 'a\\n\\n\\nb\\ncZ');
+  assert.equal(v.editor, 'a\n\n\nb\ncZ');
+});
+
+test('typed colour code and \\n are raw code', async () => {
+  await loadDocument(page, 'ab');
+  await focusEditorAt(page);
+  await page.keyboard.type('\u00ffc1x', { delay: 20 });
+  let v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.editorSelection], ['ab\u00ffc1x', 'abx', [3, 3]]);
+  await focusEditorAt(page, 1);
+  await page.keyboard.type('\\n');
+  v = await readViews(page);
+  assert.equal(v.raw, 'a\\nb\u00ffc1x');
+  assert.equal(v.editor, 'a\nbx');
+  assert.deepEqual(v.editorSelection, [2, 2]);
+});
+
+test('Tab inserts a TAB in the editor, none in the code view, none when an earlier handler took it', async () => {
+  await loadDocument(page, 'ab');
+  await focusEditorAt(page, 1);
+  await page.keyboard.press('Tab');
+  let v = await readViews(page);
+  assert.equal(v.raw, 'a\tb');
+  await focusCodeAt(page, 0);
+  await page.keyboard.press('Tab');
+  v = await readViews(page);
+  assert.equal(v.raw, 'a\tb');
+  const status = await page.evaluate(() => document.getElementById('statusBar').textContent);
+  assert.match(status, /Tab 이동은 비활성화됨/);
+  // a tool window's capture-phase handler that takes Tab
+  await page.evaluate(() => {
+    window.__takeTab = (event) => { if (event.key === 'Tab') event.preventDefault(); };
+    document.addEventListener('keydown', window.__takeTab, true);
+  });
+  await focusEditorAt(page, 0);
+  await page.keyboard.press('Tab');
+  v = await readViews(page);
+  assert.equal(v.raw, 'a\tb');
+  await page.evaluate(() => document.removeEventListener('keydown', window.__takeTab, true));
+});
+
+test('the command path: one step, both views, the label in the event; no change, no event', async () => {
+  await loadDocument(page, 'abc');
+  const events = await collectEvents(page, 'glsm-document-view-synced');
+  const changed = await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    return views.applyDocumentTextAction('a\r\nbc', { label: '텍스트 정리', actionType: 'cleanup' });
+  });
+  assert.equal(changed, true);
+  let v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code, v.undo], ['a\nbc', 'a\nbc', 'a\nbc', 1]);
+  let list = await events();
+  assert.equal(list.length, 1);
+  assert.equal(list[0].reason, '텍스트 정리');
+  assert.equal(list[0].input, false);
+  const unchanged = await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    return views.applyDocumentTextAction('a\rbc', { label: '텍스트 정리' });
+  });
+  assert.equal(unchanged, false);
+  list = await events();
+  assert.equal(list.length, 1, 'no event for no change');
+  v = await readViews(page);
+  assert.equal(v.undo, 1);
+  const status = await page.evaluate(() => document.getElementById('statusBar').textContent);
+  assert.match(status, /텍스트 정리: 변경 없음/);
+  // dirty false leaves a clean document clean
+  await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    views.setDocumentContent('x', { source: 'session', dirty: false });
+    views.applyDocumentTextAction('y', { label: '저장 전 색상코드 정리', dirty: false });
+  });
+  const dirty = await page.evaluate(async () => (await import('/src/state.js')).state.dirty);
+  assert.equal(dirty, false);
+});
+
+test('large-document mode by raw length, visible length and lines, and back', async () => {
+  const cases = [
+    ['raw', '\u00ffc1'.repeat(11666) + 'ab'],
+    ['visible', 'v'.repeat(15000)],
+    ['lines', '\n'.repeat(999)],
+  ];
+  for (const [name, content] of cases) {
+    await loadDocument(page, content);
+    const paused = await page.evaluate(() => {
+      const code = document.getElementById('codeText');
+      const notice = document.querySelector('.code-pane-large-pause-notice');
+      return {
+        large: document.body.classList.contains('large-text-mode'),
+        readOnly: code.readOnly,
+        value: code.value,
+        notice: notice && !notice.hidden ? notice.textContent : '',
+        status: document.getElementById('statusBar').textContent,
+      };
+    });
+    assert.equal(paused.large, true, name);
+    assert.equal(paused.readOnly, true, name);
+    assert.equal(paused.value, '', name);
+    assert.match(paused.notice, /대용량 모드에서는 입력 지연을 줄이기 위해/, name);
+    assert.match(paused.notice, /전체 문자 수 : 35,000자 이상/, name);
+    assert.match(paused.status, /Live 중지 \(대용량모드\)/, name);
+  }
+  // an edit that brings the document under the limits: off after the exact analysis
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    editor.setSelectionRange(0, editor.value.length);
+  });
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('s');
+  let state = await page.evaluate(() => document.body.classList.contains('large-text-mode'));
+  assert.equal(state, true, 'typing keeps the mode until the exact analysis');
+  await page.waitForTimeout(700);
+  state = await page.evaluate(() => ({
+    large: document.body.classList.contains('large-text-mode'),
+    code: document.getElementById('codeText').value,
+    readOnly: document.getElementById('codeText').readOnly,
+    wrap: document.getElementById('codeText').getAttribute('wrap'),
+  }));
+  assert.deepEqual(state, { large: false, code: 's', readOnly: false, wrap: 'soft' });
+});
+
+test('the paused code view refuses focus and keys', async () => {
+  await loadDocument(page, 'v'.repeat(15000));
+  await page.click('#codeText', { force: true }).catch(() => {});
+  await page.evaluate(() => document.getElementById('codeText').focus());
+  const active = await page.evaluate(() => document.activeElement && document.activeElement.id);
+  assert.equal(active, 'editorText');
+});
+
+test('large mode: a burst of typing is one step after 1.1 s; a switch records it first', async () => {
+  const big = 'k'.repeat(40000);
+  await loadDocument(page, big);
+  await focusEditorAt(page, 100);
+  await page.keyboard.type('xyz', { delay: 30 });
+  let v = await readViews(page);
+  assert.equal(v.undo, 0, 'recorded after the burst');
+  assert.equal(v.raw.slice(100, 103), 'xyz');
+  await page.waitForTimeout(1250);
+  v = await readViews(page);
+  assert.equal(v.undo, 1);
+  await page.keyboard.type('q');
+  // switching documents right away keeps the typing step
+  const result = await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    const first = store.getActiveDocumentId();
+    const other = store.createDocument({ content: 'other' });
+    store.setActiveDocumentId(first);
+    views.activateDocumentInViews(other.id);
+    views.activateDocumentInViews(first);
+    return { undo: store.state.undoStack.length, raw: store.state.rawCode.slice(100, 104) };
+  });
+  assert.deepEqual(result, { undo: 2, raw: 'xyzq' });
+  // typing then a command within 1.1 s: the typing step comes first
+  await focusEditorAt(page, 0);
+  await page.keyboard.type('m');
+  await page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    views.applyDocumentTextAction(state.rawCode + '!', { label: '입력' });
+  });
+  v = await readViews(page);
+  assert.equal(v.undo, 4);
+  await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    for (const doc of store.listDocuments()) if (doc.documentText === 'other') store.closeDocument(doc.id);
+  });
+});

@@ -1,0 +1,74 @@
+// Helpers for the view tests: open the page, load a document, read both views and the history.
+export const VIEWS_PAGE = process.env.GLSM_VIEWS_PAGE || '/index.html';
+
+export async function openViewsPage(b, pagePath = VIEWS_PAGE, options = {}) {
+  const page = await b.openPage(pagePath, options);
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 15000 });
+  // let the start-up paints and timers settle
+  await page.waitForTimeout(300);
+  return page;
+}
+
+export async function loadDocument(page, content) {
+  await page.evaluate(async (text) => {
+    const views = await import('/src/syncViews.js');
+    views.setDocumentContent(text, { source: 'session', dirty: false });
+  }, content);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+export async function readViews(page) {
+  return page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    const editor = document.getElementById('editorText');
+    const code = document.getElementById('codeText');
+    return {
+      raw: state.rawCode,
+      editor: editor.value,
+      code: code.value,
+      undo: state.undoStack.length,
+      redo: state.redoStack.length,
+      editorSelection: [editor.selectionStart, editor.selectionEnd],
+      codeSelection: [code.selectionStart, code.selectionEnd],
+    };
+  });
+}
+
+export async function focusEditorAt(page, offset) {
+  await page.evaluate((at) => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    const pos = at === undefined ? editor.value.length : at;
+    editor.setSelectionRange(pos, pos);
+  }, offset);
+}
+
+export async function focusCodeAt(page, offset) {
+  await page.evaluate((at) => {
+    const code = document.getElementById('codeText');
+    code.focus();
+    const pos = at === undefined ? code.value.length : at;
+    code.setSelectionRange(pos, pos);
+  }, offset);
+}
+
+// The undo command's own steps: history, then both views again, the overlay at once.
+export async function undo(page) {
+  await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    const store = await import('/src/state.js');
+    views.flushDocumentInputUndoState();
+    store.restoreUndo();
+    views.syncTextAreasFromState('실행 취소', { forceOverlay: true });
+  });
+}
+
+export async function collectEvents(page, name) {
+  await page.evaluate((eventName) => {
+    window.__events = window.__events || {};
+    window.__events[eventName] = [];
+    window.addEventListener(eventName, (event) => window.__events[eventName].push(event.detail));
+  }, name);
+  return () => page.evaluate((eventName) => window.__events[eventName], name);
+}

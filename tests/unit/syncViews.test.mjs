@@ -1,0 +1,154 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  mergeEditorVisibleTextIntoRawCode as merge,
+  classifyInput,
+  diffSpan,
+  mapTypedOffsetToVisible,
+  rewriteCodeLineFeeds,
+  insertionFormsToken,
+  buildCompositionRawCode,
+  buildPastePayload,
+  replacementFragment,
+} from '../../app/src/syncViews.js';
+
+const Y = '\u00ff';
+const sel = (start, end = start) => ({ start, end });
+
+test('input classification', () => {
+  const cases = [
+    ['insertText', 'a', true, false, 'preserve', 'typing'],
+    ['insertText', '\n', false, true, 'preserve', 'typing'],
+    ['insertCompositionText', '한', true, false, 'preserve', 'typing'],
+    ['insertReplacementText', 'x', true, false, 'preserve', 'typing'],
+    ['', 'x', true, false, 'preserve', 'typing'],
+    ['insertParagraph', null, false, true, 'preserve', 'insertParagraph'],
+    ['insertLineBreak', null, false, true, 'preserve', 'insertLineBreak'],
+    ['insertFromPaste', 'x', false, true, 'collapse-end', 'insertFromPaste'],
+    ['insertFromDrop', 'x', false, true, 'collapse-end', 'insertFromDrop'],
+    ['deleteContentBackward', null, false, true, 'collapse-start', 'deleteContentBackward'],
+    ['deleteByCut', null, false, true, 'collapse-start', 'deleteByCut'],
+    ['historyUndo', null, false, true, 'preserve', 'historyUndo'],
+    ['formatBold', null, false, true, 'preserve', 'formatBold'],
+    ['', '', false, true, 'preserve', 'input-command'],
+  ];
+  for (const [type, data, typingLike, boundary, restoreMode, actionType] of cases) {
+    assert.deepEqual(classifyInput(type, data), { typingLike, boundary, restoreMode, actionType }, `${type}/${data}`);
+  }
+});
+
+test('diff span: common prefix, then suffix of the rest', () => {
+  assert.deepEqual(diffSpan('abcd', 'abXd'), { start: 2, beforeEnd: 3, afterEnd: 3 });
+  assert.deepEqual(diffSpan('aaa', 'aa'), { start: 2, beforeEnd: 3, afterEnd: 2 });
+  assert.deepEqual(diffSpan('same', 'same'), { start: 4, beforeEnd: 4, afterEnd: 4 });
+});
+
+test('merging typed text into the raw code', () => {
+  const cases = [
+    // [previous raw, editor text after the change, input type, data, before-selection, expected raw]
+    ['ab', 'aXb', 'insertText', 'X', sel(1), 'aXb'],
+    [`a${Y}c1b`, 'aXb', 'insertText', 'X', sel(1), `a${Y}c1Xb`],
+    [`${Y}c1ab`, 'b', 'deleteContentBackward', null, sel(1), `${Y}c1b`],
+    // a selection holding colour codes is removed with them
+    [`a${Y}c1b${Y}c2c${Y}c0d`, 'ad', 'deleteContentBackward', null, sel(1, 3), 'ad'],
+    // the colour of the text after a deleted range stays
+    [`a${Y}c1bc${Y}c2d`, 'ad', 'deleteContentBackward', null, sel(1, 3), `a${Y}c2d`],
+    // Ctrl+Backspace: the control removed a whole word
+    ['one two', 'one ', 'deleteWordBackward', null, sel(7), 'one '],
+    // Backspace after a character outside the BMP removes both units
+    ['a\u{1F600}', 'a', 'deleteContentBackward', null, sel(3), 'a'],
+    // Enter in the editor enters \n, real line feeds elsewhere stay
+    ['ab\ncd', 'a\nb\ncd', 'insertLineBreak', null, sel(1), 'a\\nb\ncd'],
+    ['ab', 'a\nb', 'insertParagraph', null, sel(1), 'a\\nb'],
+    // typed raw code stays raw code
+    [`${Y}`, `${Y}c`, 'insertText', 'c', sel(1), `${Y}c`],
+    [`${Y}c`, `${Y}c1`, 'insertText', '1', sel(2), `${Y}c1`],
+    ['ab\\', 'ab\\n', 'insertText', 'n', sel(3), 'ab\\n'],
+    // a drop away from the caret: found by comparing the texts
+    ['abcdef', 'abXYcdef', 'insertFromDrop', null, sel(5), 'abXYcdef'],
+    // unchanged text leaves the raw code alone
+    [`a${Y}c1b`, 'ab', 'insertText', '', sel(1), `a${Y}c1b`],
+    // a composition replaced by an empty string removes the selection
+    ['abc', 'ac', 'insertCompositionText', '', sel(1, 2), 'ac'],
+    // anything else: the span that differs
+    ['abc', 'aZc', 'formatBold', null, sel(0), 'aZc'],
+  ];
+  for (const [prev, text, inputType, data, beforeSelection, expected] of cases) {
+    assert.equal(merge(prev, text, { inputType, data, beforeSelection }), expected, `${JSON.stringify(prev)} ${inputType}`);
+  }
+});
+
+test('colour input option gives typed text the default colour', () => {
+  const out = merge(`${Y}c1ab`, 'aXb', { inputType: 'insertText', data: 'X', beforeSelection: sel(1), newInputDefaultColor: true });
+  assert.equal(out, `${Y}c1a${Y}c0Xb`);
+  assert.equal(replacementFragment('a\nb', false), 'a\\nb');
+  assert.equal(replacementFragment('   ', true), '   ', 'blanks take no colour');
+  assert.equal(replacementFragment('', true), '');
+});
+
+test('large plain fast path patches the string directly', () => {
+  const prev = 'x'.repeat(50) + 'yy';
+  const opts = (inputType, data, s, e = s) => ({ inputType, data, beforeSelection: sel(s, e), largePlain: true });
+  assert.equal(merge(prev, prev.slice(0, 50) + 'Q' + prev.slice(50), opts('insertText', 'Q', 50)), prev.slice(0, 50) + 'Q' + 'yy');
+  assert.equal(merge(prev, prev.slice(0, 49) + prev.slice(50), opts('deleteContentBackward', null, 50)), 'x'.repeat(49) + 'yy');
+  assert.equal(merge(prev, prev.slice(0, 50) + prev.slice(51), opts('deleteContentForward', null, 50)), 'x'.repeat(50) + 'y');
+  // data empty: the inserted part comes from the control's text
+  assert.equal(merge('abc', 'aZZc', opts('insertCompositionText', '', 1, 2)), 'aZZc');
+  // data with a backslash leaves the fast path: \n becomes a line break literal as typed
+  assert.equal(merge('ab', 'a\\b', opts('insertText', '\\', 1)), 'a\\b');
+});
+
+test('typed offsets counted in visible units', () => {
+  assert.equal(mapTypedOffsetToVisible(`ab${Y}c1`, 5), 2);
+  assert.equal(mapTypedOffsetToVisible('a\\nb', 3), 2);
+  assert.equal(mapTypedOffsetToVisible('a\\u0041b', 7), 2);
+  assert.equal(mapTypedOffsetToVisible(`a${Y}c`, 3), 3, 'an unfinished code counts per unit');
+  assert.equal(mapTypedOffsetToVisible('a\\u00', 5), 5);
+});
+
+test('code view line-feed rule', () => {
+  assert.deepEqual(rewriteCodeLineFeeds('a\nbX\nc', 4), { text: 'a\\nbX\\nc', caret: 5 });
+  assert.deepEqual(rewriteCodeLineFeeds('a\r\nb', 3), { text: 'a\\nb', caret: 4 });
+  assert.equal(rewriteCodeLineFeeds('plain').text, 'plain');
+});
+
+test('seam check: inserted text that completes a token with its neighbours', () => {
+  assert.equal(insertionFormsToken(`ab${Y}`, 3, 'c1'), true);
+  assert.equal(insertionFormsToken(`ab${Y}`, 3, '한'), false);
+  assert.equal(insertionFormsToken('ab\\', 3, 'n'), true);
+  assert.equal(insertionFormsToken('a\\u00', 5, 'ff'), true);
+  assert.equal(insertionFormsToken(`${Y}c1ab`, 4, 'x'), false);
+});
+
+test('composition commit builders', () => {
+  const big = 'k'.repeat(100);
+  // plain range builder
+  const plain = buildCompositionRawCode(big, sel(50), big.slice(0, 50) + '한' + big.slice(50), { large: true, rawPlain: true, caret: 51 });
+  assert.deepEqual([plain.builder, plain.direct, plain.rawCode], ['plain-range', true, big.slice(0, 50) + '한' + big.slice(50)]);
+  // local guard builder in a coloured document
+  const coloured = `${Y}c1${big}`;
+  const local = buildCompositionRawCode(coloured, sel(50), big.slice(0, 50) + '한' + big.slice(50), { large: true, rawPlain: false, caret: 51 });
+  assert.deepEqual([local.builder, local.rawCode], ['local-guard', `${Y}c1` + big.slice(0, 50) + '한' + big.slice(50)]);
+  // a syllable after a lone ÿ is built directly; a c after it is left to the model merge
+  const lone = `${big}${Y}${big}`;
+  const visibleLone = lone; // a lone ÿ is visible
+  const korean = buildCompositionRawCode(lone, sel(101), visibleLone.slice(0, 101) + '한' + visibleLone.slice(101), { large: true, rawPlain: false, caret: 102 });
+  assert.equal(korean.builder, 'local-guard');
+  const letter = buildCompositionRawCode(lone, sel(101), visibleLone.slice(0, 101) + 'c' + visibleLone.slice(101), { large: true, rawPlain: false, caret: 102 });
+  assert.equal(letter.builder, 'model-merge');
+  assert.equal(letter.rawCode, `${big}${Y}c${big}`);
+  // outside large-document mode the model merge decides
+  const normal = buildCompositionRawCode('ab', sel(1), 'a한b', { large: false });
+  assert.deepEqual([normal.builder, normal.rawCode], ['model-merge', 'a한b']);
+  // the guards refuse an unexpected neighbourhood
+  const guarded = buildCompositionRawCode(big, sel(50), big.slice(0, 40) + 'z' + big.slice(41, 50) + '한' + big.slice(50), { large: true, rawPlain: true, caret: 51 });
+  assert.equal(guarded.builder, 'model-merge');
+});
+
+test('paste payload labels', () => {
+  assert.deepEqual(buildPastePayload('a\nb', ''), { rawFragment: 'a\\nb', label: '붙여넣기', actionType: 'paste-plain-document' });
+  assert.deepEqual(buildPastePayload(`${Y}c1red`, ''), { rawFragment: `${Y}c1red`, label: '색상 코드 포함 붙여넣기', actionType: 'paste-colored-document' });
+  assert.equal(buildPastePayload('', ''), null);
+  const html = buildPastePayload('plain', '<b>plain</b>');
+  assert.ok(html && ['paste-html', 'paste-external-color'].includes(html.actionType));
+});
