@@ -99,7 +99,8 @@ GeneratedContext generatedContext();
 
 // The script injected into a page before its own scripts: defines window.glsmHost over the
 // web channel. `label` is the window's label; `fetchShim` makes same-origin fetch() go through
-// XMLHttpRequest for engines that refuse fetch on custom schemes.
-std::string injectedInterfaceScript(const std::string& label, bool fetchShim);
+// XMLHttpRequest for engines that refuse fetch on custom schemes; `channelLibrary` is the text of
+// the web channel's client library, which ends up private to the script's function scope.
+std::string injectedInterfaceScript(const std::string& label, bool fetchShim, const std::string& channelLibrary);
 
 }  // namespace glsm::config

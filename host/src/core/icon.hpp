@@ -1,0 +1,22 @@
+#pragma once
+// The application icon (icons/icon.ico, linked into the program) and its 16 x 16 image.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/app_config.hpp"
+
+namespace glsm::icon {
+
+// The bytes of icon.ico.
+std::span<const std::uint8_t> applicationIconFile();
+
+// One image of an ICO file as RGBA pixels, rows top to bottom; nothing when the file has no
+// 32-bit image of that size.
+std::optional<config::Icon> imageFromIco(std::span<const std::uint8_t> ico, int size);
+
+// The 16 x 16 image of the application icon (1,024 bytes).
+config::Icon defaultWindowIcon();
+
+}  // namespace glsm::icon

@@ -1,0 +1,176 @@
+#include "platform/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <random>
+
+namespace glsm::platform {
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a symbolic link leads to (links inside links followed), or the path itself.
+std::string resolveLinkTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n < 0) return current;
+    target.resize(static_cast<std::size_t>(n));
+    current = target.front() == '/' ? target : folderOf(current) + "/" + target;
+  }
+  return current;
+}
+
+}  // namespace
+
+ReadResult readWholeFile(const std::string& path) {
+  Fd f;
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) return IoError{errno};
+  std::string out;
+  struct stat st {};
+  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoError{errno};
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::optional<IoError> replaceFileContents(const std::string& requested, const std::string& bytes) {
+  const std::string path = resolveLinkTarget(requested);
+  struct stat old {};
+  const bool hadFile = ::stat(path.c_str(), &old) == 0;
+  if (hadFile && S_ISDIR(old.st_mode)) return IoError{EISDIR};
+
+  const std::string folder = folderOf(path);
+  std::random_device rd;
+  std::mt19937_64 rng(rd());
+  Fd tmp;
+  std::string tmpPath;
+  for (int attempt = 0; attempt < 100 && tmp.fd < 0; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+    tmpPath = folder + "/." + nameOf(path) + suffix;
+    tmp.fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (tmp.fd < 0 && errno != EEXIST) return IoError{errno};
+  }
+  if (tmp.fd < 0) return IoError{EEXIST};
+
+  auto failWith = [&](int code) -> std::optional<IoError> {
+    ::close(tmp.fd);
+    tmp.fd = -1;
+    ::unlink(tmpPath.c_str());
+    return IoError{code};
+  };
+  if (hadFile && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) {
+    // Keeping the old permissions is best effort (another owner's file).
+  }
+  if (!writeAll(tmp.fd, bytes)) return failWith(errno);
+  if (::fsync(tmp.fd) != 0 && errno != EINVAL) return failWith(errno);
+  if (::close(tmp.fd) != 0) {
+    tmp.fd = -1;
+    const int code = errno;
+    ::unlink(tmpPath.c_str());
+    return IoError{code};
+  }
+  tmp.fd = -1;
+  if (::rename(tmpPath.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(tmpPath.c_str());
+    return IoError{code};
+  }
+  return std::nullopt;
+}
+
+PathKind pathKind(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  if (S_ISREG(st.st_mode)) return PathKind::File;
+  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+  return PathKind::Other;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<IoError> createDirectories(const std::string& path) {
+  if (path.empty()) return IoError{ENOENT};
+  std::string current;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    const auto slash = path.find('/', pos);
+    const std::size_t end = slash == std::string::npos ? path.size() : slash;
+    current = path.substr(0, end);
+    pos = end + 1;
+    if (current.empty()) continue;  // the leading "/"
+    if (::mkdir(current.c_str(), 0777) != 0) {
+      const int code = errno;
+      if (code == EEXIST) {
+        if (pathKind(current) != PathKind::Directory) return IoError{EEXIST};
+        continue;
+      }
+      return IoError{code};
+    }
+    if (slash == std::string::npos) break;
+  }
+  return std::nullopt;
+}
+
+std::optional<IoError> copyFile(const std::string& src, const std::string& dst) {
+  auto data = readWholeFile(src);
+  if (auto* e = std::get_if<IoError>(&data)) return *e;
+  return replaceFileContents(dst, std::get<std::string>(data));
+}
+
+}  // namespace glsm::platform

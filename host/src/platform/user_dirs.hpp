@@ -1,0 +1,21 @@
+#pragma once
+// Per-user folders by the XDG base-directory rules.
+
+#include <optional>
+#include <string>
+
+namespace glsm::platform {
+
+// $XDG_CONFIG_HOME, else $HOME/.config ("roaming" configuration).
+std::optional<std::string> configHome();
+// $XDG_DATA_HOME, else $HOME/.local/share.
+std::optional<std::string> dataHome();
+// $XDG_CACHE_HOME, else $HOME/.cache.
+std::optional<std::string> cacheHome();
+// XDG_DOCUMENTS_DIR from the environment or user-dirs.dirs, else $HOME/Documents.
+// Not tested for existence.
+std::optional<std::string> documentsDir();
+// The process's current folder.
+std::optional<std::string> currentDir();
+
+}  // namespace glsm::platform
