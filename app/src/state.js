@@ -1,32 +1,553 @@
-export const DEFAULT_UNDO_HISTORY_LIMIT = 100;
+// The open documents (one per tab), the active one, application flags, rendering settings of
+// new documents and each document's undo and redo history. Every text stored here is raw code.
+
 export const BUILTIN_FONT_CSS_FAMILY = 'GLS Embedded Vanilla';
 export const FALLBACK_FONT_CSS_FAMILY = 'GLS Embedded Fallback';
-const docs = [{ id: 'doc-0-1', documentText: '', currentFilePath: null, currentFileName: null, systemGeneratedName: false, dirty: false, undoStack: [], redoStack: [], pendingRestoreSelection: null, activeView: 'editor', selection: { code: null, editor: null }, scroll: { code: { top: 0, left: 0 }, editor: { top: 0, left: 0 } }, renderingExplicit: false, rendering: null }];
-export const state = { documents: docs, activeDocumentId: 'doc-0-1', rawCode: '', documentText: '', dirty: false, isSyncing: false, scrollSyncEnabled: true, undoStack: [], redoStack: [], pendingRestoreSelection: null, activeView: 'editor', currentFilePath: null, currentFileName: null, rendering: null };
-export function listDocuments() { return docs.slice(); }
-export function getActiveDocumentId() { return docs[0].id; }
-export function getActiveDocument() { return docs[0]; }
-export function setActiveDocumentId() { return false; }
-export function createDocument() { return docs[0]; }
-export function createOrActivateDocumentFromPath() { return { document: docs[0], created: false }; }
-export function closeDocument() { return docs[0]; }
-export function reorderDocument() { return false; }
-export function getDirtyDocuments() { return []; }
-export function getSavedOpenDocumentPaths() { return []; }
-export function setRawCode() {}
-export function resetDocument() {}
-export function setCurrentFilePath() {}
-export function markSaved() {}
-export function markDirty() {}
-export function getDisplayFileName() { return '저장되지 않음'; }
-export function normalizeRenderingSettings(v) { return { fontSource: 'builtin', fontFamily: BUILTIN_FONT_CSS_FAMILY, fontPath: '', fontFileName: '', fontSizePt: 25, lineHeightPt: 27, textAlign: 'left', tabWidth: 4 }; }
-export function getDefaultRenderingSettings() { return normalizeRenderingSettings(); }
-export function setDefaultDocumentRendering() {}
-export function getActiveDocumentRendering() { return normalizeRenderingSettings(); }
-export function setActiveDocumentRendering() { return normalizeRenderingSettings(); }
-export function setUndoHistoryLimit() {}
-export function getUndoHistoryLimit() { return 100; }
-export function recordEditAction() { return false; }
-export function restoreUndo() { return false; }
-export function restoreRedo() { return false; }
-export function makeRawDeltaPatch() { return null; }
+export const DEFAULT_SYSTEM_FONT_FAMILY = 'Malgun Gothic';
+export const UNSAVED_DOCUMENT_LABEL = '저장되지 않음';
+
+export const DEFAULT_UNDO_HISTORY_LIMIT = 100;
+export const MIN_UNDO_HISTORY_LIMIT = 10;
+export const MAX_UNDO_HISTORY_LIMIT = 200;
+export const DELTA_MIN_TOTAL_LENGTH = 50000;
+export const DELTA_MIN_CHANGE_LIMIT = 65536;
+
+const FONT_SOURCES = ['builtin', 'builtinFallback', 'custom', 'system'];
+const TEXT_ALIGNS = ['left', 'center', 'right'];
+
+const asText = (value) => (value === undefined || value === null ? '' : String(value));
+const viewName = (value) => (value === 'code' ? 'code' : 'editor');
+
+// ---- rendering settings ----
+
+function readNumber(value, fallback) {
+  const n = Number(value);
+  return Number.isFinite(n) ? n : fallback;
+}
+
+const clamp = (n, lo, hi) => Math.min(hi, Math.max(lo, n));
+const roundTenth = (n) => Math.round(n * 10) / 10;
+
+export function normalizeRenderingSettings(value) {
+  const v = value && typeof value === 'object' ? value : {};
+  const fontSource = FONT_SOURCES.includes(v.fontSource) ? v.fontSource : 'builtin';
+  let fontFamily;
+  if (fontSource === 'builtin') fontFamily = BUILTIN_FONT_CSS_FAMILY;
+  else if (fontSource === 'builtinFallback') fontFamily = FALLBACK_FONT_CSS_FAMILY;
+  else fontFamily = asText(v.fontFamily).trim() || DEFAULT_SYSTEM_FONT_FAMILY;
+  const custom = fontSource === 'custom';
+  const fontSizePt = roundTenth(clamp(readNumber(v.fontSizePt, 25), 6, 999));
+  const lineHeightPt = roundTenth(clamp(readNumber(v.lineHeightPt, roundTenth((fontSizePt * 27) / 25)), 6, 2000));
+  const textAlign = TEXT_ALIGNS.includes(v.textAlign) ? v.textAlign : 'left';
+  const tabWidth = Math.round(clamp(readNumber(v.tabWidth, 4), 1, 32));
+  return {
+    fontSource,
+    fontFamily,
+    fontPath: custom ? asText(v.fontPath).trim() : '',
+    fontFileName: custom ? asText(v.fontFileName).trim() : '',
+    fontSizePt,
+    lineHeightPt,
+    textAlign,
+    tabWidth,
+  };
+}
+
+let defaultRendering = normalizeRenderingSettings({});
+
+export function getDefaultRenderingSettings() {
+  return { ...defaultRendering };
+}
+
+// ---- documents ----
+
+let documentSequence = 0;
+let actionSequence = 0;
+const documents = [];
+let activeDocumentId = null;
+let isSyncing = false;
+let scrollSyncEnabled = true;
+let undoHistoryLimit = DEFAULT_UNDO_HISTORY_LIMIT;
+
+function newDocumentId() {
+  documentSequence += 1;
+  return `doc-${Date.now().toString(36)}-${documentSequence}`;
+}
+
+export function fileNameFromPath(path) {
+  const text = asText(path);
+  if (!text) return null;
+  const parts = text.split(/[\\/]/).filter((part) => part !== '');
+  return parts.length > 0 ? parts[parts.length - 1] : text;
+}
+
+function zeroScroll() {
+  return { code: { top: 0, left: 0 }, editor: { top: 0, left: 0 } };
+}
+
+function makeDocument(options = {}) {
+  const o = options && typeof options === 'object' ? options : {};
+  const path = o.path === undefined || o.path === null || o.path === '' ? null : String(o.path);
+  const givenName = o.name === undefined || o.name === null || o.name === '' ? null : String(o.name);
+  const hasRendering = o.rendering !== undefined && o.rendering !== null;
+  const renderingExplicit = o.renderingExplicit === undefined ? hasRendering : o.renderingExplicit === true;
+  return {
+    id: o.id !== undefined && o.id !== null && o.id !== '' ? String(o.id) : newDocumentId(),
+    documentText: asText(o.content),
+    currentFilePath: path,
+    currentFileName: givenName ?? fileNameFromPath(path),
+    systemGeneratedName: path ? false : o.systemGeneratedName === true,
+    dirty: o.dirty === true,
+    undoStack: [],
+    redoStack: [],
+    pendingRestoreSelection: null,
+    activeView: viewName(o.activeView),
+    selection: { code: null, editor: null },
+    scroll: zeroScroll(),
+    renderingExplicit,
+    rendering: hasRendering ? normalizeRenderingSettings(o.rendering) : getDefaultRenderingSettings(),
+  };
+}
+
+function findDocument(id) {
+  return documents.find((doc) => doc.id === id) || null;
+}
+
+export function listDocuments() {
+  return documents.slice();
+}
+
+export function getActiveDocumentId() {
+  return getActiveDocument().id;
+}
+
+export function getActiveDocument() {
+  if (documents.length === 0) {
+    const doc = makeDocument();
+    documents.push(doc);
+    activeDocumentId = doc.id;
+    return doc;
+  }
+  const doc = findDocument(activeDocumentId);
+  if (doc) return doc;
+  activeDocumentId = documents[0].id;
+  return documents[0];
+}
+
+export function setActiveDocumentId(id) {
+  if (!findDocument(id)) return false;
+  activeDocumentId = id;
+  return true;
+}
+
+export function createDocument(options = {}) {
+  const doc = makeDocument(options);
+  documents.push(doc);
+  activeDocumentId = doc.id;
+  return doc;
+}
+
+export function createOrActivateDocumentFromPath(options = {}) {
+  const o = options && typeof options === 'object' ? options : {};
+  const path = o.path === undefined || o.path === null || o.path === '' ? null : String(o.path);
+  const open = path === null ? null : documents.find((doc) => doc.currentFilePath === path);
+  if (open) {
+    activeDocumentId = open.id;
+    return { document: open, created: false };
+  }
+  return {
+    document: createDocument({
+      content: o.content, path, name: o.name, dirty: o.dirty, rendering: o.rendering, renderingExplicit: o.renderingExplicit,
+    }),
+    created: true,
+  };
+}
+
+export function closeDocument(id = getActiveDocumentId()) {
+  const index = documents.findIndex((doc) => doc.id === id);
+  if (index === -1) return getActiveDocument();
+  const wasActive = documents[index].id === activeDocumentId;
+  documents.splice(index, 1);
+  if (documents.length === 0) return createDocument();
+  if (wasActive) activeDocumentId = documents[Math.min(index, documents.length - 1)].id;
+  return getActiveDocument();
+}
+
+export function reorderDocument(id, beforeId = null) {
+  const index = documents.findIndex((doc) => doc.id === id);
+  if (index === -1) return false;
+  const [doc] = documents.splice(index, 1);
+  const target = beforeId === null || beforeId === undefined ? -1 : documents.findIndex((d) => d.id === beforeId);
+  if (target === -1) documents.push(doc);
+  else documents.splice(target, 0, doc);
+  return true;
+}
+
+export function getDirtyDocuments() {
+  return documents.filter((doc) => doc.dirty);
+}
+
+export function getSavedOpenDocumentPaths() {
+  return documents.filter((doc) => doc.currentFilePath).map((doc) => doc.currentFilePath);
+}
+
+export function setRawCode(value, source, options = {}) {
+  const doc = getActiveDocument();
+  doc.documentText = asText(value);
+  if (!(options && options.dirty === false)) doc.dirty = true;
+  if (source === 'code' || source === 'editor') doc.activeView = source;
+}
+
+export function resetDocument(options = {}) {
+  const o = options && typeof options === 'object' ? options : {};
+  const doc = getActiveDocument();
+  const path = o.path === undefined || o.path === null || o.path === '' ? null : String(o.path);
+  const hasRendering = o.rendering !== undefined && o.rendering !== null;
+  doc.documentText = asText(o.content);
+  doc.currentFilePath = path;
+  doc.currentFileName = fileNameFromPath(path);
+  doc.systemGeneratedName = false;
+  doc.dirty = o.dirty === true;
+  doc.rendering = hasRendering ? normalizeRenderingSettings(o.rendering) : getDefaultRenderingSettings();
+  doc.renderingExplicit = o.renderingExplicit === undefined ? hasRendering : o.renderingExplicit === true;
+  doc.undoStack = [];
+  doc.redoStack = [];
+  doc.pendingRestoreSelection = null;
+  doc.selection = { code: null, editor: null };
+  doc.scroll = zeroScroll();
+  doc.activeView = 'editor';
+  return doc;
+}
+
+export function setCurrentFilePath(path) {
+  const doc = getActiveDocument();
+  const p = path === undefined || path === null || path === '' ? null : String(path);
+  doc.currentFilePath = p;
+  doc.currentFileName = fileNameFromPath(p);
+  doc.systemGeneratedName = false;
+}
+
+export function markSaved(path = getActiveDocument().currentFilePath) {
+  if (path) setCurrentFilePath(path);
+  getActiveDocument().dirty = false;
+}
+
+export function markDirty() {
+  getActiveDocument().dirty = true;
+}
+
+export function getDisplayFileName(document = getActiveDocument()) {
+  const doc = document && typeof document === 'object' ? document : getActiveDocument();
+  const name = doc.currentFileName || UNSAVED_DOCUMENT_LABEL;
+  return doc.dirty ? `*${name}` : name;
+}
+
+// ---- rendering of documents ----
+
+export function setDefaultDocumentRendering(value) {
+  defaultRendering = normalizeRenderingSettings(value);
+  for (const doc of documents) {
+    if (!doc.renderingExplicit) doc.rendering = getDefaultRenderingSettings();
+  }
+  return getDefaultRenderingSettings();
+}
+
+export function getActiveDocumentRendering() {
+  const doc = getActiveDocument();
+  if (!doc.rendering || typeof doc.rendering !== 'object') doc.rendering = getDefaultRenderingSettings();
+  return { ...doc.rendering };
+}
+
+export function setActiveDocumentRendering(partial) {
+  const doc = getActiveDocument();
+  const merged = { ...(doc.rendering || defaultRendering), ...(partial && typeof partial === 'object' ? partial : {}) };
+  doc.rendering = normalizeRenderingSettings(merged);
+  doc.renderingExplicit = true;
+  return { ...doc.rendering };
+}
+
+// ---- undo history ----
+
+export function getUndoHistoryLimit() {
+  return undoHistoryLimit;
+}
+
+function trimStack(stack) {
+  if (stack.length > undoHistoryLimit) stack.splice(0, stack.length - undoHistoryLimit);
+}
+
+export function setUndoHistoryLimit(value) {
+  const n = parseInt(asText(value).trim(), 10);
+  undoHistoryLimit = Number.isFinite(n) ? clamp(n, MIN_UNDO_HISTORY_LIMIT, MAX_UNDO_HISTORY_LIMIT) : DEFAULT_UNDO_HISTORY_LIMIT;
+  for (const doc of documents) {
+    trimStack(doc.undoStack);
+    trimStack(doc.redoStack);
+  }
+  return undoHistoryLimit;
+}
+
+export function makeRawDeltaPatch(beforeText, afterText) {
+  const before = asText(beforeText);
+  const after = asText(afterText);
+  const shorter = Math.min(before.length, after.length);
+  let start = 0;
+  while (start < shorter && before.charCodeAt(start) === after.charCodeAt(start)) start += 1;
+  let suffix = 0;
+  const maxSuffix = shorter - start;
+  while (suffix < maxSuffix &&
+    before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix += 1;
+  return {
+    start,
+    removedText: before.slice(start, before.length - suffix),
+    insertedText: after.slice(start, after.length - suffix),
+    beforeLength: before.length,
+    afterLength: after.length,
+  };
+}
+
+export function applyRawDeltaPatch(text, patch, reverse = false) {
+  const s = asText(text);
+  const from = reverse ? patch.insertedText : patch.removedText;
+  const to = reverse ? patch.removedText : patch.insertedText;
+  return s.slice(0, patch.start) + to + s.slice(patch.start + from.length);
+}
+
+function normalizeSelection(value) {
+  if (!value || typeof value !== 'object') return null;
+  const s = Number(value.start);
+  const e = Number(value.end);
+  const start = Number.isFinite(s) && s > 0 ? s : 0;
+  const end = Number.isFinite(e) && e > start ? e : start;
+  return { start, end };
+}
+
+function normalizeScroll(value) {
+  if (!value || typeof value !== 'object') return null;
+  const t = Number(value.top);
+  const l = Number(value.left);
+  return { top: Number.isFinite(t) && t > 0 ? t : 0, left: Number.isFinite(l) && l > 0 ? l : 0 };
+}
+
+function readSnapshot(value, doc) {
+  if (value === undefined || value === null) {
+    return { rawCode: doc.documentText, view: doc.activeView, selection: { code: null, editor: null }, scroll: { code: null, editor: null } };
+  }
+  if (typeof value !== 'object') {
+    return { rawCode: String(value), view: doc.activeView, selection: { code: null, editor: null }, scroll: { code: null, editor: null } };
+  }
+  return {
+    rawCode: value.rawCode === undefined || value.rawCode === null ? doc.documentText : String(value.rawCode),
+    view: value.activeView === undefined || value.activeView === null ? null : viewName(value.activeView),
+    selection: { code: normalizeSelection(value.codeSelection), editor: normalizeSelection(value.editorSelection) },
+    scroll: { code: normalizeScroll(value.codeScroll), editor: normalizeScroll(value.editorScroll) },
+  };
+}
+
+// The after side of a step: whole, or as a delta over the before text when that is
+// worth it (a small change in a long text).
+function afterStorage(beforeRaw, afterRaw, storageMode) {
+  if (storageMode === 'delta' && beforeRaw !== afterRaw) {
+    const total = beforeRaw.length + afterRaw.length;
+    if (total >= DELTA_MIN_TOTAL_LENGTH) {
+      const patch = makeRawDeltaPatch(beforeRaw, afterRaw);
+      const changed = patch.removedText.length + patch.insertedText.length;
+      if (changed <= Math.max(DELTA_MIN_CHANGE_LIMIT, Math.floor(total / 8))) {
+        return {
+          undoStorage: 'delta',
+          deltaPatch: patch,
+          deltaBeforeLength: patch.beforeLength,
+          deltaAfterLength: patch.afterLength,
+          deltaChangedLength: changed,
+        };
+      }
+    }
+  }
+  return { afterRawCode: afterRaw };
+}
+
+function setAfterStorage(action, storage) {
+  delete action.afterRawCode;
+  delete action.undoStorage;
+  delete action.deltaPatch;
+  delete action.deltaBeforeLength;
+  delete action.deltaAfterLength;
+  delete action.deltaChangedLength;
+  Object.assign(action, storage);
+}
+
+const isDeltaAction = (action) => action.undoStorage === 'delta' && action.deltaPatch && typeof action.deltaPatch === 'object';
+
+function actionAfterText(action) {
+  return isDeltaAction(action) ? applyRawDeltaPatch(action.beforeRawCode, action.deltaPatch) : asText(action.afterRawCode);
+}
+
+function samePatch(a, b) {
+  return a.start === b.start && a.removedText === b.removedText && a.insertedText === b.insertedText &&
+    a.beforeLength === b.beforeLength && a.afterLength === b.afterLength;
+}
+
+function repeatsAction(top, step) {
+  if (top.beforeRawCode !== step.beforeRawCode) return false;
+  const topDelta = isDeltaAction(top);
+  const stepDelta = isDeltaAction(step);
+  if (topDelta && stepDelta) return samePatch(top.deltaPatch, step.deltaPatch);
+  if (!topDelta && !stepDelta) return top.afterRawCode === step.afterRawCode;
+  return actionAfterText(top) === actionAfterText(step);
+}
+
+const RESTORE_MODES = ['preserve', 'collapse-start', 'collapse-end'];
+
+export function recordEditAction(options = {}) {
+  const o = options && typeof options === 'object' ? options : {};
+  const doc = getActiveDocument();
+  const before = readSnapshot(o.before, doc);
+  const after = readSnapshot(o.after, doc);
+  let view;
+  if (o.activeView !== undefined && o.activeView !== null && o.activeView !== '') view = viewName(o.activeView);
+  else view = after.view ?? before.view ?? doc.activeView;
+  actionSequence += 1;
+  const storageMode = o.storageMode === 'delta' ? 'delta' : 'full';
+  const step = {
+    id: `edit-${Date.now().toString(36)}-${actionSequence}`,
+    documentId: doc.id,
+    beforeRawCode: before.rawCode,
+    actionType: o.actionType === undefined || o.actionType === null || o.actionType === '' ? 'edit' : String(o.actionType),
+    selectionRestoreMode: RESTORE_MODES.includes(o.selectionRestoreMode) ? o.selectionRestoreMode : 'preserve',
+    activeView: viewName(view),
+    selectionBefore: before.selection,
+    selectionAfter: after.selection,
+    scrollBefore: before.scroll,
+    scrollAfter: after.scroll,
+    timestamp: Date.now(),
+    mergeKey: o.mergeKey === undefined || o.mergeKey === null ? null : String(o.mergeKey),
+  };
+  setAfterStorage(step, afterStorage(before.rawCode, after.rawCode, storageMode));
+  if (!isDeltaAction(step) && step.beforeRawCode === step.afterRawCode) return false;
+
+  const stack = doc.undoStack;
+  const top = stack.length > 0 ? stack[stack.length - 1] : null;
+  if (o.merge === true && top && top.documentId === doc.id && top.mergeKey && top.mergeKey === step.mergeKey &&
+      top.actionType === step.actionType) {
+    // the merged step spans from the first step's before text to this step's after text
+    setAfterStorage(top, afterStorage(top.beforeRawCode, after.rawCode, storageMode));
+    top.selectionAfter = step.selectionAfter;
+    top.scrollAfter = step.scrollAfter;
+    top.selectionRestoreMode = step.selectionRestoreMode;
+    top.timestamp = step.timestamp;
+  } else if (!(top && repeatsAction(top, step))) {
+    stack.push(step);
+  }
+  trimStack(doc.undoStack);
+  doc.redoStack = [];
+  return true;
+}
+
+function collapse(selection, mode) {
+  if (!selection) return null;
+  if (mode === 'collapse-start') return { start: selection.start, end: selection.start };
+  if (mode === 'collapse-end') return { start: selection.end, end: selection.end };
+  return { start: selection.start, end: selection.end };
+}
+
+function pendingSelection(rawCode, action, side) {
+  const selection = (side === 'after' ? action.selectionAfter : action.selectionBefore) || {};
+  const scroll = (side === 'after' ? action.scrollAfter : action.scrollBefore) || {};
+  const mode = action.selectionRestoreMode;
+  return {
+    rawCode,
+    activeView: viewName(action.activeView),
+    codeSelection: collapse(selection.code, mode),
+    editorSelection: collapse(selection.editor, mode),
+    codeScroll: scroll.code ? { ...scroll.code } : null,
+    editorScroll: scroll.editor ? { ...scroll.editor } : null,
+  };
+}
+
+function popOwnStep(stack, docId) {
+  while (stack.length > 0) {
+    const action = stack.pop();
+    if (action && action.documentId === docId) return action;
+  }
+  return null;
+}
+
+function applyRestoredText(doc, action, text, side) {
+  doc.documentText = text;
+  doc.activeView = viewName(action.activeView);
+  doc.pendingRestoreSelection = pendingSelection(text, action, side);
+  doc.dirty = true;
+}
+
+export function restoreUndo() {
+  const doc = getActiveDocument();
+  const action = popOwnStep(doc.undoStack, doc.id);
+  if (!action) return false;
+  doc.redoStack.push(action);
+  trimStack(doc.redoStack);
+  let text = asText(action.beforeRawCode);
+  if (isDeltaAction(action)) {
+    const current = doc.documentText;
+    const patch = action.deltaPatch;
+    if (current.length === action.deltaAfterLength && current.startsWith(patch.insertedText, patch.start)) {
+      text = applyRawDeltaPatch(current, patch, true);
+    }
+  }
+  applyRestoredText(doc, action, text, 'before');
+  return true;
+}
+
+export function restoreRedo() {
+  const doc = getActiveDocument();
+  const action = popOwnStep(doc.redoStack, doc.id);
+  if (!action) return false;
+  doc.undoStack.push(action);
+  trimStack(doc.undoStack);
+  applyRestoredText(doc, action, actionAfterText(action), 'after');
+  return true;
+}
+
+// ---- facade onto the active document and the application flags ----
+
+export const state = {
+  get documents() { return documents; },
+  get activeDocumentId() { return getActiveDocument().id; },
+  set activeDocumentId(id) { setActiveDocumentId(id); },
+  get documentText() { return getActiveDocument().documentText; },
+  set documentText(value) { getActiveDocument().documentText = asText(value); },
+  get rawCode() { return getActiveDocument().documentText; },
+  set rawCode(value) { getActiveDocument().documentText = asText(value); },
+  get dirty() { return getActiveDocument().dirty; },
+  set dirty(value) { getActiveDocument().dirty = Boolean(value); },
+  get currentFilePath() { return getActiveDocument().currentFilePath; },
+  set currentFilePath(path) { setCurrentFilePath(path); },
+  get currentFileName() { return getActiveDocument().currentFileName; },
+  set currentFileName(name) {
+    const doc = getActiveDocument();
+    doc.currentFileName = name === undefined || name === null || name === '' ? null : String(name);
+    doc.systemGeneratedName = false;
+  },
+  get activeView() { return getActiveDocument().activeView; },
+  set activeView(value) { getActiveDocument().activeView = viewName(value); },
+  get undoStack() { return getActiveDocument().undoStack; },
+  set undoStack(value) { getActiveDocument().undoStack = Array.isArray(value) ? value : []; },
+  get redoStack() { return getActiveDocument().redoStack; },
+  set redoStack(value) { getActiveDocument().redoStack = Array.isArray(value) ? value : []; },
+  get pendingRestoreSelection() { return getActiveDocument().pendingRestoreSelection; },
+  set pendingRestoreSelection(value) { getActiveDocument().pendingRestoreSelection = value ?? null; },
+  get isSyncing() { return isSyncing; },
+  set isSyncing(value) { isSyncing = Boolean(value); },
+  get scrollSyncEnabled() { return scrollSyncEnabled; },
+  set scrollSyncEnabled(value) { scrollSyncEnabled = Boolean(value); },
+  get rendering() {
+    const doc = getActiveDocument();
+    if (!doc.rendering || typeof doc.rendering !== 'object') doc.rendering = getDefaultRenderingSettings();
+    return doc.rendering;
+  },
+  set rendering(value) {
+    const doc = getActiveDocument();
+    doc.rendering = normalizeRenderingSettings(value);
+    doc.renderingExplicit = true;
+  },
+};
+
+// one empty untitled document at page load
+createDocument();
