@@ -280,6 +280,15 @@ function closeInlinePopup(event) {
   return false;
 }
 
+// The body's controls come first, so Tab from the document lands on the tool's own first control;
+// the header's slider and close button follow.
+function toolWindowTabOrder(win) {
+  const body = win.querySelector('.floating-body');
+  const header = win.querySelector('.floating-header');
+  if (!body || !header) return focusableElements(win);
+  return [...focusableElements(body), ...focusableElements(header)];
+}
+
 function onFloatingKeyDown(event) {
   if (event.defaultPrevented || !openWindows.size || hasActiveBlockingModal()) return;
   const win = getOpenFloatingWindow();
@@ -292,7 +301,7 @@ function onFloatingKeyDown(event) {
   }
   if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
     event.preventDefault();
-    const list = focusableElements(win);
+    const list = toolWindowTabOrder(win);
     if (!list.length) {
       focusElement(win);
       return;

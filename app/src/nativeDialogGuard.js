@@ -22,7 +22,6 @@ function ensureCover() {
     swallow(event);
     playDong();
   });
-  cover.addEventListener('pointerdown', swallow);
   cover.addEventListener('click', swallow);
   cover.addEventListener('contextmenu', swallow);
   document.body.appendChild(cover);
