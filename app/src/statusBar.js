@@ -1,6 +1,6 @@
 // Status bar: named slots in two boxes (code pane, editor pane), transient and sticky messages,
 // and the information line in the editor pane's title.
-import { translateRuntimeUiText } from './uiLanguageRuntime.js';
+import { translateRuntimeUiText, getRuntimeUiLanguage } from './uiLanguageRuntime.js';
 
 const READY = '준비됨';
 const CURSOR_WORDS = new Set(['코드창', '편집창', '메뉴바', '코드창 수정', '편집창 수정']);
@@ -358,7 +358,7 @@ export function setDocumentStatus(info = {}) {
 function drawEditorInfo(record) {
   const el = elements.editorInfo;
   if (!el || typeof document === 'undefined') return;
-  const key = [translateRuntimeUiText('저장되지 않음'), record.fileName, record.hasPath, record.dirty, record.saved, record.zeroWidth, record.tab].join('\u0001');
+  const key = [getRuntimeUiLanguage(), translateRuntimeUiText('저장되지 않음'), record.fileName, record.hasPath, record.dirty, record.saved, record.zeroWidth, record.tab].join('\u0001');
   if (key === lastInfoKey) return;
   lastInfoKey = key;
   const tr = translateRuntimeUiText;
