@@ -133,24 +133,24 @@ export function pokeTopModal(sound = true) {
   return true;
 }
 
-function buildButton(spec, shortcut, isDefault) {
+function buildButton(def, shortcut, isDefault) {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = 'modal-button';
-  if (spec.className) button.className += ` ${spec.className}`;
-  button.dataset.modalValue = String(spec.value === undefined ? '' : spec.value);
+  if (def.className) button.className += ` ${def.className}`;
+  button.dataset.modalValue = String(def.value === undefined ? '' : def.value);
   if (isDefault) {
     button.dataset.defaultButton = 'true';
     button.classList.add('primary');
   }
   if (shortcut) button.dataset.shortcutKey = shortcut;
-  if (spec.disabled) button.disabled = true;
-  if (spec.html !== undefined && spec.html !== null && (spec.text === undefined || spec.text === null)) {
-    button.innerHTML = String(spec.html);
+  if (def.disabled) button.disabled = true;
+  if (def.html !== undefined && def.html !== null && (def.text === undefined || def.text === null)) {
+    button.innerHTML = String(def.html);
   } else {
     const label = document.createElement('span');
     label.className = 'modal-button-label';
-    label.textContent = buttonLabel(spec);
+    label.textContent = buttonLabel(def);
     button.appendChild(label);
     if (shortcut) {
       const letter = document.createElement('u');
@@ -215,11 +215,11 @@ export function showModal({
   const list = Array.isArray(buttons) ? buttons.filter(Boolean) : [];
   const inferred = inferShortcutKeys(list.map(buttonLabel));
   let defaultButton = null;
-  const buttonEls = list.map((spec, index) => {
-    const own = spec.shortcutKey ? String(spec.shortcutKey).toLowerCase() : '';
+  const buttonEls = list.map((def, index) => {
+    const own = def.shortcutKey ? String(def.shortcutKey).toLowerCase() : '';
     const shortcut = own || inferred[index];
-    const isDefault = !!spec.default || list.length === 1;
-    const el = buildButton(spec, shortcut, isDefault);
+    const isDefault = !!def.default || list.length === 1;
+    const el = buildButton(def, shortcut, isDefault);
     if (isDefault && !defaultButton) defaultButton = el;
     return el;
   });
