@@ -382,6 +382,12 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
   // unit at visibleStart (after the colour codes in front of it)
   const expected = visibleStart >= index.visibleLength ? index.rawLength : walkIndex(index, visibleStart, false);
   if (rawStart !== expected) return false;
+  // a lone backslash or "ÿc" just before the insertion point could join the inserted text
+  // into a literal, an escape or a colour code
+  for (let p = Math.max(0, rawStart - UNICODE_LITERAL_LENGTH + 1); p < rawStart; p += 1) {
+    if (colorCodeAt(earlier, p) !== colorCodeAt(next, p) || lineBreakAt(earlier, p) !== lineBreakAt(next, p) ||
+        escapeAt(earlier, p) !== escapeAt(next, p)) return false;
+  }
   const k = lastAtOrBelow(cpVisible, visibleStart);
   const nextVisibleLength = index.visibleLength + inserted.length;
   if (k + 1 < cpVisible.length) {
