@@ -653,8 +653,9 @@ function showPauseStatus() {
   }
 }
 
-// An edit the code view holds but the document does not yet (a composition in the code view)
-// is committed before the view is emptied.
+// An edit the code view holds but the document has not recorded yet (a composition in the
+// code view) is committed before the view is emptied. The code view's value itself is no
+// guide here: at a load or a switch it still shows the previous text.
 function commitPendingCodeEdit() {
   if (!codeEl) return;
   if (pendingCompositionCommit && pendingCompositionCommit.source === 'code') {
@@ -663,16 +664,6 @@ function commitPendingCodeEdit() {
     setUpCompositionCommit(codeEl, 'code', compositionSnapshot, false);
     flushPendingCompositionCommit();
   }
-  if (store.state.isSyncing || codePaused) return;
-  const value = normalizeLineFeeds(codeEl.value);
-  if (!value) return;
-  const rewritten = rewriteCodeLineFeeds(value).text;
-  const raw = rawCode();
-  if (rewritten === raw || value === raw) return;
-  const before = captureDocumentSnapshot('code');
-  recordDocumentInputUndo(codeEl, 'code', before, rewritten, 'insertReplacementText', '');
-  store.setRawCode(rewritten, 'code');
-  setEditorValue(rawCodeToVisibleText(rewritten));
 }
 
 function applyCodePanePauseState(paused, { showStatus = false } = {}) {
@@ -1842,6 +1833,24 @@ function installCodeListeners() {
   });
 }
 
+// After a press in a non-wrapping editor in large mode: keep the caret in sight horizontally.
+function revealEditorCaretHorizontally() {
+  if (!editorEl || viewport.isLargeEditorPointerSelectionActive()) return;
+  if (!(editorEl.classList.contains('wrap-disabled') || editorEl.getAttribute('wrap') === 'off')) return;
+  const value = editorEl.value;
+  const caret = readSelection(editorEl).end;
+  const lineStart = value.lastIndexOf('\n', caret - 1) + 1;
+  const padding = parseFloat(getComputedStyle(editorEl).paddingLeft) || 0;
+  const x = padding + measureEditorTextWidthForImeBand(value.slice(lineStart, caret));
+  const left = editorEl.scrollLeft;
+  const width = editorEl.clientWidth;
+  if (x >= left + 12 && x <= left + width - 12) return;
+  const target = Math.max(0, Math.floor(x - width / 2));
+  if (Math.abs(target - left) < 1) return;
+  editorEl.scrollLeft = target;
+  callOnChange('scroll', 'editor');
+}
+
 function installEditorListeners() {
   editorEl.addEventListener('focus', () => {
     setActiveView('editor');
@@ -1891,6 +1900,7 @@ function installEditorListeners() {
   });
   editorEl.addEventListener('mouseup', () => {
     endTypingGroup();
+    if (largeActive() && !pendingCompositionCommit) revealEditorCaretHorizontally();
     if (isLargeEditorCompositionInProgress()) return;
     becomeActiveView(editorEl, true);
     callOnChange('cursor', 'editor');

@@ -107,8 +107,8 @@ test('Tab inserts a TAB in the editor, none in the code view, none when an earli
   await page.keyboard.press('Tab');
   v = await readViews(page);
   assert.equal(v.raw, 'a\tb');
-  const status = await page.evaluate(() => document.getElementById('statusBar').textContent);
-  assert.match(status, /Tab 이동은 비활성화됨/);
+  // (its status text is one the status bar drops by rule)
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'codeText', 'Tab does not move the focus');
   // a tool window's capture-phase handler that takes Tab
   await page.evaluate(() => {
     window.__takeTab = (event) => { if (event.key === 'Tab') event.preventDefault(); };
