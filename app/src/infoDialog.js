@@ -7,12 +7,12 @@ export async function showHelpDialog() {
   const body = document.createElement('div');
   body.className = 'help-dialog-body';
   body.textContent = '도움말';
-  return modal.showModal({ title: '도움말', body, buttons: [{ label: '닫기', value: 'ok', default: true }], windowClass: 'help-modal-window' });
+  return modal.showModal({ title: '도움말', body, buttons: [{ text: '닫기', value: 'ok', default: true }], windowClass: 'help-modal-window' });
 }
 
 export async function showVersionDialog() {
   if (typeof modal.showModal !== 'function') return undefined;
   const body = document.createElement('div');
   body.textContent = APP_ABOUT_TITLE;
-  return modal.showModal({ title: '버전 정보', body, buttons: [{ label: '확인', value: 'ok', default: true }] });
+  return modal.showModal({ title: '버전 정보', body, buttons: [{ text: '확인', value: 'ok', default: true }] });
 }

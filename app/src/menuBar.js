@@ -429,7 +429,9 @@ function onMenuKeyDown(event) {
   }
   if (event.altKey) pendingAlt = false;
 
-  const printable = typeof key === 'string' && (key.length === 1 || (key.length === 2 && /[\uD800-\uDBFF]/.test(key[0])));
+  // Space is the menu's activation key, never a mnemonic candidate.
+  const printable = typeof key === 'string' && key !== ' '
+    && (key.length === 1 || (key.length === 2 && /[\uD800-\uDBFF]/.test(key[0])));
   if (printable && (keyboardMode || (event.altKey && bare))) {
     const index = mnemonicGroupIndex(eventLetter(event));
     if (index >= 0) {

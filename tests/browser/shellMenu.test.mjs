@@ -1,0 +1,298 @@
+// Menu bar, command table, keyboard mode, shortcuts, blocked browser keys and enable rules.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+
+let b;
+before(async () => {
+  b = await startBrowser();
+});
+after(async () => {
+  await b.close();
+});
+
+async function open() {
+  const page = await b.openPage('/index.html');
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 15000 });
+  return page;
+}
+
+const statusText = (page) => page.evaluate(async () => (await import('/src/statusBar.js')).getStatusSlot('message')?.value);
+const menuInfo = (page) => page.evaluate(() => ({
+  focus: document.querySelector('.menu-group.menu-keyboard-focus')?.dataset.menu || null,
+  open: document.querySelector('.menu-group.open')?.dataset.menu || null,
+  item: document.querySelector('.menu-group.open .keyboard-active')?.textContent.trim() || null,
+  active: document.activeElement?.id || document.activeElement?.className || null,
+}));
+
+const SHORTCUTS = {
+  'file:new': 'Ctrl+N', 'file:open': 'Ctrl+O', 'file:reveal': 'Ctrl+Shift+O', 'file:save': 'Ctrl+S',
+  'file:saveAs': 'Ctrl+Shift+S', 'file:close': 'Ctrl+W', 'edit:undo': 'Ctrl+Z', 'edit:redo': 'Ctrl+Y',
+  'edit:cut': 'Ctrl+X', 'edit:copy': 'Ctrl+C', 'edit:selectAll': 'Ctrl+A', 'edit:textCleanup': 'Ctrl+L',
+  'insert:unicodeDialog': 'Ctrl+G', 'find:find': 'Ctrl+F', 'find:replace': 'Ctrl+H', 'find:colorConvert': 'Ctrl+K',
+  'find:nextTab': 'Ctrl+PageDown', 'find:prevTab': 'Ctrl+PageUp', 'find:gotoLine': 'Ctrl+T',
+};
+
+test('all 47 commands stand in their menus with their shortcut texts', async () => {
+  const page = await open();
+  const data = await page.evaluate(async () => {
+    const { COMMAND_IDS } = await import('/src/menuBar.js');
+    const items = Array.from(document.querySelectorAll('.menu-popup > .menu-command[data-command]'));
+    return {
+      ids: COMMAND_IDS,
+      menuIds: items.map((item) => item.dataset.command),
+      pageIds: Array.from(new Set(Array.from(document.querySelectorAll('[data-command]')).map((el) => el.dataset.command))),
+      kbd: Object.fromEntries(items.map((item) => [item.dataset.command, item.querySelector('kbd')?.textContent || null])),
+      tabbable: Array.from(document.querySelectorAll('#menuBar .menu-button, #menuBar .menu-command, #menuBar .menu-check input'))
+        .filter((el) => el.tabIndex >= 0).length,
+    };
+  });
+  assert.equal(data.ids.length, 47);
+  assert.deepEqual([...data.menuIds].sort(), [...data.ids].sort());
+  assert.deepEqual([...data.pageIds].sort(), [...data.ids].sort());
+  for (const id of data.ids) assert.equal(data.kbd[id], SHORTCUTS[id] || null, id);
+  assert.equal(data.tabbable, 0);
+  await page.context().close();
+});
+
+test('menus open and close with the mouse without taking the focus', async () => {
+  const page = await open();
+  await page.click('#editorText');
+  await page.click('.menu-group[data-menu="edit"] > .menu-button');
+  assert.equal((await menuInfo(page)).open, 'edit');
+  assert.equal((await menuInfo(page)).active, 'editorText');
+  await page.hover('.menu-group[data-menu="view"] > .menu-button');
+  assert.equal((await menuInfo(page)).open, 'view');
+  await page.hover('.menu-group[data-menu="view"] .menu-command[data-command="layout:split"]');
+  assert.equal((await menuInfo(page)).item, '우측 편집창으로 보기');
+  await page.click('.menu-group[data-menu="view"] > .menu-button');
+  assert.equal((await menuInfo(page)).open, null);
+  await page.click('.menu-group[data-menu="file"] > .menu-button');
+  await page.mouse.click(600, 600);
+  assert.equal((await menuInfo(page)).open, null);
+  // a check item toggles its box and closes the menu
+  await page.click('.menu-group[data-menu="view"] > .menu-button');
+  await page.click('label.menu-check:has(#codeWrapToggle)');
+  const wrap = await page.evaluate(() => [document.getElementById('codeWrapToggle').checked,
+    document.getElementById('codeText').classList.contains('wrap-enabled')]);
+  assert.deepEqual(wrap, [false, false]);
+  assert.equal((await menuInfo(page)).open, null);
+  await page.context().close();
+});
+
+test('bare Alt highlights the first menu; arrows move; Escape returns the focus', async () => {
+  const page = await open();
+  await page.click('#editorText');
+  await page.keyboard.press('Alt');
+  let info = await menuInfo(page);
+  assert.deepEqual([info.focus, info.open], ['file', null]);
+  await page.keyboard.press('ArrowDown');
+  info = await menuInfo(page);
+  assert.deepEqual([info.open, info.item], ['file', '새 파일Ctrl+N']);
+  await page.keyboard.press('ArrowDown');
+  // the reveal command is disabled without a path and is skipped
+  assert.equal((await menuInfo(page)).item, '열기..Ctrl+O');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  assert.equal((await menuInfo(page)).item, '종료');
+  await page.keyboard.press('ArrowRight');
+  info = await menuInfo(page);
+  assert.deepEqual([info.focus, info.open, info.item], ['edit', 'edit', null]);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal((await menuInfo(page)).open, 'language');
+  await page.keyboard.press('Escape');
+  info = await menuInfo(page);
+  assert.deepEqual([info.focus, info.open, info.active], [null, null, 'editorText']);
+  // a second bare Alt leaves the keyboard mode
+  await page.keyboard.press('Alt');
+  assert.equal((await menuInfo(page)).focus, 'file');
+  await page.keyboard.press('Alt');
+  info = await menuInfo(page);
+  assert.deepEqual([info.focus, info.active], [null, 'editorText']);
+  await page.context().close();
+});
+
+test('Alt plus a mnemonic opens its menu; Enter runs the highlighted item', async () => {
+  const page = await open();
+  await page.click('#codeText');
+  await page.keyboard.press('Alt+t');
+  assert.equal((await menuInfo(page)).open, 'search');
+  await page.keyboard.press('q');
+  let info = await menuInfo(page);
+  assert.deepEqual([info.open, info.active], [null, 'codeText']);
+  await page.keyboard.press('Alt+v');
+  for (let i = 0; i < 7; i += 1) await page.keyboard.press('ArrowDown');
+  assert.equal((await menuInfo(page)).item, '편집창만 보기');
+  await page.keyboard.press('Enter');
+  info = await menuInfo(page);
+  assert.equal(info.open, null);
+  assert.ok(await page.evaluate(() => document.getElementById('splitLayout').classList.contains('layout-editor-only')));
+  // Space on a check item toggles it
+  await page.keyboard.press('Alt+v');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press(' ');
+  assert.equal(await page.evaluate(() => document.getElementById('editorWrapToggle').checked), false);
+  // Tab is held inside the menu
+  await page.keyboard.press('Alt+e');
+  await page.keyboard.press('Tab');
+  assert.equal((await menuInfo(page)).open, 'edit');
+  await page.context().close();
+});
+
+const BLOCKED = ['F3', 'F5', 'Control+r', 'F7', 'Control+p', 'Control+j', 'Control+Shift+g'];
+
+async function pressAndSee(page, key) {
+  await page.evaluate(() => {
+    window.__keySeen = [];
+    if (!window.__keyProbe) {
+      window.__keyProbe = true;
+      window.addEventListener('keydown', (event) => window.__keyEvent = event, true);
+      document.addEventListener('keydown', (event) => {
+        if (!['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) window.__keySeen.push(event.key);
+      });
+    }
+  });
+  await page.keyboard.press(key);
+  return page.evaluate(() => ({ prevented: window.__keyEvent.defaultPrevented, reached: window.__keySeen.length > 0 }));
+}
+
+test('browser keys are consumed in every state', async () => {
+  const page = await open();
+  const states = {
+    editor: async () => page.click('#editorText'),
+    toolbarInput: async () => page.focus('#renderFontSizeInput'),
+    menuOpen: async () => {
+      await page.click('#editorText');
+      await page.keyboard.press('Alt+e');
+    },
+    dialog: async () => {
+      await page.evaluate(async () => {
+        const modal = await import('/src/modal.js');
+        window.__dialog = modal.showModal({ title: 't', body: 'b' });
+      });
+    },
+  };
+  for (const [name, enter] of Object.entries(states)) {
+    await enter();
+    for (const key of BLOCKED) {
+      const seen = await pressAndSee(page, key);
+      assert.deepEqual(seen, { prevented: true, reached: false }, `${name} ${key}`);
+    }
+  }
+  await page.context().close();
+});
+
+test('blocked keys say what they blocked', async () => {
+  const page = await open();
+  await page.click('#editorText');
+  for (const [key, text] of [['F5', '새로고침 단축키 차단'], ['Control+p', 'Ctrl+P 인쇄 단축키 차단'],
+    ['Control+j', 'Ctrl+J 다운로드 단축키 차단'], ['F7', 'F7 커서 브라우징 단축키 차단'], ['F3', 'F3 브라우저 찾기 동작 차단'],
+    ['Control+Shift+g', 'Ctrl+Shift+G 브라우저 찾기 동작 차단']]) {
+    await page.keyboard.press(key);
+    assert.equal(await statusText(page), text);
+  }
+  await page.context().close();
+});
+
+test('with a dialog open Alt+F opens nothing and Ctrl+G only reports', async () => {
+  const page = await open();
+  await page.evaluate(async () => {
+    const modal = await import('/src/modal.js');
+    modal.showModal({ title: 't', body: 'b' });
+  });
+  await page.keyboard.press('Alt+f');
+  assert.equal((await menuInfo(page)).open, null);
+  await page.keyboard.press('Control+g');
+  assert.equal(await statusText(page), '유니코드 입력기 열기');
+  await page.context().close();
+});
+
+test('document shortcuts: new, switch and close tabs, select all from the toolbar', async () => {
+  const page = await open();
+  const docs = () => page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    return { count: store.listDocuments().length, active: store.getActiveDocumentId() };
+  });
+  await page.click('#editorText');
+  const first = await docs();
+  await page.keyboard.press('Control+n');
+  const second = await docs();
+  assert.equal(second.count, first.count + 1);
+  assert.notEqual(second.active, first.active);
+  await page.click('#editorText');
+  await page.keyboard.press('Control+PageUp');
+  assert.equal((await docs()).active, first.active);
+  await page.keyboard.press('Control+PageDown');
+  assert.equal((await docs()).active, second.active);
+  await page.click('#editorText');
+  await page.keyboard.press('Control+w');
+  assert.equal((await docs()).count, first.count);
+
+  await page.click('#editorText');
+  await page.keyboard.type('abc');
+  await page.focus('#layoutModeSelect');
+  await page.keyboard.press('Control+a');
+  const selection = await page.evaluate(() => {
+    const el = document.getElementById('editorText');
+    return [el.selectionStart, el.selectionEnd, document.activeElement.id];
+  });
+  assert.deepEqual(selection, [0, 3, 'editorText']);
+  await page.context().close();
+});
+
+test('enable rules follow the document, and disabled commands do nothing', async () => {
+  const page = await open();
+  const states = () => page.evaluate(() => Object.fromEntries(
+    ['file:close', 'file:reveal', 'edit:cut', 'edit:copy', 'edit:delete', 'edit:paste', 'edit:undo',
+      'edit:implementTabs', 'find:colorConvert'].map((id) => [id,
+      Array.from(document.querySelectorAll(`[data-command="${id}"]`)).map((el) => el.getAttribute('aria-disabled'))]),
+  ));
+  let s = await states();
+  for (const id of ['file:close', 'file:reveal', 'edit:cut', 'edit:copy', 'edit:delete', 'edit:paste', 'edit:undo', 'edit:implementTabs']) {
+    assert.ok(s[id].every((value) => value === 'true'), `${id} ${s[id]}`);
+  }
+  assert.ok(s['find:colorConvert'].every((value) => value !== 'true'));
+
+  // a click on a disabled command does nothing
+  const before = await statusText(page);
+  await page.evaluate(() => document.querySelector('.menu-command[data-command="file:close"] .menu-command-label').click());
+  assert.equal(await statusText(page), before);
+
+  await page.click('#editorText');
+  await page.keyboard.type('ab');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('c');
+  await page.waitForTimeout(50);
+  await page.keyboard.press('Shift+ArrowLeft');
+  await page.waitForFunction(() => document.querySelector('[data-command="edit:copy"]').getAttribute('aria-disabled') === 'false');
+  s = await states();
+  for (const id of ['file:close', 'edit:cut', 'edit:copy', 'edit:delete']) assert.ok(s[id].every((v) => v === 'false'), id);
+  assert.deepEqual(s['file:reveal'], ['true']);
+  assert.ok(s['edit:paste'].every((v) => v === 'true'));
+  await page.context().close();
+});
+
+test('an open tool window disables its commands but not colour conversion', async () => {
+  const page = await open();
+  await page.evaluate(async () => {
+    const floating = await import('/src/floatingWindow.js');
+    const content = document.createElement('div');
+    content.textContent = 'tool';
+    floating.createFloatingWindow({ title: 'tool', content });
+  });
+  await page.click('.menu-group[data-menu="search"] > .menu-button');
+  const disabled = await page.evaluate(() => Object.fromEntries(
+    ['find:find', 'find:replace', 'find:colorConvert', 'find:gotoLine', 'settings:preferences', 'edit:textCleanup']
+      .map((id) => [id, document.querySelector(`.menu-command[data-command="${id}"]`).disabled]),
+  ));
+  assert.deepEqual(disabled, {
+    'find:find': true, 'find:replace': true, 'find:colorConvert': false,
+    'find:gotoLine': true, 'settings:preferences': true, 'edit:textCleanup': true,
+  });
+  // a bare Alt does not start the keyboard mode while a tool window is open
+  await page.mouse.click(600, 700);
+  await page.keyboard.press('Alt');
+  assert.equal((await menuInfo(page)).focus, null);
+  await page.context().close();
+});
