@@ -1,0 +1,296 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+import { openViewsPage, loadDocument, readViews, focusEditorAt, undo } from './viewsPage.mjs';
+
+const Y = '\u00ff';
+let b;
+let page;
+before(async () => {
+  b = await startBrowser();
+  page = await openViewsPage(b);
+});
+after(async () => {
+  await b?.close();
+});
+
+const frames = (n = 2) => page.evaluate((count) => new Promise((resolve) => {
+  const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
+  step(count);
+}), n);
+
+async function layerSpans() {
+  return page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > *')].map((el) => ({
+    tag: el.tagName, cls: el.className, text: el.textContent, color: el.style.color,
+  })));
+}
+
+test('ÿc1abcÿc0d paints abc in #FF5151 and d in #FFFFFF', async () => {
+  await loadDocument(page, `${Y}c1abc${Y}c0d`);
+  await frames();
+  const spans = await layerSpans();
+  assert.deepEqual(spans.map((s) => [s.text, s.color]), [['abc', 'rgb(255, 81, 81)'], ['d', 'rgb(255, 255, 255)']]);
+  const v = await readViews(page);
+  assert.equal(v.editor, 'abcd');
+});
+
+test('the painted glyphs carry their colours on screen', async () => {
+  await loadDocument(page, `${Y}c1${'MMMMMM'}${Y}c0${'MMMMMM'}`);
+  await frames(3);
+  const boxes = await page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > span')].map((span) => {
+    const r = span.getBoundingClientRect();
+    return { x: Math.floor(r.left), y: Math.floor(r.top), w: Math.floor(r.width), h: Math.floor(r.height) };
+  }));
+  assert.equal(boxes.length, 2);
+  const colours = [];
+  for (const box of boxes) {
+    const shot = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.w, height: box.h } });
+    // the pixel farthest from the background inside the run's box is a glyph pixel
+    colours.push(await page.evaluate(async (data) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${data}`;
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.width;
+      canvas.height = img.height;
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      const px = ctx.getImageData(0, 0, img.width, img.height).data;
+      let best = [0, 0, 0];
+      let bestScore = -1;
+      for (let i = 0; i < px.length; i += 4) {
+        const score = px[i] + px[i + 1] + px[i + 2];
+        if (score > bestScore) {
+          bestScore = score;
+          best = [px[i], px[i + 1], px[i + 2]];
+        }
+      }
+      return best;
+    }, shot.toString('base64')));
+  }
+  const near = (got, want) => got.every((c, i) => Math.abs(c - want[i]) <= 24);
+  assert.ok(near(colours[0], [255, 81, 81]), `first run ${colours[0]}`);
+  assert.ok(near(colours[1], [255, 255, 255]), `second run ${colours[1]}`);
+});
+
+test('the layer lines up with the text control: font, size, wrap, width and scroll', async () => {
+  const long = Array.from({ length: 80 }, (_, i) => `${Y}c${i % 2 ? '1' : '3'}line ${i} with some words to wrap around the pane`).join('\n');
+  await loadDocument(page, long);
+  await frames(2);
+  const read = () => page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const e = getComputedStyle(editor);
+    const l = getComputedStyle(inner);
+    const props = ['font-family', 'font-size', 'line-height', 'white-space', 'overflow-wrap', 'padding-left', 'padding-top', 'tab-size', 'letter-spacing'];
+    return {
+      same: props.filter((p) => e.getPropertyValue(p) !== l.getPropertyValue(p)),
+      width: [editor.clientWidth, inner.getBoundingClientRect().width],
+      glyphsTransparent: e.color === 'rgba(0, 0, 0, 0)',
+      transform: inner.style.transform,
+      editorTop: editor.getBoundingClientRect().top,
+      innerTop: inner.getBoundingClientRect().top,
+    };
+  });
+  let m = await read();
+  assert.deepEqual(m.same, []);
+  assert.ok(Math.abs(m.width[0] - m.width[1]) < 0.5, `widths ${m.width}`);
+  assert.equal(m.glyphsTransparent, true);
+  // the layer follows the control's scrolling
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 300; });
+  await frames(2);
+  m = await read();
+  assert.match(m.transform, /translate\(0px, -300px\)/);
+  // the caret's line: a Range over the painted text sits where the control puts the same row
+  const rows = await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
+    const first = walker.nextNode();
+    const range = document.createRange();
+    range.setStart(first, 0);
+    range.setEnd(first, 1);
+    const r = range.getBoundingClientRect();
+    const style = getComputedStyle(editor);
+    return { glyphTop: r.top, expected: editor.getBoundingClientRect().top + parseFloat(style.paddingTop) - editor.scrollTop };
+  });
+  assert.ok(Math.abs(rows.glyphTop - rows.expected) < 2, JSON.stringify(rows));
+  // no wrap in the control, none in the layer
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.scrollTop = 0;
+    editor.classList.replace('wrap-enabled', 'wrap-disabled');
+    editor.setAttribute('wrap', 'off');
+  });
+  await frames(3);
+  const nowrap = await page.evaluate(() => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    return { cls: inner.className, ws: getComputedStyle(inner).whiteSpace };
+  });
+  assert.match(nowrap.cls, /wrap-disabled/);
+  assert.equal(nowrap.ws, 'pre');
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.classList.replace('wrap-disabled', 'wrap-enabled');
+    editor.setAttribute('wrap', 'soft');
+  });
+});
+
+test('an empty document paints one blank line', async () => {
+  await loadDocument(page, '');
+  await frames();
+  const spans = await layerSpans();
+  assert.deepEqual(spans, [{ tag: 'SPAN', cls: 'editor-color-text', text: '\u00a0', color: '' }]);
+});
+
+test('a missing palette code paints in the colour of ÿc0', async () => {
+  await loadDocument(page, `${Y}cZodd`);
+  await frames();
+  const spans = await layerSpans();
+  assert.deepEqual(spans.map((s) => s.color), ['rgb(255, 255, 255)']);
+});
+
+test('1,200 runs: a light form first, the full form about 90 ms later; 1,199 runs at once', async () => {
+  const runs = (n) => Array.from({ length: n }, (_, i) => `${Y}c${i % 2 ? '1' : '3'}w`).join('');
+  await loadDocument(page, runs(1200));
+  await page.waitForTimeout(500);
+  await focusEditorAt(page);
+  const timeline = await page.evaluate(async () => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const editor = document.getElementById('editorText');
+    const seen = [];
+    const t0 = performance.now();
+    const observer = new MutationObserver(() => seen.push({ t: performance.now() - t0, spans: inner.children.length }));
+    observer.observe(inner, { childList: true });
+    editor.setRangeText('x', editor.value.length, editor.value.length, 'end');
+    editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'x', bubbles: true }));
+    await new Promise((r) => setTimeout(r, 400));
+    observer.disconnect();
+    return seen;
+  });
+  assert.ok(timeline.length >= 2, JSON.stringify(timeline));
+  assert.equal(timeline[0].spans, 1, 'light form: one span');
+  const full = timeline.find((x) => x.spans > 1);
+  assert.ok(full, 'then the full form');
+  assert.ok(full.t - timeline[0].t >= 80 && full.t - timeline[0].t < 250, `full form after ${full.t - timeline[0].t} ms`);
+
+  await loadDocument(page, runs(1199));
+  await page.waitForTimeout(300);
+  await focusEditorAt(page);
+  await page.keyboard.type('x');
+  await frames(2);
+  const count = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children.length);
+  assert.ok(count >= 1199, `painted in full at once (${count})`);
+});
+
+test('changes in one frame make one paint; an unchanged paint leaves the layer alone', async () => {
+  await loadDocument(page, `${Y}c1abc`);
+  await frames(2);
+  const result = await page.evaluate(async () => {
+    const overlay = await import('/src/colorCodes.js');
+    const inner = document.querySelector('.editor-color-layer-inner');
+    let mutations = 0;
+    const observer = new MutationObserver((list) => { mutations += list.length; });
+    observer.observe(inner, { childList: true, subtree: true, characterData: true });
+    overlay.renderOverlay({ deferHeavy: false });
+    await new Promise((r) => requestAnimationFrame(r));
+    const unchanged = mutations;
+    for (let i = 0; i < 5; i += 1) overlay.scheduleOverlayRender({ reason: '편집창 입력' });
+    overlay.invalidateOverlayPaintCache();
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    observer.disconnect();
+    return { unchanged, afterBurst: mutations };
+  });
+  assert.equal(result.unchanged, 0);
+  assert.equal(result.afterBurst, 1, 'five requests, one paint');
+});
+
+test('a document gaining U+2060 switches the fallback flag once', async () => {
+  await loadDocument(page, 'abc');
+  await frames(2);
+  const events = await page.evaluate(async () => {
+    const list = [];
+    window.addEventListener('glsm-rendering-changed', (e) => list.push(e.detail.reason));
+    const views = await import('/src/syncViews.js');
+    const { state } = await import('/src/state.js');
+    views.applyDocumentTextAction(state.rawCode + '\u2060', { label: 'U+2060 입력' });
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    views.applyDocumentTextAction(state.rawCode + 'x', { label: '입력' });
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return { list, present: document.documentElement.dataset.zeroWidthPresent };
+  });
+  assert.equal(events.present, 'on');
+  assert.deepEqual(events.list.filter((r) => r === 'zero-width-fallback-state'), ['zero-width-fallback-state']);
+});
+
+async function cdpSession() {
+  return page.context().newCDPSession(page);
+}
+
+test('composition in normal mode: raw code live, code view 260 ms later, one typing group', async () => {
+  await loadDocument(page, 'ab');
+  await focusEditorAt(page);
+  const cdp = await cdpSession();
+  await cdp.send('Input.imeSetComposition', { text: 'ㅎ', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: '하', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: '한', selectionStart: 1, selectionEnd: 1 });
+  await frames(1);
+  let v = await readViews(page);
+  assert.equal(v.raw, 'ab한', 'the raw code follows the composition');
+  assert.equal(v.code, 'ab', 'the code view waits');
+  const layer = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').textContent);
+  assert.equal(layer, 'ab한', 'the overlay shows the syllable at once');
+  await page.waitForTimeout(320);
+  v = await readViews(page);
+  assert.equal(v.code, 'ab한');
+  await cdp.send('Input.insertText', { text: '한' });
+  await page.waitForTimeout(50);
+  await page.keyboard.type('c');
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code], ['ab한c', 'ab한c', 'ab한c']);
+  assert.equal(v.undo, 1, 'the composition and the key after it are one group');
+  await undo(page);
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.code], ['ab', 'ab', 'ab']);
+  const painted = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').textContent);
+  assert.equal(painted, 'ab');
+  await cdp.detach();
+});
+
+test('composition in large-document mode: nothing changes until the commit, then one step', async () => {
+  const big = 'k'.repeat(40000);
+  await loadDocument(page, big);
+  await focusEditorAt(page, 10);
+  const cdp = await cdpSession();
+  await cdp.send('Input.imeSetComposition', { text: 'ㅎ', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: '한', selectionStart: 1, selectionEnd: 1 });
+  let v = await readViews(page);
+  assert.equal(v.raw, big, 'the raw code waits for the commit');
+  assert.equal(v.undo, 0);
+  await cdp.send('Input.insertText', { text: '한' });
+  await page.waitForTimeout(50);
+  v = await readViews(page);
+  assert.equal(v.raw, big.slice(0, 10) + '한' + big.slice(10));
+  await page.waitForTimeout(1200);
+  v = await readViews(page);
+  assert.equal(v.undo, 1, 'one large-mode typing step');
+  await undo(page);
+  v = await readViews(page);
+  assert.equal(v.raw, big);
+  assert.equal(v.editor, big);
+  // a composition still running when the views are projected again is committed first
+  await focusEditorAt(page, 5);
+  await cdp.send('Input.imeSetComposition', { text: '가', selectionStart: 1, selectionEnd: 1 });
+  const forced = await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    const { state } = await import('/src/state.js');
+    const ends = [];
+    window.addEventListener('glsm-editor-composition-force-end', (e) => ends.push(e.detail.reason), { once: true });
+    views.syncTextAreasFromState('환경설정 변경');
+    return { raw: state.rawCode.slice(0, 8), ends, undo: state.undoStack.length };
+  });
+  assert.equal(forced.raw, 'kkkkk가kk');
+  assert.deepEqual(forced.ends, ['explicit-document-command']);
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
