@@ -154,6 +154,17 @@ test('fake host: pristine tab, same path activates, save paths and failures', as
     assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\c.txt']), 'ÿc1xy');
     assert.match(await inPage.statusText(page), /저장 완료 \(색상코드 2개 정리\)/);
     assert.equal((await inPage.active(page)).dirty, false);
+    assert.equal(
+      await page.evaluate(async () => {
+        const s = await import('/src/state.js');
+        s.restoreUndo();
+        const text = s.getActiveDocument().documentText;
+        s.restoreRedo();
+        return text;
+      }),
+      'ÿc1ÿc1xÿc1y',
+      'one undo brings the removed codes back',
+    );
 
     // the file vanished: save turns into save as and keeps the count
     await loadText(page, 'ÿc2pÿc2q', 'C:\\Docs\\gone.txt');
@@ -270,6 +281,7 @@ test('colour chip, function key and Ctrl+Alt letter each write minimal codes as 
     await inPage.setEditorSelection(page, 0, 1);
     await page.keyboard.press('Control+Alt+2');
     assert.equal(await code(), 'ÿc2aÿc0bc');
+    assert.equal((await inPage.active(page)).undo, 1);
 
     // a function key: assign F5 to the hovered chip, then press it over a selection
     await page.hover('.color-chip[data-color-code="ÿc4"]');
@@ -280,6 +292,24 @@ test('colour chip, function key and Ctrl+Alt letter each write minimal codes as 
     await page.mouse.move(5, 700);
     await inPage.setEditorSelection(page, 2, 3);
     await page.keyboard.press('F5');
+    assert.equal(await code(), 'ÿc2aÿc0bÿc4c');
+    assert.equal((await inPage.active(page)).undo, 2);
+
+    // from the code view: the raw selection maps to visible offsets, the caret stays in the code view
+    await page.evaluate(() => {
+      const el = document.getElementById('codeText');
+      el.focus();
+      el.setSelectionRange(0, 4); // "ÿc2a"
+    });
+    await page.keyboard.press('Control+Alt+5');
+    assert.equal(await code(), 'ÿc5aÿc0bÿc4c');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'codeText');
+    assert.equal((await inPage.active(page)).undo, 3);
+    await page.evaluate(async () => {
+      const s = await import('/src/state.js');
+      s.restoreUndo();
+      (await import('/src/syncViews.js')).syncTextAreasFromState('test');
+    });
     assert.equal(await code(), 'ÿc2aÿc0bÿc4c');
 
     // empty selection and blank-only selection are refused
