@@ -307,7 +307,7 @@ function onDocumentClick(event) {
 
 function onMouseDownCapture(event) {
   const target = event.target && event.target.nodeType === 1 ? event.target : null;
-  if (target && target.closest('[data-command], .menu-button')) event.preventDefault();
+  if (target && target.closest('[data-command], .menu-button, .menu-check')) event.preventDefault();
   if (target && menuBarElement && !menuBarElement.contains(target)) {
     if (openPopup || keyboardMode || activeGroupIndex >= 0) closeAllMenus();
     const word = cursorWordFor(document.activeElement);
@@ -353,7 +353,14 @@ function bindMenuBar() {
       popup.addEventListener('click', (event) => {
         const check = event.target.closest ? event.target.closest('.menu-check') : null;
         // the box toggles itself on the label's click; only the menu closes here
-        if (check && event.target.tagName === 'INPUT') closeAllMenus();
+        if (!check || event.target.tagName !== 'INPUT') return;
+        closeAllMenus();
+        // the label's activation focused the box, which the closed popup now hides
+        const focused = document.activeElement;
+        if (focused === event.target || focused === document.body || !focused) {
+          const back = returnFocusElement && returnFocusElement.isConnected ? returnFocusElement : activeTextArea();
+          if (back && typeof back.focus === 'function') back.focus({ preventScroll: true });
+        }
       });
     }
   });
