@@ -296,3 +296,50 @@ test('an open tool window disables its commands but not colour conversion', asyn
   assert.equal((await menuInfo(page)).focus, null);
   await page.context().close();
 });
+
+test('every menu shortcut is taken by the page from a document view', async () => {
+  const page = await open();
+  await page.click('#editorText');
+  const keys = ['Control+n', 'Control+o', 'Control+Shift+o', 'Control+s', 'Control+Shift+s', 'Control+w',
+    'Control+l', 'Control+g', 'Control+f', 'Control+h', 'Control+k', 'Control+t', 'Control+PageDown', 'Control+PageUp',
+    'Control+z', 'Control+y'];
+  for (const key of keys) {
+    await page.click('#editorText');
+    await page.evaluate(() => {
+      window.__lastKey = null;
+      if (!window.__shortcutProbe) {
+        window.__shortcutProbe = true;
+        window.addEventListener('keydown', (event) => {
+          if (!['Control', 'Shift'].includes(event.key)) window.__lastKey = event;
+        }, true);
+      }
+    });
+    await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => window.__lastKey && window.__lastKey.defaultPrevented), true, key);
+    // close whatever the command opened
+    await page.evaluate(async () => {
+      for (const button of document.querySelectorAll('.modal-layer .modal-close-button, .floating-window .floating-close-button')) button.click();
+    });
+  }
+  await page.context().close();
+});
+
+test('Ctrl+Z and Ctrl+Y step the document history; the editor history request does too', async () => {
+  const page = await open();
+  await page.click('#editorText');
+  await page.keyboard.type('abc');
+  await page.waitForTimeout(900);
+  const value = () => page.$eval('#editorText', (el) => el.value);
+  assert.equal(await value(), 'abc');
+  await page.waitForFunction(() => document.querySelector('[data-command="edit:undo"]').getAttribute('aria-disabled') === 'false');
+  await page.keyboard.press('Control+z');
+  assert.equal(await value(), '');
+  await page.keyboard.press('Control+y');
+  assert.equal(await value(), 'abc');
+  await page.evaluate(() => window.dispatchEvent(new CustomEvent('glsm-document-history-request', { detail: { command: 'undo' } })));
+  await page.waitForFunction(() => document.getElementById('editorText').value === '');
+  // the tool-strip button runs the same command
+  await page.click('.tool-button[data-command="edit:redo"]');
+  assert.equal(await value(), 'abc');
+  await page.context().close();
+});
