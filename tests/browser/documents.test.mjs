@@ -325,3 +325,57 @@ test('colour chip, function key and Ctrl+Alt letter each write minimal codes as 
     await page.context().close();
   }
 });
+
+test('chips: Ctrl+drag reorders regular colours, a small drag does nothing, names are text', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    const order = () => page.evaluate(() => Array.from(document.querySelectorAll('.color-chip')).map((c) => c.dataset.colorCode));
+    const start = await order();
+    const box = async (code) => page.locator(`.color-chip[data-color-code="${code}"]`).boundingBox();
+
+    // a drag that stays within 5 px: no reorder, and the following click applies nothing
+    await loadText(page, 'abc', 'C:\\Docs\\drag.txt');
+    await inPage.setEditorSelection(page, 0, 3);
+    const b1 = await box('ÿc1');
+    await page.keyboard.down('Control');
+    await page.mouse.move(b1.x + 10, b1.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(b1.x + 14, b1.y + 13);
+    await page.mouse.up();
+    await page.keyboard.up('Control');
+    assert.deepEqual(await order(), start);
+    assert.equal(await page.evaluate(() => document.getElementById('codeText').value), 'abc');
+
+    // drag ÿc1 past the right edge of the last chip: it becomes the last regular colour
+    const last = await box(start[start.length - 1]);
+    await page.keyboard.down('Control');
+    await page.mouse.move(b1.x + 10, b1.y + 10);
+    await page.mouse.down();
+    await page.mouse.move(b1.x + 40, b1.y + 10, { steps: 4 });
+    await page.mouse.move(last.x + last.width + 30, last.y + 10, { steps: 4 });
+    await page.mouse.up();
+    await page.keyboard.up('Control');
+    const moved = await order();
+    assert.equal(moved[moved.length - 1], 'ÿc1');
+    assert.deepEqual(moved.filter((c) => c !== 'ÿc1'), start.filter((c) => c !== 'ÿc1'));
+    assert.match(await inPage.statusText(page), /색상 버튼 순서 변경/);
+
+    // a name and memo with markup stay text; a bad colour never reaches the style
+    await page.evaluate(async () => {
+      const p = await import('/src/preferences.js');
+      const links = p.getPreferences().colorLinks.map((r) => ({ ...r }));
+      links[0] = { ...links[0], name: '<b>x', memo: '<img src=x onerror=alert(1)>', hex: 'red;x' };
+      p.setPreferences({ colorLinks: links });
+    });
+    const chip = await page.evaluate(() => {
+      const c = document.querySelector('.color-chip[data-color-code="ÿc0"]');
+      return { name: c.querySelector('.color-chip-name').textContent, imgs: c.querySelectorAll('img, b').length, color: c.style.getPropertyValue('--chip-color'), tip: c.dataset.tooltip };
+    });
+    assert.equal(chip.imgs, 0);
+    assert.match(chip.color, /^#[0-9A-F]{6}$/);
+    assert.ok(chip.tip.startsWith(chip.color + ' '));
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
