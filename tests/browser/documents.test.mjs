@@ -379,3 +379,35 @@ test('chips: Ctrl+drag reorders regular colours, a small drag does nothing, name
     await page.context().close();
   }
 });
+
+test('tabs: generated names, activation by click, closing', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    let docs = await inPage.docs(page);
+    assert.equal(docs.length, 1);
+    assert.equal(docs[0].name, '새 문서 01', 'the start-up document is named');
+    await page.click('.document-tab-add');
+    docs = await inPage.docs(page);
+    assert.deepEqual(docs.map((d) => d.name), ['새 문서 01', '새 문서 02']);
+    assert.equal(await page.locator('.document-tab.active .document-tab-title').textContent(), '새 문서 02');
+    await page.click('.document-tab >> text=새 문서 01');
+    assert.equal((await inPage.active(page)).name, '새 문서 01');
+    await page.locator('.document-tab.active .document-tab-close').click();
+    docs = await inPage.docs(page);
+    assert.deepEqual(docs.map((d) => d.name), ['새 문서 02']);
+    // the only tab, pristine: closing does nothing
+    assert.equal(await inPage.call(page, 'closeCurrentFile'), false);
+    assert.match(await inPage.statusText(page), /닫을 현재 문서 없음/);
+    // a dirty tab asks first; "아니오" discards
+    await loadText(page, 'x', 'C:\\Docs\\x.txt');
+    await page.evaluate(async () => { (await import('/src/state.js')).getActiveDocument().dirty = true; });
+    const closing = inPage.call(page, 'closeCurrentFile');
+    await page.waitForSelector('text=변경사항을 저장할까요?');
+    await page.keyboard.press('n');
+    assert.equal(await closing, true);
+    assert.equal((await inPage.docs(page)).some((d) => d.path === 'C:\\Docs\\x.txt'), false);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
