@@ -492,6 +492,20 @@ function withCount(text, removed) {
   return removed > 0 ? `${text} (색상코드 ${countText(removed)}개 정리)` : text;
 }
 
+const SAVE_STATUS = { write: '저장 완료', dialog: '다른이름으로 저장 완료', download: '다운로드 방식으로 저장' };
+
+// Status text after a successful write of the given kind, naming the clean-up count.
+export function saveStatusText(kind, removed = 0) {
+  return withCount(SAVE_STATUS[kind] || SAVE_STATUS.write, Number(removed) > 0 ? Number(removed) : 0);
+}
+
+// Where a save goes: straight to its file, through save as (dialog or download).
+// fileExists is only consulted for a document with a path while the host is present.
+export function chooseSaveRoute({ path, hostAvailable, fileExists: exists }) {
+  if (!path || !hostAvailable) return hostAvailable ? 'dialog' : 'download';
+  return exists ? 'write' : 'missing';
+}
+
 function afterSaved(path, message) {
   markSaved(path || undefined);
   rememberRecent(path);
@@ -505,17 +519,18 @@ export async function saveFile({ skipWarnings = false } = {}) {
   const removed = cleanupActiveRawCodeBeforeSave();
   const text = activeTextToWrite();
   const path = state.currentFilePath;
-  if (!path || !isHostAvailable()) {
+  const hostAvailable = isHostAvailable();
+  if (chooseSaveRoute({ path, hostAvailable, fileExists: true }) !== 'write') {
     return saveFileAs({ skipWarnings: true, cleanupCount: removed });
   }
   try {
     const exists = await fileExists(path);
-    if (!exists) {
+    if (chooseSaveRoute({ path, hostAvailable, fileExists: exists }) === 'missing') {
       setStatusMessage('원본 파일이 없어 다른 이름으로 저장을 엽니다.', { type: 'warning' });
       return saveFileAs({ skipWarnings: true, cleanupCount: removed });
     }
     const saved = await saveFileAtPath(path, text);
-    afterSaved(typeof saved === 'string' && saved ? saved : path, withCount('저장 완료', removed));
+    afterSaved(typeof saved === 'string' && saved ? saved : path, saveStatusText('write', removed));
     return true;
   } catch (error) {
     setErrorMessage('저장 실패: ' + errorText(error));
@@ -551,7 +566,7 @@ export async function saveFileAs({ skipWarnings = false, cleanupCount = 0 } = {}
       setErrorMessage('저장 실패: ' + errorText(error));
       return false;
     }
-    afterSaved(null, withCount('다운로드 방식으로 저장', removed));
+    afterSaved(null, saveStatusText('download', removed));
     return true;
   }
   let answer;
@@ -567,7 +582,7 @@ export async function saveFileAs({ skipWarnings = false, cleanupCount = 0 } = {}
     setStatusMessage('저장 취소');
     return false;
   }
-  afterSaved(answer, withCount('다른이름으로 저장 완료', removed));
+  afterSaved(answer, saveStatusText('dialog', removed));
   return true;
 }
 

@@ -11,6 +11,8 @@ import {
   saveWarningsFor,
   uniqueTxtPaths,
   prepareOpenedText,
+  chooseSaveRoute,
+  saveStatusText,
 } from '../../app/src/fileMenu.js';
 
 const generated = (name) => ({ currentFileName: name, currentFilePath: null, systemGeneratedName: true });
@@ -116,4 +118,20 @@ test('path lists: .txt only, case-insensitive duplicates, natural order by file 
     'C:\\a10.txt',
     'C:\\b.txt',
   ]);
+});
+
+test('save route and status texts', () => {
+  const cases = [
+    [{ path: 'C:\\a.txt', hostAvailable: true, fileExists: true }, 'write'],
+    [{ path: 'C:\\a.txt', hostAvailable: true, fileExists: false }, 'missing'],
+    [{ path: null, hostAvailable: true }, 'dialog'],
+    [{ path: 'C:\\a.txt', hostAvailable: false, fileExists: true }, 'download'],
+    [{ path: null, hostAvailable: false }, 'download'],
+  ];
+  for (const [input, want] of cases) assert.equal(chooseSaveRoute(input), want, JSON.stringify(input));
+  assert.equal(saveStatusText('write', 3), '저장 완료 (색상코드 3개 정리)');
+  assert.equal(saveStatusText('write', 0), '저장 완료');
+  assert.equal(saveStatusText('dialog', 1), '다른이름으로 저장 완료 (색상코드 1개 정리)');
+  assert.equal(saveStatusText('download', 0), '다운로드 방식으로 저장');
+  assert.match(saveStatusText('write', 1234), /^저장 완료 \(색상코드 1,234개 정리\)$/);
 });
