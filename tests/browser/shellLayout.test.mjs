@@ -319,3 +319,37 @@ test('a broken fold record opens with both rows shown', async () => {
   assert.ok(!collapsed.includes('collapsed'));
   await page.context().close();
 });
+
+test('the formatted-paste switch stands before the scroll-sync switch and stores its state', async () => {
+  const page = await open();
+  const order = await page.evaluate(() => {
+    const label = document.querySelector('.gls-external-color-paste-option');
+    return {
+      next: label.nextElementSibling.className,
+      afterNext: label.nextElementSibling.nextElementSibling.contains(document.getElementById('scrollSyncToggle')),
+      text: label.textContent,
+      checked: label.querySelector('input').checked,
+    };
+  });
+  assert.deepEqual(order, { next: 'tool-separator gls-external-color-paste-separator', afterNext: true,
+    text: '색상 있는 문자열 보존해서 붙여넣기', checked: true });
+  await page.click('.gls-external-color-paste-option input');
+  assert.equal(await statusText(page), '색상 문자열 보존 붙여넣기 OFF');
+  assert.equal(await page.evaluate(() => localStorage.getItem('Glossmith.ui.externalColorPastePreserve.v1')), 'off');
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true');
+  assert.equal(await page.$eval('.gls-external-color-paste-option input', (el) => el.checked), false);
+  await page.context().close();
+});
+
+test('the scroll-sync switch drives the page flag', async () => {
+  const page = await open();
+  const flag = () => page.evaluate(async () => (await import('/src/state.js')).state.scrollSyncEnabled);
+  assert.equal(await flag(), true);
+  await page.click('#scrollSyncToggle');
+  assert.equal(await flag(), false);
+  assert.equal(await statusText(page), '스크롤 동기화 OFF');
+  await page.click('#scrollSyncToggle');
+  assert.equal(await statusText(page), '스크롤 동기화 ON');
+  await page.context().close();
+});
