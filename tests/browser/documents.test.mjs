@@ -411,3 +411,37 @@ test('tabs: generated names, activation by click, closing', async () => {
     await page.context().close();
   }
 });
+
+test('option strip switches the colour input and copy preferences', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    const prefs = () => page.evaluate(async () => (await import('/src/preferences.js')).getPreferences());
+    await page.click('#newInputDefaultColorToolbarToggle');
+    assert.equal((await prefs()).newInputDefaultColor, true);
+    assert.match(await inPage.statusText(page), /새 입력 시 기본 색: 켜짐/);
+
+    await page.click('#editorCopyUnicodeEnabledToggle');
+    assert.equal((await prefs()).editorCopyUnicodeMode, 'omit');
+    assert.equal(await page.locator('#editorCopyUnicodeModeSelect').isDisabled(), true);
+    await page.click('#editorCopyIncludeColorCodesToggle');
+    assert.equal((await prefs()).editorCopyIncludeColorCodes, false);
+    assert.match(await page.locator('.copy-color-control').textContent(), /색상기호 미포함 \(현재\)/);
+    await page.click('#editorCopyDefaultsButton');
+    const p = await prefs();
+    assert.equal(p.editorCopyUnicodeMode, 'escape');
+    assert.equal(p.editorCopyIncludeColorCodes, true);
+    assert.equal(await page.locator('#editorCopyUnicodeModeSelect').isDisabled(), false);
+
+    // explicit default colour in the code view for an open document
+    await loadText(page, 'abc', 'C:\\Docs\\e.txt');
+    await page.click('#codePaneExplicitDefaultColorToggle');
+    assert.equal(await page.evaluate(() => document.getElementById('codeText').value), 'ÿc0abc');
+    assert.equal((await prefs()).codePaneExplicitDefaultColor, true);
+    // the scroll-sync switch and theme button moved into the option strip
+    assert.equal(await page.locator('.color-option-strip #scrollSyncToggle').count(), 1);
+    assert.equal(await page.locator('.color-option-strip #themeToggleButton').count(), 1);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
