@@ -445,3 +445,39 @@ test('option strip switches the colour input and copy preferences', async () => 
     await page.context().close();
   }
 });
+
+test('function keys: pressing the assigned key again releases it; F12 rests in developer mode', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    const fnOf = (code) => page.evaluate((c) => document.querySelector(`.color-chip[data-color-code="${c}"]`).dataset.fnAssigned, code);
+    await page.hover('.color-chip[data-color-code="ÿc8"]');
+    await page.keyboard.press('F3');
+    await page.waitForFunction(() => document.querySelector('.color-chip[data-color-code="ÿc8"]').dataset.fnAssigned === 'true');
+    // the chip was rebuilt under the pointer; hover it again and press F3 once more
+    await page.mouse.move(2, 700);
+    await page.hover('.color-chip[data-color-code="ÿc8"]');
+    await page.keyboard.press('F3');
+    await page.waitForFunction(() => document.querySelector('.color-chip[data-color-code="ÿc8"]').dataset.fnAssigned === 'false');
+    assert.match(await inPage.statusText(page), /F3 해제, 기본 문자 단축키로 복귀/);
+
+    await page.mouse.move(2, 700);
+    await page.hover('.color-chip[data-color-code="ÿc9"]');
+    await page.keyboard.press('F12');
+    await page.waitForFunction(() => document.querySelector('.color-chip[data-color-code="ÿc9"]').dataset.fnAssigned === 'true');
+    await page.mouse.move(2, 700);
+    await page.evaluate(async () => (await import('/src/developerMode.js')).setDeveloperModeEnabled(true, { showStatus: false }));
+    assert.equal(await fnOf('ÿc9'), 'false');
+    assert.equal(await page.evaluate(() => document.querySelector('.color-chip[data-color-code="ÿc9"] .color-chip-code-suffix').textContent), '9');
+    await loadText(page, 'abc', 'C:\\Docs\\f12.txt');
+    await inPage.setEditorSelection(page, 0, 1);
+    await page.keyboard.press('F12');
+    assert.equal(await page.evaluate(() => document.getElementById('codeText').value), 'abc');
+    await page.evaluate(async () => (await import('/src/developerMode.js')).setDeveloperModeEnabled(false, { showStatus: false }));
+    assert.equal(await fnOf('ÿc9'), 'true');
+    await inPage.setEditorSelection(page, 0, 1);
+    await page.keyboard.press('F12');
+    assert.equal(await page.evaluate(() => document.getElementById('codeText').value), 'ÿc9aÿc0bc');
+  } finally {
+    await page.context().close();
+  }
+});
