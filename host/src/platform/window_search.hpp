@@ -19,4 +19,7 @@ std::optional<std::uint64_t> find_window_by_title(WindowSystem& ws, const std::s
 // Un-minimises the window when it is minimised, raises it and asks for it to become the active window.
 void bring_window_forward(WindowSystem& ws, std::uint64_t window);
 
+// Asks the window manager to leave the window out of the taskbar and the pager.
+void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window);
+
 }  // namespace glsm::platform

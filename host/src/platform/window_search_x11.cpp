@@ -16,7 +16,7 @@ struct WindowSystem {
   xcb_connection_t* conn = nullptr;
   xcb_window_t root = 0;
   xcb_atom_t clientList = 0, wmName = 0, utf8 = 0, activeWindow = 0, wmState = 0, netWmState = 0,
-             netWmStateHidden = 0;
+             netWmStateHidden = 0, skipTaskbar = 0, skipPager = 0;
   ~WindowSystem() {
     if (conn) xcb_disconnect(conn);
   }
@@ -119,6 +119,8 @@ std::shared_ptr<WindowSystem> connect_window_system() {
   ws->wmState = intern(conn, "WM_STATE");
   ws->netWmState = intern(conn, "_NET_WM_STATE");
   ws->netWmStateHidden = intern(conn, "_NET_WM_STATE_HIDDEN");
+  ws->skipTaskbar = intern(conn, "_NET_WM_STATE_SKIP_TASKBAR");
+  ws->skipPager = intern(conn, "_NET_WM_STATE_SKIP_PAGER");
   return ws;
 }
 
@@ -149,6 +151,23 @@ void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
   xcb_flush(ws.conn);
 }
 
+void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window) {
+  if (ws.netWmState == XCB_ATOM_NONE) return;
+  xcb_client_message_event_t ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = static_cast<xcb_window_t>(window);
+  ev.type = ws.netWmState;
+  ev.data.data32[0] = 1;  // add
+  ev.data.data32[1] = ws.skipTaskbar;
+  ev.data.data32[2] = ws.skipPager;
+  ev.data.data32[3] = 2;  // source: a pager
+  xcb_send_event(ws.conn, 0, ws.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(ws.conn);
+}
+
 #else
 
 struct WindowSystem {};
@@ -156,6 +175,7 @@ struct WindowSystem {};
 std::shared_ptr<WindowSystem> connect_window_system() { return nullptr; }
 std::optional<std::uint64_t> find_window_by_title(WindowSystem&, const std::string&) { return std::nullopt; }
 void bring_window_forward(WindowSystem&, std::uint64_t) {}
+void keep_out_of_taskbar(WindowSystem&, std::uint64_t) {}
 
 #endif
 

@@ -1,0 +1,164 @@
+#include "ui/host_main.hpp"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_config.hpp"
+#include "core/host_services.hpp"
+#include "core/open_queue.hpp"
+#include "core/settings_commands.hpp"
+#include "core/splash_state.hpp"
+#include "core/startup.hpp"
+#include "platform/process.hpp"
+#include "platform/runtime_dir.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/window_search.hpp"
+#include "ui/application.hpp"
+#include "ui/asset_scheme_handler.hpp"
+#include "ui/host_window.hpp"
+#include "ui/main_window_events.hpp"
+#include "ui/restore_watcher.hpp"
+#include "ui/splash_window.hpp"
+
+namespace fs = std::filesystem;
+
+namespace glsm::ui {
+
+namespace {
+
+struct HandOver {
+  fs::path queueFolder;                // empty when there is no runtime folder
+  fs::path restoreSocket;
+  std::vector<std::string> heldPaths;  // paths of this launch that no queue file carries
+  int listenFd = -1;
+};
+
+// A later launch: queue the paths, knock, or else find the window itself; never builds a window.
+int run_later_launch(const std::vector<std::string>& paths, const HandOver& h) {
+  queue::enqueue_open_paths(h.queueFolder, paths, queue::unix_time_ns(), static_cast<std::uint64_t>(::getpid()));
+  if (platform::signal_restore(h.restoreSocket)) return 0;
+
+  auto ws = platform::connect_window_system();
+  auto found = startup::search_main_window(
+      {config::kMainTitleKorean, config::kMainTitleEnglish},
+      [&](const std::string& title) -> std::optional<std::uint64_t> {
+        return ws ? platform::find_window_by_title(*ws, title) : std::nullopt;
+      },
+      [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
+  if (found && ws) platform::bring_window_forward(*ws, *found);
+  return 0;
+}
+
+void init_tray_from_settings(HostApplication& app) {
+  const auto prefs = core::readStartupPreferences(core::systemUserFolders());
+  auto& tray = app.trayState();
+  tray.tray_enabled = prefs.systemTrayEnabled;
+  tray.english_ui = prefs.englishUi;
+  tray.hidden_to_tray = false;
+}
+
+}  // namespace
+
+int host_main(int argc, char** argv) {
+  const queue::u128 startTime = queue::unix_time_ns();
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  const std::vector<std::string> paths = startup::collect_command_line_paths(args, ec ? fs::path("/") : cwd);
+
+  auto hand = std::make_shared<HandOver>();
+  const auto runtimeDir = platform::user_runtime_dir();
+  if (runtimeDir) {
+    hand->queueFolder = *runtimeDir / queue::kQueueFolderName;
+    hand->restoreSocket = *runtimeDir / platform::kRestoreSocketName;
+  }
+  platform::InstanceLock lock = platform::acquire_single_instance_lock(runtimeDir.value_or(fs::path()));
+
+  switch (lock.role) {
+    case platform::InstanceRole::Later:
+      return run_later_launch(paths, *hand);
+    case platform::InstanceRole::First:
+      queue::purge_stale_queue_files(hand->queueFolder, startTime);
+      // What cannot be queued is kept in memory, so the page still opens it.
+      if (!paths.empty() && !queue::enqueue_open_paths(hand->queueFolder, paths, queue::unix_time_ns(),
+                                                       static_cast<std::uint64_t>(::getpid())))
+        hand->heldPaths = paths;
+      hand->listenFd = platform::create_restore_listener(hand->restoreSocket);
+      break;
+    case platform::InstanceRole::Plain:
+      // No single-instance guard: the queue may belong to another instance, so nothing is written there.
+      hand->heldPaths = paths;
+      break;
+  }
+
+  auto release = [&] {
+    platform::close_restore_listener(hand->listenFd, hand->restoreSocket);
+    hand->listenFd = -1;
+    platform::release_single_instance_lock(lock);
+  };
+
+  if (platform::runningAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  registerAppScheme();
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(config::kProductName);
+  QApplication::setApplicationVersion(config::kVersion);
+  QApplication::setOrganizationDomain("brenmoor.com");
+
+  std::optional<config::GeneratedContext> context;
+  const auto built = startup::run_on_large_stack([&] { context = config::generatedContext(); },
+                                                 startup::kConfigThreadStackBytes, "glsm-context");
+  if (built == startup::LargeStackResult::ThreadFailed) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    release();
+    return 101;
+  }
+  if (built != startup::LargeStackResult::Ok || !context) {
+    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    release();
+    return 101;
+  }
+
+  auto splashRt = std::make_shared<SplashRuntime>();
+  splashRt->state = std::make_shared<splash::StartupSplashState>();
+
+  ApplicationOptions options;
+  options.visibilityFromWindowRecords = true;
+  options.setup = [splashRt, hand](HostApplication& app) -> std::optional<std::string> {
+    splashRt->app = &app;
+    auto& hooks = app.hooks();
+    install_splash_commands(splashRt, hooks);
+    hooks.takePendingOpenFilePaths = [hand] {
+      auto taken = queue::take_pending_open_file_paths(hand->queueFolder, hand->heldPaths);
+      hand->heldPaths.clear();
+      return core::CommandResult::textList(taken);
+    };
+    hooks.restoreMainWindow = [&app] { return restore_main_window(app); };
+
+    begin_startup_splash(*splashRt);
+    init_tray_from_settings(app);
+    spawn_restore_event_watcher(hand->listenFd, [&app, splashRt] {
+      // While the splash is up, its finish shows the main window; the paths still reach the page.
+      if (splashRt->state->finished) restore_main_window(app);
+      app.emitToAll("glsm-open-file-paths-pending", "null");
+    });
+    attach_main_window_handling(app);
+    return std::nullopt;
+  };
+
+  int code = runApplication(qapp, *context, std::move(options));
+  release();
+  return code;
+}
+
+}  // namespace glsm::ui
