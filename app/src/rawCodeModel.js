@@ -489,34 +489,113 @@ function firstTargetTokenIndex(tokens, from = 0) {
   return -1;
 }
 
+// Writes whole tokens of a source text into a new raw code. Leaving out a colour code joins
+// the units on either side; when a lone "ÿ" or backslash just before the gap would then form a
+// colour code, a literal or an escape with what follows, the caller keeps a code there as a
+// separator, so that the visible text stays the same.
+class TokenWriter {
+  constructor(source) {
+    this.source = source;
+    this.parts = [];
+    this.length = 0;
+    this.tail = '';
+    this.lastLone = -1;
+    this.gap = false;
+    this.runFrom = -1;
+    this.runTo = -1;
+  }
+
+  // continue after `before`, the already written text in front, whose last tokens end at
+  // tokens[beforeIndex - 1]
+  continueAfter(before, tokens, beforeIndex) {
+    this.length = before.length;
+    this.tail = before.slice(-8);
+    for (let t = beforeIndex - 1; t >= 0 && tokens[t].rawEnd > before.length - UNICODE_LITERAL_LENGTH; t -= 1) {
+      const token = tokens[t];
+      if (token.type === 'color') break;
+      const c = token.raw.charCodeAt(0);
+      if (token.type === 'char' && (c === CH_Y || c === CH_BACKSLASH)) {
+        this.lastLone = token.rawStart;
+        break;
+      }
+    }
+  }
+
+  flushRun() {
+    if (this.runFrom === -1) return;
+    this.push(this.source.slice(this.runFrom, this.runTo));
+    this.runFrom = -1;
+  }
+
+  push(text) {
+    this.parts.push(text);
+    this.length += text.length;
+    this.tail = text.length >= 8 ? text.slice(-8) : (this.tail + text).slice(-8);
+  }
+
+  skipCode() {
+    this.flushRun();
+    this.gap = true;
+  }
+
+  writeCode(code) {
+    this.flushRun();
+    this.push(code);
+    this.lastLone = -1;
+    this.gap = false;
+  }
+
+  // true when writing the token right after the output would join it into a longer token
+  joinsAt(token) {
+    if (!this.gap || this.lastLone < 0 || this.length - this.lastLone >= UNICODE_LITERAL_LENGTH) return false;
+    const head = this.tail.slice(this.tail.length - (this.length - this.lastLone));
+    const probe = head + this.source.slice(token.rawStart, token.rawStart + UNICODE_LITERAL_LENGTH);
+    return colorCodeAt(probe, 0) || lineBreakAt(probe, 0) || escapeAt(probe, 0);
+  }
+
+  writeToken(token) {
+    if (this.runFrom !== -1 && this.runTo !== token.rawStart) this.flushRun();
+    const at = this.length + (this.runFrom === -1 ? 0 : this.runTo - this.runFrom);
+    if (this.runFrom === -1) this.runFrom = token.rawStart;
+    this.runTo = token.rawEnd;
+    if (token.type === 'char') {
+      const c = token.raw.charCodeAt(0);
+      if (c === CH_Y || c === CH_BACKSLASH) this.lastLone = at;
+    }
+    this.gap = false;
+  }
+
+  text() {
+    this.flushRun();
+    return this.parts.length === 1 ? this.parts[0] : this.parts.join('');
+  }
+}
+
 export function cleanupRawColorCodes(rawCode) {
   const m = parseRawCode(rawCode);
   if (m.colorStops.length === 0 && !preserveExplicitDefault) return m.rawCode;
-  const out = [];
+  const writer = new TokenWriter(m.rawCode);
   let active = DEFAULT_COLOR_CODE;
   let pending = null;
-  let plainFrom = -1;
-  const flushPlain = (upTo) => {
-    if (plainFrom !== -1) { out.push(m.rawCode.slice(plainFrom, upTo)); plainFrom = -1; }
-  };
   for (const token of m.tokens) {
     if (token.type === 'color') {
-      flushPlain(token.rawStart);
       pending = token.raw;
+      writer.skipCode();
       continue;
     }
     if (pending !== null && isTargetToken(token)) {
-      if (pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE)) {
-        flushPlain(token.rawStart);
-        out.push(pending);
+      if (pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE) || writer.joinsAt(token)) {
+        writer.writeCode(pending);
       }
       active = pending;
       pending = null;
+    } else if (writer.joinsAt(token)) {
+      // a code that repeats the colour in force keeps the two sides apart
+      writer.writeCode(active);
     }
-    if (plainFrom === -1) plainFrom = token.rawStart;
+    writer.writeToken(token);
   }
-  flushPlain(m.rawLength);
-  const cleaned = out.join('');
+  const cleaned = writer.text();
   return preserveExplicitDefault ? normalizeInitialDefaultColorToken(cleaned, true) : cleaned;
 }
 
@@ -575,22 +654,34 @@ export function applyColorToRawVisibleRange(rawCode, visibleStart, visibleEnd, c
   const tokens = m.tokens;
   const firstInRange = firstTokenAtOrAbove(tokens, rawStart);
   const afterIndex = firstTokenAtOrAbove(tokens, rawEnd);
-  const selected = [];
-  let firstTarget = -1;
-  for (let t = firstInRange; t < afterIndex; t += 1) {
-    const token = tokens[t];
-    if (token.type === 'color') continue;
-    if (firstTarget === -1 && isTargetToken(token)) firstTarget = selected.length;
-    selected.push(token.raw);
-  }
-  if (firstTarget === -1) {
+  let hasTarget = false;
+  for (let t = firstInRange; t < afterIndex && !hasTarget; t += 1) hasTarget = isTargetToken(tokens[t]);
+  if (!hasTarget) {
     return { changed: false, rawCode: cleanupRawColorCodes(s), caretRawOffset: rawStart, reason: 'no-target' };
   }
   const color = asColorCode(colorCode);
-  const colored = selected.slice(0, firstTarget).join('') + color + selected.slice(firstTarget).join('');
+  const before = s.slice(0, rawStart);
+  const writer = new TokenWriter(s);
+  writer.continueAfter(before, tokens, firstInRange);
+  let colored = false;
+  for (let t = firstInRange; t < afterIndex; t += 1) {
+    const token = tokens[t];
+    if (token.type === 'color') {
+      writer.skipCode();
+      continue;
+    }
+    if (!colored && isTargetToken(token)) {
+      writer.writeCode(color);
+      colored = true;
+    } else if (writer.joinsAt(token)) {
+      writer.writeCode(colored ? color : activeColorAtRawOffset(m, rawStart));
+    }
+    writer.writeToken(token);
+  }
+  const coloredSelection = writer.text();
   const restore = activeColorAtRawOffset(m, rawEnd);
   const appendRestore = restore !== color && targetBeforeAnyCode(tokens, afterIndex);
-  const next = cleanupRawColorCodes(s.slice(0, rawStart) + colored + (appendRestore ? restore : '') + s.slice(rawEnd));
+  const next = cleanupRawColorCodes(before + coloredSelection + (appendRestore ? restore : '') + s.slice(rawEnd));
   let caretVisibleOffset = hi;
   while (caretVisibleOffset > lo && m.visibleText.charCodeAt(caretVisibleOffset - 1) === CH_LF) caretVisibleOffset -= 1;
   return {
@@ -660,24 +751,29 @@ export function rawFragmentFromVisibleRange(rawOrModel, visibleStart, visibleEnd
   const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
   if (lo === hi) return '';
   const tokens = m.tokens;
-  const out = [];
+  const writer = new TokenWriter(m.rawCode);
   let running = DEFAULT_COLOR_CODE;
   let pending = null;
   for (let t = firstTokenAtOrAbove(tokens, m.visibleToRawIndex[lo]); t < tokens.length; t += 1) {
     const token = tokens[t];
-    if (token.type === 'color') continue;
+    if (token.type === 'color') {
+      writer.skipCode();
+      continue;
+    }
     if (token.visibleStart >= hi) break;
     const color = isCode(token.color) ? token.color : DEFAULT_COLOR_CODE;
     if (color !== running) pending = color;
     else pending = null;
     if (pending !== null && isTargetToken(token)) {
-      out.push(pending);
+      writer.writeCode(pending);
       running = pending;
       pending = null;
+    } else if (writer.joinsAt(token)) {
+      writer.writeCode(running);
     }
-    out.push(token.raw);
+    writer.writeToken(token);
   }
-  return out.join('');
+  return writer.text();
 }
 
 export function normalizePlainTextToRawFragment(text) {

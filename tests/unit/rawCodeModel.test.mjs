@@ -302,3 +302,177 @@ test('plain-insert patches decline what they cannot carry', () => {
   assert.equal(m.primeRawIndexAfterPlainInsert(ok, okNext, { rawStart: 703, rawFragment: 'Q', visibleStart: 700, insertedVisibleText: 'Q' }), true);
   checkAllOffsets(okNext);
 });
+
+// ---- colour-code editing rules ----
+
+function targetColors(raw) {
+  // [visible offset, colour] of every target, by the independent reading
+  return refTokens(raw).vis.filter((t) => m.isColorTargetUnit(t.visibleText)).map((t) => [t.visibleStart, t.color]);
+}
+
+function withExplicitDefault(on, fn) {
+  m.setPreserveExplicitDefaultColorTokens(on);
+  try { return fn(); } finally { m.setPreserveExplicitDefaultColorTokens(false); }
+}
+
+test('clean-up keeps the visible text and the colour of every target, and is stable', () => {
+  const rand = rng(5);
+  const alphabet = ALPHABET.concat([C1, C1, C2, C0, `${Y}cc`]);
+  for (const on of [false, true]) {
+    withExplicitDefault(on, () => {
+      for (let n = 0; n < 800; n += 1) {
+        const raw = randomText(rand, Math.floor(rand() * 30), alphabet);
+        const cleaned = m.cleanupRawColorCodes(raw);
+        const label = JSON.stringify(raw);
+        assert.equal(refModel(cleaned).visibleText, refModel(raw).visibleText, label);
+        assert.deepEqual(targetColors(cleaned), targetColors(raw), label);
+        assert.equal(m.cleanupRawColorCodes(cleaned), cleaned, label);
+      }
+    });
+  }
+});
+
+test('clean-up keeps a separating code where removing it would join a lone ÿ or backslash', () => {
+  for (const raw of [`${C1}${Y}${C1}c1x`, `${C1}${BS}${C1}nx`, `${C1}${BS}u0${C1}041`, `${BS}${C1}u0041`]) {
+    const cleaned = m.cleanupRawColorCodes(raw);
+    assert.equal(m.rawCodeToVisibleText(cleaned), m.rawCodeToVisibleText(raw), JSON.stringify(raw));
+  }
+  assert.equal(m.cleanupRawColorCodes(`${C1}ab${C1}cd`), `${C1}abcd`);
+});
+
+test('clean-up examples', () => {
+  const cases = [
+    [`${C1} a`, ` ${C1}a`],
+    [`${C1}a${C1}b`, `${C1}ab`],
+    [`ab${C1}`, 'ab'],
+    [`ab${C1} \n${C2}`, 'ab \n'],
+    [`${C0}abc`, 'abc'],
+    [`${C1}  ${C2}\t`, '  \t'],
+    [`${C1}a${C2}${C1}b`, `${C1}ab`],
+  ];
+  for (const [raw, want] of cases) assert.equal(m.cleanupRawColorCodes(raw), want, JSON.stringify(raw));
+  withExplicitDefault(true, () => {
+    assert.equal(m.cleanupRawColorCodes(`${C0}abc`), `${C0}abc`);
+    assert.equal(m.cleanupRawColorCodes('abc'), `${C0}abc`);
+    assert.equal(m.cleanupRawColorCodes(`  ${C1}x`), `  ${C1}x`);
+  });
+});
+
+test('explicit default at the head', () => {
+  assert.equal(m.normalizeInitialDefaultColorToken('abc'), `${C0}abc`);
+  assert.equal(m.normalizeInitialDefaultColorToken('  abc', true), `  ${C0}abc`);
+  assert.equal(m.normalizeInitialDefaultColorToken(`${C1}abc`, true), `${C1}abc`);
+  assert.equal(m.normalizeInitialDefaultColorToken('   ', true), '   ');
+  assert.equal(m.normalizeInitialDefaultColorToken(`${C0} abc`, false), ' abc');
+  assert.equal(m.normalizeInitialDefaultColorToken(`${C1}${C0} a${C0}b`, false), ` a${C0}b`);
+  assert.equal(m.normalizeInitialDefaultColorToken(`${C0}${C1}abc`, false), `${C0}${C1}abc`);
+  assert.equal(m.setPreserveExplicitDefaultColorTokens('yes'), undefined);
+  assert.equal(m.getPreserveExplicitDefaultColorTokens(), false);
+});
+
+test('colour application', () => {
+  const r = m.applyColorToRawVisibleRange('abc', 1, 2, C1);
+  assert.deepEqual(r, { changed: true, rawCode: `a${C1}b${C0}c`, caretRawOffset: 5, caretVisibleOffset: 2, reason: 'applied' });
+  withExplicitDefault(true, () => {
+    assert.equal(m.applyColorToRawVisibleRange('abc', 2, 1, C1).rawCode, `${C0}a${C1}b${C0}c`);
+  });
+  const blanks = m.applyColorToRawVisibleRange(`a  ${C2}${C2}b`, 1, 3, C1);
+  assert.equal(blanks.reason, 'no-target');
+  assert.equal(blanks.changed, false);
+  assert.equal(blanks.rawCode, `a  ${C2}b`);
+  assert.equal(blanks.caretRawOffset, 1);
+  assert.deepEqual(m.applyColorToRawVisibleRange(`a${C1}b`, 1, 1, C2), { changed: false, rawCode: `a${C1}b`, caretRawOffset: 4, reason: 'empty' });
+  // a selection ending with line feeds puts the caret before them
+  const lf = m.applyColorToRawVisibleRange(`ab${BS}n${BS}ncd`, 0, 4, C1);
+  assert.equal(lf.caretVisibleOffset, 2);
+  assert.equal(lf.rawCode, `${C1}ab${BS}n${BS}n${C0}cd`);
+  assert.equal(lf.caretRawOffset, 5);
+  // colour codes inside the selection go, the colour after the selection stays
+  assert.equal(m.applyColorToRawVisibleRange(`a${C2}bc`, 0, 2, C1).rawCode, `${C1}ab${C2}c`);
+  // a non-code colour means the default
+  assert.equal(m.applyColorToRawVisibleRange(`${C1}abc`, 0, 3, 'red').rawCode, 'abc');
+  // re-applying the same colour changes nothing
+  assert.equal(m.applyColorToRawVisibleRange(`${C1}abc`, 0, 3, C1).changed, false);
+});
+
+test('colour application keeps the visible text and colours exactly the chosen range', () => {
+  const rand = rng(31);
+  const alphabet = ALPHABET.concat([C1, C2, C0]);
+  for (let n = 0; n < 600; n += 1) {
+    const raw = randomText(rand, 1 + Math.floor(rand() * 25), alphabet);
+    const vis = refModel(raw).visibleLength;
+    const a = Math.floor(rand() * (vis + 1));
+    const b = Math.floor(rand() * (vis + 1));
+    const [lo, hi] = a <= b ? [a, b] : [b, a];
+    const result = m.applyColorToRawVisibleRange(raw, a, b, C2);
+    const label = `${JSON.stringify(raw)} ${a}-${b}`;
+    if (result.reason !== 'applied') continue;
+    assert.equal(refModel(result.rawCode).visibleText, refModel(raw).visibleText, label);
+    const before = new Map(targetColors(raw));
+    for (const [v, color] of targetColors(result.rawCode)) {
+      assert.equal(color, v >= lo && v < hi ? C2 : before.get(v), `${label} at ${v}`);
+    }
+  }
+});
+
+test('range replacement', () => {
+  const del = m.makeRawCodePatch(`${C1}ab`, 0, 1, '');
+  assert.equal(del.rawCode, `${C1}b`);
+  assert.equal(del.cleanupApplied, true);
+  const typed = m.makeRawCodePatch(`a${C1}b`, 1, 1, 'X');
+  assert.deepEqual(typed, { rawCode: `a${C1}Xb`, rawStart: 4, rawEnd: 4, insertedRawLength: 1, trailingColorRestore: '', cleanupApplied: false });
+  assert.equal(m.makeRawCodePatch('ab', 1, 1, 'X').rawCode, 'aXb');
+  const pasted = m.makeRawCodePatch('ab', 1, 1, `${C2}Y`);
+  assert.equal(pasted.rawCode, `a${C2}Yb`);
+  assert.equal(m.activeColorAtVisibleOffset(pasted.rawCode, 2), C2);
+  const over = m.makeRawCodePatch(`${C1}ab`, 0, 1, `${C2}Y`);
+  assert.equal(over.trailingColorRestore, C1);
+  assert.equal(over.rawCode, `${C2}Y${C1}b`);
+  assert.equal(m.activeColorAtVisibleOffset(over.rawCode, 1), C1);
+  // stale codes of a blank document do not colour an insertion
+  const blank = m.makeRawCodePatch(`  ${C1}`, 2, 2, 'X');
+  assert.equal(blank.cleanupApplied, true);
+  assert.equal(blank.rawCode, '  X');
+  // reversed and clamped offsets
+  assert.equal(m.makeRawCodePatch('abc', 9, 1, 'Z').rawCode, 'aZ');
+  assert.equal(m.makeRawCodePatch('abc', 7, 9, 'Z').rawCode, 'abcZ');
+  // replacing a range whose end colour is set again in the text after it needs no restore
+  assert.equal(m.makeRawCodePatch(`${C1}ab${C2}c`, 0, 2, 'Y').trailingColorRestore, '');
+});
+
+test('copy with colours', () => {
+  const raw = `ab${C1}cd ${C2}e${BS}nf${C0}g`;
+  const cases = [
+    [0, 2, 'ab'],
+    [1, 4, `b${C1}cd`],
+    [2, 6, `${C1}cd ${C2}e`],
+    [5, 9, `${C2}e${BS}nf${C0}g`],
+    [3, 3, ''],
+    [4, 2, `${C1}cd`],
+  ];
+  for (const [a, b, want] of cases) assert.equal(m.rawFragmentFromVisibleRange(raw, a, b), want, `${a}-${b}`);
+  // the copied text reads back as the same visible text in the same colours
+  const rand = rng(77);
+  const alphabet = ALPHABET.concat([C1, C2]);
+  for (let n = 0; n < 400; n += 1) {
+    const text = randomText(rand, 1 + Math.floor(rand() * 25), alphabet);
+    const model = refModel(text);
+    const lo = Math.floor(rand() * (model.visibleLength + 1));
+    const hi = lo + Math.floor(rand() * (model.visibleLength - lo + 1));
+    const fragment = m.rawFragmentFromVisibleRange(text, lo, hi);
+    assert.equal(refModel(fragment).visibleText, model.visibleText.slice(lo, hi), JSON.stringify([text, lo, hi]));
+    const want = targetColors(text).filter(([v]) => v >= lo && v < hi).map(([v, c]) => [v - lo, c]);
+    assert.deepEqual(targetColors(fragment), want, JSON.stringify([text, lo, hi]));
+  }
+});
+
+test('plain and pasted text to raw fragments', () => {
+  assert.equal(m.normalizePlainTextToRawFragment('a\r\nb\rc\nd'), `a${BS}nb${BS}nc${BS}nd`);
+  assert.equal(m.normalizeClipboardToRawFragment('one\ntwo', { activeColor: C0 }), `${C0}one${BS}ntwo`);
+  assert.equal(m.normalizeClipboardToRawFragment('   ', { activeColor: C0 }), '   ');
+  assert.equal(m.normalizeClipboardToRawFragment('x'), 'x');
+  assert.equal(m.normalizeClipboardToRawFragment(`${C1}x`, { activeColor: C0 }), `${C1}x`);
+  assert.equal(m.normalizeClipboardToRawFragment(`${C1}x`, { activeColor: C0, preserveColorCodes: false }), `${C0}${C1}x`);
+  assert.equal(m.normalizeClipboardToRawFragment('x', { activeColor: 'blue' }), 'x');
+  assert.equal(m.normalizeClipboardToRawFragment(`${BS}u0020`, { activeColor: C0 }), `${BS}u0020`);
+});
