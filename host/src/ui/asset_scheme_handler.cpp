@@ -14,9 +14,14 @@ void registerAppScheme() {
   QWebEngineUrlScheme scheme(config::kAppScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   // Secure and CORS-enabled so module scripts, fonts and local storage behave as on https.
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                  QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled |
-                  QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::Flags flags = QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                                     QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled |
+                                     QWebEngineUrlScheme::ContentSecurityPolicyIgnored;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+  // Older engines refuse fetch() here; the injected host interface covers them.
+  flags |= QWebEngineUrlScheme::FetchApiAllowed;
+#endif
+  scheme.setFlags(flags);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
