@@ -178,7 +178,13 @@ function areaStackHeight() {
   return Math.max(1, layoutElement.getBoundingClientRect().height - tabsHeight);
 }
 
-function setShare(kind, share) {
+// The share the user asked for (preference, drag, reset), before any clamping to the current width.
+// A resize re-clamps this one, so a window that was briefly narrow (or created hidden, at a tiny
+// size) gets the user's share back when it grows again.
+const requestedShares = {};
+
+function setShare(kind, share, { requested = true } = {}) {
+  if (requested) requestedShares[kind] = share;
   const value = clampShare(kind, share, areaWidth());
   root().style.setProperty(SHARES[kind].variable, formatShare(value));
   return value;
@@ -363,7 +369,8 @@ function onDoubleClick(event) {
 
 function onResize() {
   if (!isSideBySideMode(currentMode)) return;
-  setShare('side', readShare('side'));
+  const requested = requestedShares.side;
+  setShare('side', Number.isFinite(requested) ? requested : readShare('side'), { requested: false });
   updateLineNumbersSoon();
 }
 

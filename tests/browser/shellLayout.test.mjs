@@ -239,6 +239,16 @@ test('the side share is re-clamped when the window narrows, without storing it',
   await page.setViewportSize({ width: 800, height: 700 });
   await page.waitForFunction(() => document.documentElement.style.getPropertyValue('--left-pane-width') === '71.6%');
   assert.equal((await prefs(page)).leftPanePercent, 80);
+  // Growing again gives back the share the user asked for, not the narrow window's clamp.
+  await page.setViewportSize({ width: 1200, height: 700 });
+  await page.waitForFunction(() => document.documentElement.style.getPropertyValue('--left-pane-width') === '80.0%');
+  await page.context().close();
+});
+
+test('a page that starts in a tiny view keeps the default share once the view grows', async () => {
+  const page = await open({ width: 120, height: 700 });
+  await page.setViewportSize({ width: 1200, height: 700 });
+  await page.waitForFunction(() => document.documentElement.style.getPropertyValue('--left-pane-width') === '30.0%');
   await page.context().close();
 });
 
