@@ -51,13 +51,12 @@ function benchParse(label, units) {
   const start = performance.now();
   for (; runs < 3; runs += 1) parseRawCode(`${runs + 3}${text.slice(1)}`);
   const ms = (performance.now() - start) / runs;
-  const mb = (units * 2) / (1024 * 1024); // UTF-16 code units, two bytes each
   const idxStart = performance.now();
   getRawIndex(`i${text.slice(1)}`);
   const idxMs = performance.now() - idxStart;
-  console.log(`parse ${label}: ${ms.toFixed(1)} ms per parse, ${(units / 1e6 / (ms / 1000)).toFixed(1)} M units/s ` +
-    `(${(mb / (ms / 1000)).toFixed(1)} MB/s as UTF-16, ${(units / (1024 * 1024) / (ms / 1000)).toFixed(1)} MB/s of 1-byte text); ` +
-    `light index build ${idxMs.toFixed(1)} ms`);
+  const mb = units / (1024 * 1024);
+  console.log(`parse ${label} text (${fmt(units)} units): ${ms.toFixed(1)} ms per parse, ${(mb / (ms / 1000)).toFixed(1)} MB/s; ` +
+    `light index build ${idxMs.toFixed(1)} ms, ${(mb / (idxMs / 1000)).toFixed(1)} MB/s`);
   return variants;
 }
 

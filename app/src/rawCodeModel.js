@@ -135,19 +135,34 @@ const parseCache = new Map();
 const indexCache = new Map();
 
 // ---- full parse ----
+// The scan keeps its tokens in typed arrays; the token records and the per-unit offset maps of
+// a ParseModel are built from them the first time a caller reads them, so that a parse of a long
+// text costs little memory and the lookups here never need them.
 
-function parseNormalized(s) {
+const KIND_COLOR = 0;
+const KIND_CHAR = 1;
+const KIND_LITERAL = 2;
+const KIND_LINE_FEED = 3;
+const KIND_ESCAPE = 4;
+const KIND_LENGTH = [3, 1, 2, 1, 6];
+const compactOf = new WeakMap();
+
+function scanCompact(s) {
   const len = s.length;
-  const tokens = [];
+  let kind = new Uint8Array(Math.max(16, len));
+  let start = new Int32Array(kind.length);
+  let vis = new Int32Array(kind.length);
+  let col = new Int32Array(kind.length);
+  const vRaw = new Int32Array(len + 1);
+  const vEnd = new Int32Array(len + 2);
   const colorRuns = [];
-  const rawToVisibleIndex = new Array(len + 1);
-  const visibleToRawIndex = [];
-  const visibleEnds = [];
   const lineIndex = [{ visibleOffset: 0, rawOffset: 0 }];
   const colorStops = [];
   const parts = [];
-  let color = DEFAULT_COLOR_CODE;
+  let stop = -1;
+  let runStop = -2;
   let run = null;
+  let n = 0;
   let v = 0;
   let i = 0;
   let plainFrom = 0;
@@ -155,76 +170,144 @@ function parseNormalized(s) {
     const c = s.charCodeAt(i);
     if (c === CH_Y && s.charCodeAt(i + 1) === CH_C && i + COLOR_CODE_LENGTH <= len) {
       if (plainFrom < i) parts.push(s.slice(plainFrom, i));
-      const code = s.slice(i, i + COLOR_CODE_LENGTH);
-      tokens.push({ type: 'color', raw: code, color: code, rawStart: i, rawEnd: i + 3, visibleStart: v, visibleEnd: v });
-      colorStops.push({ rawOffset: i, color: code });
-      rawToVisibleIndex[i] = v;
-      rawToVisibleIndex[i + 1] = v;
-      rawToVisibleIndex[i + 2] = v;
-      color = code;
+      stop = colorStops.length;
+      colorStops.push({ rawOffset: i, color: s.slice(i, i + COLOR_CODE_LENGTH) });
+      kind[n] = KIND_COLOR; start[n] = i; vis[n] = v; col[n] = stop; n += 1;
       i += 3;
       plainFrom = i;
       continue;
     }
-    let type = 'char';
+    let k = KIND_CHAR;
     let end = i + 1;
-    let unit;
-    let raw;
-    if (c === CH_BACKSLASH && s.charCodeAt(i + 1) === CH_N) {
-      type = 'lineBreak';
-      end = i + 2;
-      unit = '\n';
-      raw = LINE_BREAK_LITERAL;
-    } else if (c === CH_BACKSLASH && escapeAt(s, i)) {
-      type = 'unicodeEscape';
-      end = i + 6;
-      unit = escapeUnit(s, i);
-      raw = s.slice(i, end);
-    } else {
-      if (c === CH_LF) type = 'lineBreak';
-      unit = s[i];
-      raw = unit;
+    if (c === CH_BACKSLASH) {
+      if (s.charCodeAt(i + 1) === CH_N) { k = KIND_LITERAL; end = i + 2; } else if (escapeAt(s, i)) { k = KIND_ESCAPE; end = i + 6; }
+    } else if (c === CH_LF) {
+      k = KIND_LINE_FEED;
     }
-    if (end - i > 1) {
+    if (k === KIND_LITERAL || k === KIND_ESCAPE) {
       if (plainFrom < i) parts.push(s.slice(plainFrom, i));
-      parts.push(unit);
+      parts.push(k === KIND_LITERAL ? '\n' : escapeUnit(s, i));
       plainFrom = end;
     }
-    if (run === null || run.color !== color) {
-      run = { color, visibleStart: v, visibleEnd: v + 1 };
+    if (runStop !== stop && (run === null || run.color !== (stop < 0 ? DEFAULT_COLOR_CODE : colorStops[stop].color))) {
+      run = { color: stop < 0 ? DEFAULT_COLOR_CODE : colorStops[stop].color, visibleStart: v, visibleEnd: v + 1 };
       colorRuns.push(run);
     } else {
       run.visibleEnd = v + 1;
     }
-    tokens.push({ type, raw, visibleText: unit, color, rawStart: i, rawEnd: end, visibleStart: v, visibleEnd: v + 1 });
-    for (let p = i; p < end; p += 1) rawToVisibleIndex[p] = v;
-    visibleToRawIndex.push(i);
-    visibleEnds.push(end);
+    runStop = stop;
+    kind[n] = k; start[n] = i; vis[n] = v; col[n] = stop; n += 1;
+    vRaw[v] = i;
+    vEnd[v + 1] = end;
     v += 1;
-    if (unit === '\n') lineIndex.push({ visibleOffset: v, rawOffset: end });
+    if (k === KIND_LITERAL || k === KIND_LINE_FEED || (k === KIND_ESCAPE && s.charCodeAt(i + 2) === 0x30 &&
+        s.charCodeAt(i + 3) === 0x30 && s.charCodeAt(i + 4) === 0x30 && (s.charCodeAt(i + 5) | 0x20) === 0x61)) {
+      lineIndex.push({ visibleOffset: v, rawOffset: end });
+    }
     i = end;
   }
   if (plainFrom < len) parts.push(s.slice(plainFrom, len));
-  rawToVisibleIndex[len] = v;
-  visibleToRawIndex.push(v > 0 ? visibleEnds[v - 1] : 0);
-  const visibleToRawEndIndex = new Array(v + 1);
-  visibleToRawEndIndex[0] = visibleToRawIndex[0];
-  for (let k = 1; k <= v; k += 1) visibleToRawEndIndex[k] = visibleEnds[k - 1];
-  const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  vRaw[v] = v > 0 ? vEnd[v] : 0;
+  vEnd[0] = vRaw[0];
+  if (n < kind.length) {
+    kind = kind.slice(0, n); start = start.slice(0, n); vis = vis.slice(0, n); col = col.slice(0, n);
+  }
   return {
-    rawCode: s,
-    rawLength: len,
-    visibleText,
-    visibleLength: v,
-    tokens,
-    colorRuns,
-    rawToVisibleIndex,
-    visibleToRawIndex,
-    visibleToRawEndIndex,
-    lineIndex,
+    s,
+    n,
+    v,
+    kind,
+    start,
+    vis,
+    col,
+    vRaw: vRaw.subarray(0, v + 1),
+    vEnd: vEnd.subarray(0, v + 1),
     colorStops,
-    lineCount: lineIndex.length,
+    colorRuns,
+    lineIndex,
+    visibleText: parts.length === 1 ? parts[0] : parts.join(''),
   };
+}
+
+const tokenEnd = (C, t) => C.start[t] + KIND_LENGTH[C.kind[t]];
+const tokenRaw = (C, t) => C.s.slice(C.start[t], tokenEnd(C, t));
+const tokenColor = (C, t) => (C.col[t] < 0 ? DEFAULT_COLOR_CODE : C.colorStops[C.col[t]].color);
+
+function tokenUnitCode(C, t) {
+  switch (C.kind[t]) {
+    case KIND_CHAR: return C.s.charCodeAt(C.start[t]);
+    case KIND_ESCAPE: return parseInt(C.s.slice(C.start[t] + 2, C.start[t] + 6), 16);
+    case KIND_COLOR: return -1;
+    default: return CH_LF;
+  }
+}
+
+const isTargetAt = (C, t) => C.kind[t] !== KIND_COLOR && isColorTargetUnit(tokenUnitCode(C, t));
+
+const TOKEN_TYPES = ['color', 'char', 'lineBreak', 'lineBreak', 'unicodeEscape'];
+
+function materializeTokens(C) {
+  const tokens = new Array(C.n);
+  for (let t = 0; t < C.n; t += 1) {
+    const rawStart = C.start[t];
+    const k = C.kind[t];
+    const raw = k === KIND_CHAR || k === KIND_LINE_FEED ? C.s[rawStart] : tokenRaw(C, t);
+    if (k === KIND_COLOR) {
+      tokens[t] = { type: 'color', raw, color: raw, rawStart, rawEnd: rawStart + 3, visibleStart: C.vis[t], visibleEnd: C.vis[t] };
+    } else {
+      const visibleText = k === KIND_CHAR ? raw : (k === KIND_ESCAPE ? escapeUnit(C.s, rawStart) : '\n');
+      tokens[t] = {
+        type: TOKEN_TYPES[k], raw, visibleText, color: tokenColor(C, t), rawStart, rawEnd: rawStart + KIND_LENGTH[k],
+        visibleStart: C.vis[t], visibleEnd: C.vis[t] + 1,
+      };
+    }
+  }
+  return tokens;
+}
+
+function materializeRawToVisible(C) {
+  const len = C.s.length;
+  const out = new Array(len + 1);
+  let r = 0;
+  for (let t = 0; t < C.n; t += 1) {
+    const from = C.start[t];
+    const v = C.vis[t];
+    const end = tokenEnd(C, t);
+    for (r = from; r < end; r += 1) out[r] = v;
+  }
+  out[len] = C.v;
+  return out;
+}
+
+function lazyField(model, name, build) {
+  Object.defineProperty(model, name, {
+    configurable: true,
+    enumerable: true,
+    get() {
+      const value = build();
+      Object.defineProperty(model, name, { value, configurable: true, enumerable: true, writable: false });
+      return value;
+    },
+  });
+}
+
+function parseNormalized(s) {
+  const C = scanCompact(s);
+  const model = {};
+  model.rawCode = s;
+  model.rawLength = s.length;
+  model.visibleText = C.visibleText;
+  model.visibleLength = C.v;
+  lazyField(model, 'tokens', () => materializeTokens(C));
+  model.colorRuns = C.colorRuns;
+  lazyField(model, 'rawToVisibleIndex', () => materializeRawToVisible(C));
+  lazyField(model, 'visibleToRawIndex', () => Array.from(C.vRaw));
+  lazyField(model, 'visibleToRawEndIndex', () => Array.from(C.vEnd));
+  model.lineIndex = C.lineIndex;
+  model.colorStops = C.colorStops;
+  model.lineCount = C.lineIndex.length;
+  compactOf.set(model, C);
+  return model;
 }
 
 export function parseRawCode(rawCode) {
@@ -236,18 +319,16 @@ export function parseRawCode(rawCode) {
   return model;
 }
 
-function isModel(value) {
-  return value !== null && typeof value === 'object' && Array.isArray(value.tokens);
-}
-
+// A model of this module, or the parse of the raw code of any other record or text.
 function toModel(rawOrModel) {
-  if (isModel(rawOrModel)) {
-    const m = rawOrModel;
-    if (Array.isArray(m.visibleToRawIndex) && Array.isArray(m.rawToVisibleIndex) && Array.isArray(m.colorStops)) return m;
-    return parseRawCode(m.rawCode);
+  if (rawOrModel !== null && typeof rawOrModel === 'object') {
+    if (compactOf.has(rawOrModel)) return rawOrModel;
+    if (Array.isArray(rawOrModel.tokens)) return parseRawCode(rawOrModel.rawCode);
   }
   return parseRawCode(rawOrModel);
 }
+
+const compact = (model) => compactOf.get(model);
 
 // ---- light index ----
 
@@ -423,32 +504,36 @@ export function visibleOffsetToRawOffset(rawOrModel, visibleOffset, side = 'star
   const m = toModel(rawOrModel);
   const v = toOffset(visibleOffset, m.visibleLength);
   if (m.visibleLength === 0 || v >= m.visibleLength) return m.rawLength;
-  return sideIsEnd(side) ? m.visibleToRawEndIndex[v] : m.visibleToRawIndex[v];
+  const C = compact(m);
+  return sideIsEnd(side) ? C.vEnd[v] : C.vRaw[v];
 }
 
-// index of the last token whose rawStart is below the offset, or -1
-function lastTokenStartingBelow(tokens, rawOffset) {
+// index of the last token whose raw start is below the offset, or -1
+function lastTokenStartingBelow(C, rawOffset) {
+  const starts = C.start;
   let lo = 0;
-  let hi = tokens.length - 1;
+  let hi = C.n - 1;
   let found = -1;
   while (lo <= hi) {
     const mid = (lo + hi) >> 1;
-    if (tokens[mid].rawStart < rawOffset) { found = mid; lo = mid + 1; } else hi = mid - 1;
+    if (starts[mid] < rawOffset) { found = mid; lo = mid + 1; } else hi = mid - 1;
   }
   return found;
 }
 
+// index of the first token whose raw start is at or above the offset
+const firstTokenAtOrAbove = (C, rawOffset) => lastTokenStartingBelow(C, rawOffset) + 1;
+
 export function rawOffsetToVisibleOffset(rawOrModel, rawOffset, side = 'start') {
   const m = toModel(rawOrModel);
   const r = toOffset(rawOffset, m.rawLength);
-  if (sideIsEnd(side)) {
-    const t = lastTokenStartingBelow(m.tokens, r);
-    if (t >= 0) {
-      const token = m.tokens[t];
-      if (r > token.rawStart && r < token.rawEnd && token.type !== 'color') return token.visibleEnd;
-    }
-  }
-  return m.rawToVisibleIndex[r];
+  const C = compact(m);
+  const t = lastTokenStartingBelow(C, r);
+  if (t < 0) return 0;
+  if (C.kind[t] === KIND_COLOR) return C.vis[t];
+  // a visible token that starts below r: passed when r is at or after its end
+  if (r >= tokenEnd(C, t)) return C.vis[t] + 1;
+  return sideIsEnd(side) ? C.vis[t] + 1 : C.vis[t];
 }
 
 export function activeColorAtRawOffset(rawOrModel, rawOffset) {
@@ -482,10 +567,8 @@ export function getPreserveExplicitDefaultColorTokens() {
   return preserveExplicitDefault;
 }
 
-const isTargetToken = (token) => token.type !== 'color' && isColorTargetUnit(token.visibleText);
-
-function firstTargetTokenIndex(tokens, from = 0) {
-  for (let t = from; t < tokens.length; t += 1) if (isTargetToken(tokens[t])) return t;
+function firstTargetTokenIndex(C, from = 0) {
+  for (let t = from; t < C.n; t += 1) if (isTargetAt(C, t)) return t;
   return -1;
 }
 
@@ -505,17 +588,16 @@ class TokenWriter {
     this.runTo = -1;
   }
 
-  // continue after `before`, the already written text in front, whose last tokens end at
-  // tokens[beforeIndex - 1]
-  continueAfter(before, tokens, beforeIndex) {
+  // continue after `before`, the already written text in front, which ends with token
+  // beforeIndex - 1 of C
+  continueAfter(before, C, beforeIndex) {
     this.length = before.length;
     this.tail = before.slice(-8);
-    for (let t = beforeIndex - 1; t >= 0 && tokens[t].rawEnd > before.length - UNICODE_LITERAL_LENGTH; t -= 1) {
-      const token = tokens[t];
-      if (token.type === 'color') break;
-      const c = token.raw.charCodeAt(0);
-      if (token.type === 'char' && (c === CH_Y || c === CH_BACKSLASH)) {
-        this.lastLone = token.rawStart;
+    for (let t = beforeIndex - 1; t >= 0 && tokenEnd(C, t) > before.length - UNICODE_LITERAL_LENGTH; t -= 1) {
+      if (C.kind[t] === KIND_COLOR) break;
+      const c = C.s.charCodeAt(C.start[t]);
+      if (C.kind[t] === KIND_CHAR && (c === CH_Y || c === CH_BACKSLASH)) {
+        this.lastLone = C.start[t];
         break;
       }
     }
@@ -545,21 +627,23 @@ class TokenWriter {
     this.gap = false;
   }
 
-  // true when writing the token right after the output would join it into a longer token
-  joinsAt(token) {
+  // true when writing the token at rawStart right after the output would join it into a
+  // longer token
+  joinsAt(rawStart) {
     if (!this.gap || this.lastLone < 0 || this.length - this.lastLone >= UNICODE_LITERAL_LENGTH) return false;
     const head = this.tail.slice(this.tail.length - (this.length - this.lastLone));
-    const probe = head + this.source.slice(token.rawStart, token.rawStart + UNICODE_LITERAL_LENGTH);
+    const probe = head + this.source.slice(rawStart, rawStart + UNICODE_LITERAL_LENGTH);
     return colorCodeAt(probe, 0) || lineBreakAt(probe, 0) || escapeAt(probe, 0);
   }
 
-  writeToken(token) {
-    if (this.runFrom !== -1 && this.runTo !== token.rawStart) this.flushRun();
+  writeToken(C, t) {
+    const rawStart = C.start[t];
+    if (this.runFrom !== -1 && this.runTo !== rawStart) this.flushRun();
     const at = this.length + (this.runFrom === -1 ? 0 : this.runTo - this.runFrom);
-    if (this.runFrom === -1) this.runFrom = token.rawStart;
-    this.runTo = token.rawEnd;
-    if (token.type === 'char') {
-      const c = token.raw.charCodeAt(0);
+    if (this.runFrom === -1) this.runFrom = rawStart;
+    this.runTo = tokenEnd(C, t);
+    if (C.kind[t] === KIND_CHAR) {
+      const c = C.s.charCodeAt(rawStart);
       if (c === CH_Y || c === CH_BACKSLASH) this.lastLone = at;
     }
     this.gap = false;
@@ -574,26 +658,27 @@ class TokenWriter {
 export function cleanupRawColorCodes(rawCode) {
   const m = parseRawCode(rawCode);
   if (m.colorStops.length === 0 && !preserveExplicitDefault) return m.rawCode;
+  const C = compact(m);
   const writer = new TokenWriter(m.rawCode);
   let active = DEFAULT_COLOR_CODE;
   let pending = null;
-  for (const token of m.tokens) {
-    if (token.type === 'color') {
-      pending = token.raw;
+  for (let t = 0; t < C.n; t += 1) {
+    if (C.kind[t] === KIND_COLOR) {
+      pending = C.colorStops[C.col[t]].color;
       writer.skipCode();
       continue;
     }
-    if (pending !== null && isTargetToken(token)) {
-      if (pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE) || writer.joinsAt(token)) {
+    if (pending !== null && isTargetAt(C, t)) {
+      if (pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE) || writer.joinsAt(C.start[t])) {
         writer.writeCode(pending);
       }
       active = pending;
       pending = null;
-    } else if (writer.joinsAt(token)) {
+    } else if (writer.joinsAt(C.start[t])) {
       // a code that repeats the colour in force keeps the two sides apart
       writer.writeCode(active);
     }
-    writer.writeToken(token);
+    writer.writeToken(C, t);
   }
   const cleaned = writer.text();
   return preserveExplicitDefault ? normalizeInitialDefaultColorToken(cleaned, true) : cleaned;
@@ -601,22 +686,23 @@ export function cleanupRawColorCodes(rawCode) {
 
 export function normalizeInitialDefaultColorToken(rawCode, enabled = true) {
   const m = parseRawCode(rawCode);
-  const first = firstTargetTokenIndex(m.tokens);
+  const C = compact(m);
+  const first = firstTargetTokenIndex(C);
   if (first === -1) return m.rawCode;
   const codes = [];
-  for (let t = 0; t < first; t += 1) if (m.tokens[t].type === 'color') codes.push(m.tokens[t]);
+  for (let t = 0; t < first; t += 1) if (C.kind[t] === KIND_COLOR) codes.push(t);
   const s = m.rawCode;
-  const target = m.tokens[first];
+  const targetStart = C.start[first];
   if (enabled !== false) {
     if (codes.length > 0) return s;
-    return s.slice(0, target.rawStart) + DEFAULT_COLOR_CODE + s.slice(target.rawStart);
+    return s.slice(0, targetStart) + DEFAULT_COLOR_CODE + s.slice(targetStart);
   }
-  if (codes.length === 0 || codes[codes.length - 1].raw !== DEFAULT_COLOR_CODE) return s;
+  if (codes.length === 0 || tokenRaw(C, codes[codes.length - 1]) !== DEFAULT_COLOR_CODE) return s;
   let out = '';
   let from = 0;
-  for (const code of codes) {
-    out += s.slice(from, code.rawStart);
-    from = code.rawEnd;
+  for (const t of codes) {
+    out += s.slice(from, C.start[t]);
+    from = C.start[t] + COLOR_CODE_LENGTH;
   }
   return out + s.slice(from);
 }
@@ -627,17 +713,11 @@ function orderedRange(m, a, b) {
   return x <= y ? [x, y] : [y, x];
 }
 
-// index of the first token whose rawStart is at or above the offset
-function firstTokenAtOrAbove(tokens, rawOffset) {
-  return lastTokenStartingBelow(tokens, rawOffset) + 1;
-}
-
-// true when the text from the token index on reaches a target before any colour code,
-// false when a code comes first or there is no target
-function targetBeforeAnyCode(tokens, from) {
-  for (let t = from; t < tokens.length; t += 1) {
-    if (tokens[t].type === 'color') return false;
-    if (isTargetToken(tokens[t])) return true;
+// true when the text from token `from` on reaches a target before any colour code
+function targetBeforeAnyCode(C, from) {
+  for (let t = from; t < C.n; t += 1) {
+    if (C.kind[t] === KIND_COLOR) return false;
+    if (isTargetAt(C, t)) return true;
   }
   return false;
 }
@@ -646,41 +726,40 @@ const asColorCode = (value) => (isCode(value) ? value.slice(0, COLOR_CODE_LENGTH
 
 export function applyColorToRawVisibleRange(rawCode, visibleStart, visibleEnd, colorCode = DEFAULT_COLOR_CODE) {
   const m = parseRawCode(rawCode);
+  const C = compact(m);
   const s = m.rawCode;
   const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
   const rawStart = visibleOffsetToRawOffset(m, lo, 'start');
   if (lo === hi) return { changed: false, rawCode: s, caretRawOffset: rawStart, reason: 'empty' };
   const rawEnd = visibleOffsetToRawOffset(m, hi, 'end');
-  const tokens = m.tokens;
-  const firstInRange = firstTokenAtOrAbove(tokens, rawStart);
-  const afterIndex = firstTokenAtOrAbove(tokens, rawEnd);
+  const firstInRange = firstTokenAtOrAbove(C, rawStart);
+  const afterIndex = firstTokenAtOrAbove(C, rawEnd);
   let hasTarget = false;
-  for (let t = firstInRange; t < afterIndex && !hasTarget; t += 1) hasTarget = isTargetToken(tokens[t]);
+  for (let t = firstInRange; t < afterIndex && !hasTarget; t += 1) hasTarget = isTargetAt(C, t);
   if (!hasTarget) {
     return { changed: false, rawCode: cleanupRawColorCodes(s), caretRawOffset: rawStart, reason: 'no-target' };
   }
   const color = asColorCode(colorCode);
   const before = s.slice(0, rawStart);
   const writer = new TokenWriter(s);
-  writer.continueAfter(before, tokens, firstInRange);
+  writer.continueAfter(before, C, firstInRange);
   let colored = false;
   for (let t = firstInRange; t < afterIndex; t += 1) {
-    const token = tokens[t];
-    if (token.type === 'color') {
+    if (C.kind[t] === KIND_COLOR) {
       writer.skipCode();
       continue;
     }
-    if (!colored && isTargetToken(token)) {
+    if (!colored && isTargetAt(C, t)) {
       writer.writeCode(color);
       colored = true;
-    } else if (writer.joinsAt(token)) {
+    } else if (writer.joinsAt(C.start[t])) {
       writer.writeCode(colored ? color : activeColorAtRawOffset(m, rawStart));
     }
-    writer.writeToken(token);
+    writer.writeToken(C, t);
   }
   const coloredSelection = writer.text();
   const restore = activeColorAtRawOffset(m, rawEnd);
-  const appendRestore = restore !== color && targetBeforeAnyCode(tokens, afterIndex);
+  const appendRestore = restore !== color && targetBeforeAnyCode(C, afterIndex);
   const next = cleanupRawColorCodes(before + coloredSelection + (appendRestore ? restore : '') + s.slice(rawEnd));
   let caretVisibleOffset = hi;
   while (caretVisibleOffset > lo && m.visibleText.charCodeAt(caretVisibleOffset - 1) === CH_LF) caretVisibleOffset -= 1;
@@ -726,6 +805,7 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
   }
   const source = cleanupRawColorCodes(normalized);
   const m = parseRawCode(source);
+  const C = compact(m);
   const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
   const start = visibleOffsetToRawOffset(m, lo, 'start');
   const end = lo === hi ? start : visibleOffsetToRawOffset(m, hi, 'end');
@@ -733,7 +813,7 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
   if (lo !== hi) {
     const endColor = activeColorAtRawOffset(m, end);
     const fragmentEndColor = colorAfterFragment(activeColorAtRawOffset(m, start), fragment);
-    if (endColor !== fragmentEndColor && targetBeforeAnyCode(m.tokens, firstTokenAtOrAbove(m.tokens, end))) restore = endColor;
+    if (endColor !== fragmentEndColor && targetBeforeAnyCode(C, firstTokenAtOrAbove(C, end))) restore = endColor;
   }
   const next = cleanupRawColorCodes(source.slice(0, start) + fragment + restore + source.slice(end));
   return {
@@ -748,30 +828,29 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
 
 export function rawFragmentFromVisibleRange(rawOrModel, visibleStart, visibleEnd) {
   const m = toModel(rawOrModel);
+  const C = compact(m);
   const [lo, hi] = orderedRange(m, visibleStart, visibleEnd);
   if (lo === hi) return '';
-  const tokens = m.tokens;
   const writer = new TokenWriter(m.rawCode);
   let running = DEFAULT_COLOR_CODE;
   let pending = null;
-  for (let t = firstTokenAtOrAbove(tokens, m.visibleToRawIndex[lo]); t < tokens.length; t += 1) {
-    const token = tokens[t];
-    if (token.type === 'color') {
+  for (let t = firstTokenAtOrAbove(C, C.vRaw[lo]); t < C.n; t += 1) {
+    if (C.kind[t] === KIND_COLOR) {
       writer.skipCode();
       continue;
     }
-    if (token.visibleStart >= hi) break;
-    const color = isCode(token.color) ? token.color : DEFAULT_COLOR_CODE;
+    if (C.vis[t] >= hi) break;
+    const color = tokenColor(C, t);
     if (color !== running) pending = color;
     else pending = null;
-    if (pending !== null && isTargetToken(token)) {
+    if (pending !== null && isTargetAt(C, t)) {
       writer.writeCode(pending);
       running = pending;
       pending = null;
-    } else if (writer.joinsAt(token)) {
+    } else if (writer.joinsAt(C.start[t])) {
       writer.writeCode(running);
     }
-    writer.writeToken(token);
+    writer.writeToken(C, t);
   }
   return writer.text();
 }
