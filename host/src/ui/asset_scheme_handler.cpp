@@ -27,7 +27,8 @@ void registerAppScheme() {
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  if (url.host() != QLatin1String(config::kAppHost) || job->requestMethod() != "GET") {
+  const QByteArray method = job->requestMethod();
+  if (url.host() != QLatin1String(config::kAppHost) || (method != "GET" && method != "HEAD")) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
