@@ -114,7 +114,10 @@ void install_splash_commands(const std::shared_ptr<SplashRuntime>& rt, core::Com
     };
     fh.applyStyle = [rt] { apply_splash_window_style(*rt); };
     fh.closeSplash = [rt] {
-      if (HostWindow* w = live_splash_window(*rt)) w->hide();
+      if (HostWindow* w = live_splash_window(*rt)) {
+        w->hide();
+        w->deleteLater();  // its page goes with it
+      }
       rt->closed = true;
     };
     fh.showMain = [rt](bool maximized) {
