@@ -59,6 +59,20 @@ function refModel(raw) {
   };
 }
 
+function refIndex(raw) {
+  const { s, vis } = refTokens(raw);
+  const cps = vis.filter((t) => t.visibleStart % 512 === 0);
+  return {
+    rawCode: s,
+    rawLength: s.length,
+    visibleText: vis.map((t) => t.visibleText).join(''),
+    visibleLength: vis.length,
+    cpVisible: cps.map((t) => t.visibleStart),
+    cpRawStart: cps.map((t) => t.rawStart),
+    cpPrevRawEnd: cps.map((t) => (t.visibleStart === 0 ? -1 : vis[t.visibleStart - 1].rawEnd)),
+  };
+}
+
 function refVisibleToRaw(raw, v, side) {
   const { s, vis } = refTokens(raw);
   if (vis.length === 0 || v >= vis.length) return s.length;
@@ -105,6 +119,7 @@ test('parse agrees with an independent reading on examples and random texts', ()
     assert.deepEqual(Object.keys(got), ['rawCode', 'rawLength', 'visibleText', 'visibleLength', 'tokens', 'colorRuns',
       'rawToVisibleIndex', 'visibleToRawIndex', 'visibleToRawEndIndex', 'lineIndex', 'colorStops', 'lineCount']);
     assert.equal(m.rawCodeToVisibleText(raw), got.visibleText);
+    assert.deepEqual(m.getRawIndex(raw), refIndex(raw), JSON.stringify(raw));
   }
 });
 
@@ -219,6 +234,7 @@ test('rawOffsetAtVisibleOffset equals visibleOffsetToRawOffset for every offset 
   for (let n = 0; n < 12; n += 1) {
     const raw = randomText(rand, 200 + Math.floor(rand() * 2500), n % 2 ? ALPHABET : plainHeavy);
     const model = m.parseRawCode(raw);
+    assert.deepEqual(m.getRawIndex(raw), refIndex(raw));
     for (let v = 0; v <= model.visibleLength + 1; v += 1) {
       for (const side of ['start', 'end']) {
         assert.equal(m.rawOffsetAtVisibleOffset(raw, v, side), m.visibleOffsetToRawOffset(model, v, side));
