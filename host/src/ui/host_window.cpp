@@ -35,8 +35,12 @@ QWebEnginePage* HostWindow::page() const { return view_ ? view_->page() : nullpt
 
 void HostWindow::setView(QWebEngineView* view) {
   view_ = view;
-  layout()->addWidget(view);
-  watch(view);
+  setContentWidget(view);
+}
+
+void HostWindow::setContentWidget(QWidget* content) {
+  layout()->addWidget(content);
+  watch(content);
 }
 
 // The web view creates its render widget lazily; every child it gets is watched for drops.

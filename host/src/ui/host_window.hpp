@@ -30,6 +30,9 @@ class HostWindow : public QWidget {
   }
 
   void setView(QWebEngineView* view);
+  // The widget that fills the window (the web view); it and every child it ever gets are
+  // watched for file drops.
+  void setContentWidget(QWidget* content);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
