@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 
+#include "core/command_queue.hpp"
 #include "core/dispatch.hpp"
 #include "core/icon.hpp"
 #include "core/json_writer.hpp"
@@ -65,12 +66,19 @@ QIcon applicationIcon() {
   return icon;
 }
 
-class WindowServiceImpl;
+struct PendingCall {
+  QPointer<HostBridge> bridge;
+  int id = 0;
+  QString command;
+  QString args;
+};
 
 class HostApplicationImpl final : public HostApplication {
  public:
   HostApplicationImpl(QApplication& qapp, const config::GeneratedContext& context, ApplicationOptions options)
-      : qapp_(qapp), context_(context), options_(std::move(options)) {
+      : qapp_(qapp), context_(context), options_(std::move(options)),
+        calls_([this](PendingCall& call) { runCall(call); }) {
+    calls_.setAfterEach([this] { flushEvents(); });
     if (!options_.trayState) options_.trayState = std::make_shared<core::TrayRuntimeState>();
     commandContext_.hooks = options_.hooks;
   }
@@ -131,14 +139,13 @@ class HostApplicationImpl final : public HostApplication {
       }
     }
     // Hooks filled by the setup step take effect from here on.
-    setupDone_ = true;
+    calls_.open();
 
     for (const auto& record : context_.windows) {
       if (auto* w = window(record.label)) {
         w->view()->setUrl(QUrl(QString::fromStdString(config::pageUrl(record.page))));
       }
     }
-    pump();
     return QApplication::exec();
   }
 
@@ -167,13 +174,6 @@ class HostApplicationImpl final : public HostApplication {
 
    private:
     HostApplicationImpl& app_;
-  };
-
-  struct PendingCall {
-    QPointer<HostBridge> bridge;
-    int id = 0;
-    QString command;
-    QString args;
   };
 
   void createWindow(const config::WindowRecord& record) {
@@ -226,8 +226,7 @@ class HostApplicationImpl final : public HostApplication {
     view->setPage(page);
 
     auto* bridge = new HostBridge(page, [this](HostBridge* b, int id, QString command, QString args) {
-      calls_.push_back(PendingCall{b, id, std::move(command), std::move(args)});
-      pump();
+      calls_.push(PendingCall{b, id, std::move(command), std::move(args)});
     }, page);
     bridges_.push_back(bridge);
     auto* channel = new QWebChannel(page);
@@ -268,32 +267,23 @@ class HostApplicationImpl final : public HostApplication {
     }
   }
 
-  // Commands run one at a time in arrival order; a call that comes in while a body runs (inside a
-  // dialog's event loop) waits for it. Nothing is answered before the setup step has run.
-  void pump() {
-    if (running_ || !setupDone_) return;
-    while (!calls_.empty()) {
-      PendingCall call = std::move(calls_.front());
-      calls_.pop_front();
-      if (!call.bridge) continue;
-      if (!call.bridge->pageIsApp()) {
-        emit call.bridge->answered(call.id, false, QStringLiteral("commands are answered only for the app's own pages"));
-        continue;
-      }
-      running_ = true;
-      const QByteArray command = call.command.toUtf8();
-      const QByteArray args = call.args.toUtf8();
-      core::CommandResult result = core::dispatchCommand(
-          commandContext_, std::string_view(command.constData(), static_cast<std::size_t>(command.size())),
-          std::string_view(args.constData(), static_cast<std::size_t>(args.size())));
-      running_ = false;
-      if (call.bridge) emit call.bridge->answered(call.id, result.ok, QString::fromStdString(result.payload));
-      flushEvents();
+  void runCall(PendingCall& call) {
+    if (!call.bridge) return;
+    if (!call.bridge->pageIsApp()) {
+      emit call.bridge->answered(call.id, false, QStringLiteral("commands are answered only for the app's own pages"));
+      return;
     }
+    const QByteArray command = call.command.toUtf8();
+    const QByteArray args = call.args.toUtf8();
+    const core::CommandResult result = core::dispatchCommand(
+        commandContext_, std::string_view(command.constData(), static_cast<std::size_t>(command.size())),
+        std::string_view(args.constData(), static_cast<std::size_t>(args.size())));
+    if (call.bridge) emit call.bridge->answered(call.id, result.ok, QString::fromStdString(result.payload));
   }
 
   void deliverEvent(const QString& name, const QString& payload) {
-    if (running_) {
+    // No event goes out while a command runs (its dialog's event loop would deliver it early).
+    if (calls_.running()) {
       heldEvents_.emplace_back(name, payload);
       return;
     }
@@ -322,10 +312,8 @@ class HostApplicationImpl final : public HostApplication {
   QtClipboardService clipboard_;
   std::unique_ptr<Windows> windowService_;
 
-  std::deque<PendingCall> calls_;
   std::vector<std::pair<QString, QString>> heldEvents_;
-  bool running_ = false;
-  bool setupDone_ = false;
+  core::CommandQueue<PendingCall> calls_;
 };
 
 }  // namespace
