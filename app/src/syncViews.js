@@ -110,6 +110,8 @@ const LARGE_PLAIN_TYPES = new Set(['insertText', 'insertCompositionText', 'inser
 const PLAIN_UNSAFE = /[\u00ff\\\n\r]/;
 
 let lastMergePath = '';
+// true when the merge's result shows exactly the editor's text (no re-projection needed)
+let lastMergeKeptEditorText = false;
 
 // Merge the editor's text (visible text after the control changed it) into the previous raw code.
 // options: inputType, data, beforeSelection {start, end} in visible offsets, newInputDefaultColor,
@@ -122,6 +124,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   const colorOption = options.newInputDefaultColor === true;
   const sel = options.beforeSelection || { start: 0, end: 0 };
   const isDelete = inputType.startsWith('delete');
+  lastMergeKeptEditorText = false;
 
   // 1. Large plain document: raw code and visible text are the same string.
   if (options.largePlain && !colorOption && LARGE_PLAIN_TYPES.has(inputType) && !PLAIN_UNSAFE.test(data)) {
@@ -135,6 +138,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       }
       if (next.length === length - (end - start)) {
         lastMergePath = 'large-plain-delete';
+        lastMergeKeptEditorText = true;
         return prev.slice(0, start) + prev.slice(end);
       }
     } else {
@@ -151,6 +155,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       }
       if (inserted !== null) {
         lastMergePath = 'large-plain-insert';
+        lastMergeKeptEditorText = next.length === length - (end - start) + inserted.length;
         return prev.slice(0, start) + inserted + prev.slice(end);
       }
     }
@@ -177,6 +182,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       primeRawIndexAfterPlainInsert(prev, rawCode, {
         rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data,
       });
+      lastMergeKeptEditorText = true;
     }
     lastMergePath = 'large-local-insert';
     return rawCode;
@@ -831,7 +837,7 @@ function recordPendingLargeDeferredStep() {
   return true;
 }
 
-function queueLargeDeferredStep(el, view, before, newRaw, restoreMode) {
+function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSelection) {
   const docId = activeDocId();
   const t = now();
   const group = largeDeferredUndoGroup;
@@ -850,7 +856,7 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode) {
   }
   const current = largeDeferredUndoGroup;
   current.afterRawCode = newRaw;
-  current.afterSelection = readSelection(el);
+  current.afterSelection = afterSelection || readSelection(el);
   current.lastAt = t;
   current.selectionRestoreMode = restoreMode;
   if (largeDeferredTimer) clearTimeout(largeDeferredTimer);
@@ -858,11 +864,11 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode) {
   writeDiagnostic('editorUndoMode', 'large-deferred-queued');
 }
 
-function recordDocumentInputUndo(el, view, before, newRaw, inputType, data) {
+function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection) {
   const kind = classifyInput(inputType, data);
   if (view === 'editor' && largeActive() && kind.typingLike && !kind.boundary) {
     endTypingGroup();
-    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode);
+    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection);
     return;
   }
   const after = snapshotWithRaw(view, newRaw);
@@ -947,7 +953,9 @@ function flushInputBeforeReprojection() {
 // Status
 // ---------------------------------------------------------------------------
 
-function runStatusRefresh(message, largeTyping) {
+function runStatusRefresh(message, largeTypingOnly) {
+  // in large-document mode the status takes the last analysis's counts instead of scanning the text
+  const largeTyping = largeTypingOnly || largeText.getLargeTextModeAnalysis().active;
   let doc;
   try {
     doc = store.getActiveDocument();
@@ -1503,7 +1511,7 @@ function onEditorInput(event) {
   }));
   writeDiagnostic('editorRawPatchMode', lastMergePath);
   if (!composing && merged !== previous) {
-    recordDocumentInputUndo(editorEl, 'editor', record.snapshot, merged, record.inputType, record.data);
+    recordDocumentInputUndo(editorEl, 'editor', record.snapshot, merged, record.inputType, record.data, readSelection(editorEl));
   }
   store.setRawCode(merged, 'editor');
   setActiveView('editor');
@@ -1513,8 +1521,8 @@ function onEditorInput(event) {
   } else {
     syncCodeFromDocument();
   }
-  // on the plain fast path raw code and visible text are the same string
-  syncEditorAfterCommandLiteralIfNeeded(lastMergePath.startsWith('large-plain') ? merged : undefined);
+  // the large-document fast paths keep the editor's text as it is by construction
+  if (!lastMergeKeptEditorText) syncEditorAfterCommandLiteralIfNeeded();
   afterDocumentChanged('편집창 수정', {
     source: 'editor', inputType: record.inputType, data: record.data, editorValue,
   });
