@@ -90,6 +90,8 @@ std::optional<IoError> replaceFileContents(const std::string& requested, const s
   struct stat old {};
   const bool hadFile = ::stat(path.c_str(), &old) == 0;
   if (hadFile && S_ISDIR(old.st_mode)) return IoError{EISDIR};
+  // A file its owner made read-only stays so: the rename would otherwise replace it anyway.
+  if (hadFile && ::access(path.c_str(), W_OK) != 0) return IoError{errno};
 
   const std::string folder = folderOf(path);
   std::random_device rd;
