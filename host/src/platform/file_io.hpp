@@ -18,7 +18,8 @@ ReadResult readWholeFile(const std::string& path);
 
 // Writes the bytes to a new file in the target's folder and renames it over the target, so the
 // target holds either its old bytes or all the new ones. A symbolic link is followed: the file it
-// names is replaced. An existing file keeps its permission bits. No folder is created.
+// names is replaced. An existing file keeps its permission bits; one that may not be written is
+// left alone (EACCES). No folder is created.
 std::optional<IoError> replaceFileContents(const std::string& path, const std::string& bytes);
 
 enum class PathKind { Missing, File, Directory, Other };
