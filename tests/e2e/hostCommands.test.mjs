@@ -237,6 +237,9 @@ test('the main window cannot be made smaller than 760 x 480', { skip: !process.e
     assert.ok(id, 'main window found');
     const hints = execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { encoding: 'utf8' });
     assert.match(hints, /minimum size: 760 by 480/);
+    // The window carries the application icon, the 16 x 16 image among its sizes.
+    const icons = execFileSync('xprop', ['-id', id, '_NET_WM_ICON'], { encoding: 'utf8', maxBuffer: 1 << 26 });
+    assert.match(icons, /Icon \(16 x 16\)/);
     execFileSync('xdotool', ['windowsize', id, '300', '200']);
     await sleep(800);
     const size = await page.evaluate('[window.innerWidth, window.innerHeight]');

@@ -1,6 +1,8 @@
 #include "ui/application.hpp"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -52,16 +54,20 @@ QString channelLibrary() {
 QIcon applicationIcon() {
   QIcon icon;
   const auto bytes = icon::applicationIconFile();
-  QImage image;
-  // The ICO reader gives every image of the file; QIcon picks the best one per size.
-  if (image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO")) {
-    icon.addPixmap(QPixmap::fromImage(image));
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "ICO");
+  // Every image of the file; the icon picks the best one for each size asked.
+  for (int i = 0; i < reader.imageCount(); ++i) {
+    if (!reader.jumpToImage(i)) break;
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
-  for (int size : {16, 20, 24, 32, 40, 48, 64, 96, 128}) {
-    if (auto rgba = icon::imageFromIco(bytes, size)) {
-      QImage img(rgba->rgba.data(), rgba->width, rgba->height, rgba->width * 4, QImage::Format_RGBA8888);
-      icon.addPixmap(QPixmap::fromImage(img.copy()));
-    }
+  if (icon.isNull()) {
+    const auto small = icon::defaultWindowIcon();
+    QImage img(small.rgba.data(), small.width, small.height, small.width * 4, QImage::Format_RGBA8888);
+    icon.addPixmap(QPixmap::fromImage(img.copy()));
   }
   return icon;
 }
