@@ -2,7 +2,7 @@
 // fetch(), navigation rules and the main window's minimum size.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -213,9 +213,14 @@ test('the page cannot navigate away or open windows', async () => {
   assert.equal(await page.evaluate(`window.open('glsm://app/index.html') === null`), true);
 });
 
-test('the main window cannot be made smaller than 760 x 480', { skip: !process.env.DISPLAY && 'needs a display' }, async () => {
+const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
+const sizeTestSkip = (!process.env.DISPLAY && 'needs a display')
+  || (!['openbox', 'xdotool', 'xprop'].every(hasTool) && 'needs openbox, xdotool and xprop');
+
+test('the main window cannot be made smaller than 760 x 480', { skip: sizeTestSkip }, async () => {
   // A window manager enforces the size hints; without one X clients may resize freely.
   const wm = spawn('openbox', [], { stdio: 'ignore' });
+  wm.on('error', () => {});
   try {
     await sleep(800);
     // The main window is the one of this process with a minimum size in its hints.

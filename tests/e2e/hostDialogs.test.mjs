@@ -1,13 +1,15 @@
 // The host's real file dialogs, answered with the keyboard through xdotool under a window manager.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = !process.env.DISPLAY && 'needs a display';
+const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
+const skip = (!process.env.DISPLAY && 'needs a display')
+  || (!(hasTool('openbox') && hasTool('xdotool')) && 'needs openbox and xdotool');
 const home = makeIsolatedHome();
 const documents = path.join(home.home, 'Documents');
 let wm;
@@ -18,6 +20,7 @@ before(async () => {
   if (skip) return;
   fs.mkdirSync(documents);
   wm = spawn('openbox', [], { stdio: 'ignore' });
+  wm.on('error', () => {});
   host = await startHost({ home });
   page = await host.connectPage('index.html');
   await page.waitFor('document.visibilityState === "visible"', { timeout: 30000 });
