@@ -46,6 +46,7 @@ bench-model:
 
 bench-typing: build
 	node bench/typingBench.mjs
+	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs
 
 clean:
 	rm -rf $(BUILD_DIR)
