@@ -15,6 +15,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QLayout>
 #include <QWebEngineView>
 #include <cstdio>
 #include <deque>
@@ -266,6 +267,12 @@ class HostApplicationImpl final : public HostApplication {
     windows_[record.label] = w;
     const bool visible = options_.visibilityFromWindowRecords ? record.visibleAtCreation
                                                               : record.label == config::kMainWindowLabel;
+    // A hidden window's layout does not run until it is shown, so its page would start in a
+    // 100 x 30 view and lay itself out for that; give the view the window's size from the start.
+    if (!visible) {
+      w->layout()->activate();
+      view->resize(w->size());
+    }
     if (visible) {
       if (record.maximized) w->showMaximized();
       else w->show();
