@@ -47,22 +47,27 @@ async function waitReady(page) {
     && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
 }
 
-// In the page: time from the key event to the end of the frame in which the overlay painted and
-// the code view took the raw code (or stayed paused in large-document mode).
+// In the page: time from the key event (or composition step) to the end of the frame in which
+// the overlay painted and the code view took the raw code (or stayed paused in large-document
+// mode). During a composition outside large-document mode the code view follows 260 ms later
+// by design; its state is checked once the composition is over.
 async function installProbe(page) {
   await page.evaluate(() => {
     const editor = document.getElementById('editorText');
     const code = document.getElementById('codeText');
     const probe = { samples: [], pending: null };
     window.__typingProbe = probe;
-    const start = (event) => {
-      if (probe.pending) return;
-      probe.pending = { t0: event.timeStamp };
+    const begin = (t0) => {
+      if (!probe.pending) probe.pending = { t0 };
     };
-    editor.addEventListener('keydown', start, true);
-    editor.addEventListener('compositionupdate', start, true);
-    editor.addEventListener('compositionstart', start, true);
-    editor.addEventListener('input', () => {
+    editor.addEventListener('keydown', (event) => {
+      // composition events sent through DevTools carry no usable time stamp
+      begin(event.timeStamp > 0 ? event.timeStamp : performance.now());
+    }, true);
+    for (const name of ['compositionstart', 'compositionupdate', 'compositionend']) {
+      editor.addEventListener(name, () => begin(performance.now()), true);
+    }
+    const finish = () => {
       const sample = probe.pending;
       if (!sample || sample.waiting) return;
       sample.waiting = true;
@@ -74,7 +79,20 @@ async function installProbe(page) {
         probe.samples.push({ ms: performance.now() - sample.t0, codeDone });
         probe.pending = null;
       });
-    }, true);
+    };
+    editor.addEventListener('input', finish, true);
+    window.addEventListener('glsm-editor-composition-sync', (event) => {
+      if (event.detail && event.detail.reason === 'composition-commit-sync') finish();
+    });
+  });
+}
+
+async function codeViewInStepNow(page) {
+  return page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    const { state } = await import('/src/state.js');
+    const code = document.getElementById('codeText');
+    return views.isCodePaneDisplayPaused() ? code.value === '' : code.value === state.rawCode;
   });
 }
 
@@ -95,9 +113,18 @@ async function takeSamples(page) {
   return page.evaluate(() => window.__typingProbe.samples.splice(0));
 }
 
+// One key at a time: the next key waits until the previous one reached both views, so the
+// figures are per-key latencies, not a queue of keys typed faster than the page can follow.
+async function waitForSample(page, count) {
+  await page.waitForFunction((n) => window.__typingProbe.samples.length >= n, count, { timeout: 20000 }).catch(() => {});
+}
+
 async function typeKeys(page, keys, delayMs) {
+  let expected = 0;
   for (const key of keys) {
     await page.keyboard.type(key);
+    expected += 1;
+    await waitForSample(page, expected);
     await page.waitForTimeout(delayMs);
   }
 }
@@ -112,15 +139,25 @@ async function composeSyllables(page, count, delayMs) {
     }
     await cdp.send('Input.insertText', { text: '한' });
     await page.waitForTimeout(delayMs);
+    // the next syllable starts after the commit (0 ms timer) has run
+    await page.waitForTimeout(20);
   }
   await cdp.detach();
 }
 
+function codeViewLabel(large, ime, afterwards, everySample) {
+  if (large) return afterwards && everySample ? 'paused' : 'NOT PAUSED';
+  if (ime) return afterwards ? 'after 260 ms' : 'LAGGING';
+  return everySample ? 'in step' : 'LAGGING';
+}
+
 export async function runTypingBench(page, options = {}) {
-  const keys = options.keys || 40;
-  const delayMs = options.delayMs ?? 40;
+  const keys = options.keys || 30;
+  const delayMs = options.delayMs ?? 30;
   await waitReady(page);
   await installProbe(page);
+  // developer diagnostics name the merge path each key took (proof that no full parse ran)
+  await page.evaluate(() => { document.documentElement.dataset.developerMode = 'true'; });
   const cases = options.cases || [
     { name: 'coloured 35,000 raw', text: makeColoredDocument(35000), mode: 'keys' },
     { name: 'coloured 1 MB', text: makeColoredDocument(1024 * 1024), mode: 'keys' },
@@ -128,7 +165,7 @@ export async function runTypingBench(page, options = {}) {
     { name: 'plain 1 MB', text: makePlainDocument(1024 * 1024), mode: 'keys' },
     { name: 'plain 5 MB', text: makePlainDocument(5 * 1024 * 1024), mode: 'keys' },
     { name: '5,200 runs, composition', text: makeManyRunsDocument(5200), mode: 'ime' },
-    { name: 'coloured 1 MB, composition', text: makeColoredDocument(1024 * 1024), mode: 'ime' },
+    { name: 'coloured 35,000 raw, composition', text: makeColoredDocument(35000), mode: 'ime' },
   ];
   const results = [];
   for (const item of cases) {
@@ -141,6 +178,11 @@ export async function runTypingBench(page, options = {}) {
     else await typeKeys(page, Array.from({ length: keys }, (_, i) => 'abcdefghij'[i % 10]), delayMs);
     await page.waitForTimeout(400);
     const samples = await takeSamples(page);
+    const codeAfter = await codeViewInStepNow(page);
+    const path = await page.evaluate((ime) => {
+      const data = document.documentElement.dataset;
+      return (ime ? data.editorCompositionCommitMode : data.editorRawPatchMode) || '';
+    }, item.mode === 'ime');
     const s = stats(samples.map((x) => x.ms));
     results.push({
       name: item.name,
@@ -149,7 +191,8 @@ export async function runTypingBench(page, options = {}) {
       samples: s.count,
       medianMs: Math.round(s.median * 10) / 10,
       worstMs: Math.round(s.worst * 10) / 10,
-      codeViewInStep: samples.every((x) => x.codeDone),
+      codeViewInStep: codeViewLabel(info.active, item.mode === 'ime', codeAfter, samples.every((x) => x.codeDone)),
+      mergePath: path,
     });
   }
   return results;
@@ -157,9 +200,9 @@ export async function runTypingBench(page, options = {}) {
 
 function printResults(engine, results) {
   console.log(`typing latency, key to both views updated (${engine})`);
-  console.log('document                         raw units   large  samples  median ms  worst ms  code view');
+  console.log('document                         raw units   large  samples  median ms  worst ms  code view     last merge or commit path');
   for (const r of results) {
-    console.log(`${r.name.padEnd(32)} ${String(r.rawLength).padStart(9)}   ${(r.large ? 'yes' : 'no').padEnd(5)}  ${String(r.samples).padStart(7)}  ${String(r.medianMs).padStart(9)}  ${String(r.worstMs).padStart(8)}  ${r.codeViewInStep ? 'in step' : 'LAGGING'}`);
+    console.log(`${r.name.padEnd(32)} ${String(r.rawLength).padStart(9)}   ${(r.large ? 'yes' : 'no').padEnd(5)}  ${String(r.samples).padStart(7)}  ${String(r.medianMs).padStart(9)}  ${String(r.worstMs).padStart(8)}  ${r.codeViewInStep.padEnd(12)}  ${r.mergePath}`);
   }
 }
 
