@@ -249,3 +249,35 @@ test('large mode: a burst of typing is one step after 1.1 s; a switch records it
     for (const doc of store.listDocuments()) if (doc.documentText === 'other') store.closeDocument(doc.id);
   });
 });
+
+test('the code status is reset only when the pause changes; a code-view composition is kept when the view pauses', async () => {
+  await loadDocument(page, 'small');
+  await page.evaluate(async () => {
+    const bar = await import('/src/statusBar.js');
+    bar.setCodeStatusMessage('검색 중', { type: 'info' });
+    const views = await import('/src/syncViews.js');
+    views.applyDocumentTextAction('smaller', { label: '텍스트 정리' });
+  });
+  let status = await page.evaluate(() => document.getElementById('codeStatusSlots').textContent);
+  assert.match(status, /검색 중/, 'a re-analysis without a pause change leaves the code status alone');
+
+  // a composition in the code view that makes the document large is recorded before the view empties
+  const base = `${'\u00ffc1k'.repeat(8749)}kkk`; // 34,999 raw units, 8,752 visible
+  await loadDocument(page, base);
+  await focusCodeAt(page);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: '한', selectionStart: 1, selectionEnd: 1 });
+  await page.waitForTimeout(50);
+  const v = await readViews(page);
+  status = await page.evaluate(() => ({
+    large: document.body.classList.contains('large-text-mode'),
+    text: document.getElementById('codeStatusSlots').textContent,
+  }));
+  assert.equal(status.large, true);
+  assert.match(status.text, /Live 중지/);
+  assert.equal(v.raw, `${base}한`);
+  assert.equal(v.code, '');
+  assert.equal(v.undo, 1, 'the composition became an undo step');
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
