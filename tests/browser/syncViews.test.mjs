@@ -281,3 +281,74 @@ test('the code status is reset only when the pause changes; a code-view composit
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
   await cdp.detach();
 });
+
+async function paste(page, id, text, html = '') {
+  await page.evaluate(({ target, plain, markup }) => {
+    const dt = new DataTransfer();
+    dt.setData('text/plain', plain);
+    if (markup) dt.setData('text/html', markup);
+    document.getElementById(target).dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, { target: id, plain: text, markup: html });
+}
+
+test('paste: code view converts line feeds and puts the caret after the fragment; same text over a selection changes nothing', async () => {
+  await loadDocument(page, 'a\nb');
+  await focusCodeAt(page, 2);
+  await paste(page, 'codeText', 'X\nY');
+  let v = await readViews(page);
+  assert.equal(v.raw, 'a\\nX\\nYb');
+  assert.deepEqual(v.codeSelection, [7, 7]);
+  assert.equal(v.undo, 1);
+  await loadDocument(page, 'hello');
+  await page.evaluate(() => { const e = document.getElementById('editorText'); e.focus(); e.setSelectionRange(1, 3); });
+  await paste(page, 'editorText', 'el');
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.undo, v.editorSelection], ['hello', 0, [3, 3]]);
+  const status = await page.evaluate(() => document.getElementById('statusBar').textContent);
+  assert.match(status, /붙여넣기: 변경 없음/);
+  // a pasted colour code stays a colour code
+  await focusEditorAt(page, 5);
+  await paste(page, 'editorText', '\u00ffc1red');
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.editorSelection], ['hello\u00ffc1red', 'hellored', [8, 8]]);
+});
+
+test('switching to an unknown document returns false; undo restores a clamped selection', async () => {
+  await loadDocument(page, 'abc');
+  const switched = await page.evaluate(async () => (await import('/src/syncViews.js')).activateDocumentInViews('doc-none'));
+  assert.equal(switched, false);
+  await focusEditorAt(page, 3);
+  await page.keyboard.type('def');
+  await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    views.applyDocumentTextAction('x', { label: '텍스트 정리' });
+  });
+  await undo(page);
+  const v = await readViews(page);
+  assert.equal(v.raw, 'abcdef');
+  assert.ok(v.editorSelection[1] <= v.editor.length);
+});
+
+test('explicit default colour: a re-projection puts ÿc0 in front without an undo step', async () => {
+  await loadDocument(page, '  abc');
+  await page.evaluate(async () => {
+    const prefs = await import('/src/preferences.js');
+    prefs.setPreferences({ ...prefs.getPreferences(), codePaneExplicitDefaultColor: true });
+  });
+  await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    store.getActiveDocument().selection = { code: { start: 4, end: 4 }, editor: { start: 0, end: 0 } };
+    (await import('/src/syncViews.js')).syncTextAreasFromState('환경설정 변경');
+  });
+  const result = await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    return { raw: store.state.rawCode, undo: store.state.undoStack.length, code: store.getActiveDocument().selection.code };
+  });
+  assert.equal(result.raw, '  \u00ffc0abc');
+  assert.equal(result.undo, 0);
+  assert.deepEqual([result.code.start, result.code.end], [7, 7], 'a stored code caret after the insertion moves three places');
+  await page.evaluate(async () => {
+    const prefs = await import('/src/preferences.js');
+    prefs.setPreferences({ ...prefs.getPreferences(), codePaneExplicitDefaultColor: false });
+  });
+});
