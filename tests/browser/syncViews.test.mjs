@@ -332,12 +332,10 @@ test('switching to an unknown document returns false; undo restores a clamped se
 test('explicit default colour: a re-projection puts ÿc0 in front without an undo step', async () => {
   await loadDocument(page, '  abc');
   await page.evaluate(async () => {
-    const prefs = await import('/src/preferences.js');
-    prefs.setPreferences({ ...prefs.getPreferences(), codePaneExplicitDefaultColor: true });
-  });
-  await page.evaluate(async () => {
     const store = await import('/src/state.js');
     store.getActiveDocument().selection = { code: { start: 4, end: 4 }, editor: { start: 0, end: 0 } };
+    const prefs = await import('/src/preferences.js');
+    prefs.setPreferences({ ...prefs.getPreferences(), codePaneExplicitDefaultColor: true });
     (await import('/src/syncViews.js')).syncTextAreasFromState('환경설정 변경');
   });
   const result = await page.evaluate(async () => {
