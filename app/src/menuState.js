@@ -120,8 +120,9 @@ export function applyDisabledCommands(disabled, root = document) {
     const id = element.getAttribute('data-command');
     if (!Object.prototype.hasOwnProperty.call(disabled, id)) return;
     const off = !!disabled[id];
-    if ('disabled' in element) element.disabled = off;
-    element.setAttribute('aria-disabled', off ? 'true' : 'false');
+    if ('disabled' in element && element.disabled !== off) element.disabled = off;
+    const aria = off ? 'true' : 'false';
+    if (element.getAttribute('aria-disabled') !== aria) element.setAttribute('aria-disabled', aria);
   });
 }
 
@@ -132,13 +133,36 @@ export function updateMenuState(root = typeof document !== 'undefined' ? documen
   return disabled;
 }
 
-// The views announce every change of the shown document; the enable rules follow at once.
+// Above this many raw units a keystroke's enable update waits for a short typing pause: scanning
+// the whole text for a tab on every key costs milliseconds there.
+export const DEFERRED_MENU_STATE_LENGTH = 200000;
+const DEFERRED_MENU_STATE_DELAY_MS = 120;
+let deferredMenuStateTimer = null;
+
+function runMenuStateUpdate() {
+  deferredMenuStateTimer = null;
+  try {
+    updateMenuState();
+  } catch (error) {
+    console.error('menu state update failed', error);
+  }
+}
+
+// The views announce every change of the shown document; the enable rules follow at once, or after
+// a short pause while a very long document is being typed in.
 if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
   window.addEventListener('glsm-document-view-synced', () => {
-    try {
-      updateMenuState();
-    } catch (error) {
-      console.error('menu state update failed', error);
+    const doc = activeDocument();
+    const length = doc && typeof doc.documentText === 'string' ? doc.documentText.length : 0;
+    if (length < DEFERRED_MENU_STATE_LENGTH) {
+      if (deferredMenuStateTimer !== null) {
+        clearTimeout(deferredMenuStateTimer);
+        deferredMenuStateTimer = null;
+      }
+      runMenuStateUpdate();
+      return;
     }
+    if (deferredMenuStateTimer !== null) clearTimeout(deferredMenuStateTimer);
+    deferredMenuStateTimer = setTimeout(runMenuStateUpdate, DEFERRED_MENU_STATE_DELAY_MS);
   });
 }
