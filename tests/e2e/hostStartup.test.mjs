@@ -116,7 +116,12 @@ async function checkStartOrder(host, docs) {
       const s = wins.find((w) => w.title !== '퀼마크');
       const m = wins.find((w) => w.title === '퀼마크');
       if (s && splashAt === null) splashAt = now;
-      if (s) splash = { ...s, state: netState(s.id), hints: x('xprop', '-id', s.id, 'WM_HINTS') };
+      if (s) {
+        // The last answer before the splash went away; a window being destroyed answers nothing.
+        const state = netState(s.id);
+        const hints = x('xprop', '-id', s.id, 'WM_HINTS');
+        if (/\(ATOM\)/.test(state) && /input/.test(hints)) splash = { ...s, state, hints };
+      }
       if (m && mainAt === null) {
         mainAt = now;
         if (s) mainSeenWithSplash = true;
@@ -273,5 +278,105 @@ test('a killed first instance leaves nothing that stops the next launch from bei
   } finally {
     page.close();
     await next.stop();
+  }
+});
+
+test('without the restore socket a later launch finds the window by its title and brings it back', { skip }, async () => {
+  const home = newHome();
+  const host = await launch({ home });
+  const page = await host.connectPage('index.html');
+  try {
+    await waitUntil(() => windowsNamed(host.child.pid, '퀼마크').length > 0 && visibleWindows(host.child.pid).length === 1, {
+      timeout: 30000,
+      what: 'the main window alone',
+    });
+    const [main] = windowsNamed(host.child.pid, '퀼마크');
+    x('xdotool', 'windowminimize', '--sync', main);
+    await waitUntil(() => /_NET_WM_STATE_HIDDEN/.test(netState(main)), { what: 'the minimised window' });
+    fs.rmSync(path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_RestoreEvent.sock'));
+    const later = await runLater(home, [], home.home);
+    assert.equal(later.code, 0);
+    assert.ok(later.ms < 1500, `the later launch took ${later.ms} ms`);
+    await waitUntil(() => !/_NET_WM_STATE_HIDDEN/.test(netState(main)), { what: 'the restored window' });
+  } finally {
+    page.close();
+    await host.stop();
+  }
+});
+
+test('a later launch that finds neither socket nor window gives up after about a second', { skip }, async () => {
+  const home = newHome();
+  const docs = path.join(home.home, 'docs');
+  fs.mkdirSync(docs);
+  fs.writeFileSync(path.join(docs, 'waiting.txt'), 'w');
+  // Another process holds the single-instance lock but runs no window and no socket.
+  const lockFile = path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_SingleInstance.lock');
+  const holder = spawn('flock', ['-n', lockFile, 'sleep', '30'], { stdio: 'ignore' });
+  try {
+    await sleep(300);
+    const later = await runLater(home, ['waiting.txt'], docs);
+    assert.equal(later.code, 0);
+    assert.ok(later.ms >= 900 && later.ms < 3000, `the later launch took ${later.ms} ms`);
+    // Its path waits in the queue for the running instance's next drain.
+    const queue = path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_OpenQueue');
+    const files = fs.readdirSync(queue);
+    assert.equal(files.length, 1);
+    assert.match(files[0], /^\d{20}_\d+\.json$/);
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(queue, files[0]), 'utf8')), [path.join(docs, 'waiting.txt')]);
+    assert.equal((fs.statSync(queue).mode & 0o777).toString(8), '700');
+  } finally {
+    holder.kill();
+  }
+});
+
+test('a later launch during the splash hands over without showing the main window early', { skip }, async () => {
+  const home = newHome();
+  const docs = path.join(home.home, 'docs');
+  fs.mkdirSync(docs);
+  fs.writeFileSync(path.join(docs, 'early.txt'), 'e');
+  const started = Date.now();
+  const host = await launch({ home });
+  let page;
+  try {
+    await waitUntil(() => visibleWindows(host.child.pid).length > 0, { timeout: 30000, what: 'the splash' });
+    const splashSeen = Date.now();
+    const later = await runLater(home, ['early.txt'], docs);
+    assert.equal(later.code, 0);
+    await waitUntil(() => windowsNamed(host.child.pid, '퀼마크').some((id) => visibleWindows(host.child.pid).some((w) => w.id === id)), {
+      timeout: 30000,
+      interval: 30,
+      what: 'the main window',
+    });
+    assert.ok(Date.now() - splashSeen >= 2850, `main window ${Date.now() - splashSeen} ms after the splash (start ${Date.now() - started} ms)`);
+    page = await host.connectPage('index.html');
+    const wanted = path.join(docs, 'early.txt');
+    await page.waitFor(
+      `import("/src/state.js").then((m) => m.listDocuments().some((d) => d.currentFilePath === ${JSON.stringify(wanted)}))`,
+    );
+  } finally {
+    page?.close();
+    await host.stop();
+  }
+});
+
+test('a plain instance, which gets no single-instance lock, still opens the files it was given', { skip }, async () => {
+  const home = newHome();
+  const docs = path.join(home.home, 'docs');
+  fs.mkdirSync(docs);
+  fs.writeFileSync(path.join(docs, 'plain.txt'), 'p');
+  // A folder where the lock file belongs makes the lock impossible.
+  fs.mkdirSync(path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_SingleInstance.lock'));
+  const host = await launch({ home, args: ['plain.txt'], cwd: docs });
+  const page = await host.connectPage('index.html');
+  try {
+    const wanted = path.join(docs, 'plain.txt');
+    await page.waitFor(
+      `import("/src/state.js").then((m) => m.listDocuments().some((d) => d.currentFilePath === ${JSON.stringify(wanted)}))`,
+    );
+    assert.equal(fs.existsSync(path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_OpenQueue')), false);
+    assert.equal(fs.existsSync(path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_RestoreEvent.sock')), false);
+  } finally {
+    page.close();
+    await host.stop();
   }
 });

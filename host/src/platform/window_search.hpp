@@ -19,6 +19,10 @@ std::optional<std::uint64_t> find_window_by_title(WindowSystem& ws, const std::s
 // Un-minimises the window when it is minimised, raises it and asks for it to become the active window.
 void bring_window_forward(WindowSystem& ws, std::uint64_t window);
 
+// The same, for a process that leaves right afterwards: window managers now and then drop the
+// first request for a minimised window, so it is checked and asked again (up to 5 times, 50 ms apart).
+void bring_window_forward_and_check(WindowSystem& ws, std::uint64_t window);
+
 // Asks the window manager to leave the window out of the taskbar and the pager.
 void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window);
 

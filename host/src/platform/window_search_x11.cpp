@@ -3,8 +3,10 @@
 #ifdef GLSM_HAVE_XCB
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 #endif
 
@@ -95,6 +97,27 @@ bool is_minimised(WindowSystem& ws, xcb_window_t w) {
   return false;
 }
 
+// A current server timestamp: window managers weigh activation requests by their time, and treat
+// one without a time as stale more often than not.
+xcb_timestamp_t server_time(WindowSystem& ws) {
+  const xcb_window_t probe = xcb_generate_id(ws.conn);
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(ws.conn, XCB_COPY_FROM_PARENT, probe, ws.root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+  xcb_change_property(ws.conn, XCB_PROP_MODE_APPEND, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+  xcb_flush(ws.conn);
+  xcb_timestamp_t time = XCB_CURRENT_TIME;
+  while (xcb_generic_event_t* ev = xcb_wait_for_event(ws.conn)) {
+    const bool done = (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                      reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == probe;
+    if (done) time = reinterpret_cast<xcb_property_notify_event_t*>(ev)->time;
+    std::free(ev);
+    if (done) break;
+  }
+  xcb_destroy_window(ws.conn, probe);
+  return time;
+}
+
 }  // namespace
 
 std::shared_ptr<WindowSystem> connect_window_system() {
@@ -133,10 +156,9 @@ std::optional<std::uint64_t> find_window_by_title(WindowSystem& ws, const std::s
 
 void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
   const auto w = static_cast<xcb_window_t>(window);
-  if (is_minimised(ws, w)) xcb_map_window(ws.conn, w);
-  const uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(ws.conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  if (ws.activeWindow != XCB_ATOM_NONE) {
+  const bool managed = !windows_of(property_bytes(ws, ws.root, ws.clientList, XCB_ATOM_WINDOW)).empty();
+  if (managed && ws.activeWindow != XCB_ATOM_NONE) {
+    // Activation through the window manager un-minimises and raises; direct requests would race it.
     xcb_client_message_event_t ev;
     std::memset(&ev, 0, sizeof ev);
     ev.response_type = XCB_CLIENT_MESSAGE;
@@ -144,11 +166,24 @@ void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
     ev.window = w;
     ev.type = ws.activeWindow;
     ev.data.data32[0] = 2;  // source: a pager, which window managers obey without focus-stealing checks
-    ev.data.data32[1] = XCB_CURRENT_TIME;
+    ev.data.data32[1] = server_time(ws);
     xcb_send_event(ws.conn, 0, ws.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
+  } else {
+    if (is_minimised(ws, w)) xcb_map_window(ws.conn, w);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(ws.conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(ws.conn, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
   }
   xcb_flush(ws.conn);
+}
+
+void bring_window_forward_and_check(WindowSystem& ws, std::uint64_t window) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    bring_window_forward(ws, window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!is_minimised(ws, static_cast<xcb_window_t>(window))) return;
+  }
 }
 
 void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window) {
@@ -175,6 +210,7 @@ struct WindowSystem {};
 std::shared_ptr<WindowSystem> connect_window_system() { return nullptr; }
 std::optional<std::uint64_t> find_window_by_title(WindowSystem&, const std::string&) { return std::nullopt; }
 void bring_window_forward(WindowSystem&, std::uint64_t) {}
+void bring_window_forward_and_check(WindowSystem&, std::uint64_t) {}
 void keep_out_of_taskbar(WindowSystem&, std::uint64_t) {}
 
 #endif

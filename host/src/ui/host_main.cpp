@@ -54,7 +54,7 @@ int run_later_launch(const std::vector<std::string>& paths, const HandOver& h) {
         return ws ? platform::find_window_by_title(*ws, title) : std::nullopt;
       },
       [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
-  if (found && ws) platform::bring_window_forward(*ws, *found);
+  if (found && ws) platform::bring_window_forward_and_check(*ws, *found);
   return 0;
 }
 
