@@ -36,8 +36,11 @@ test-host:
 test-browser:
 	node --test --test-concurrency=4 tests/browser/
 
+# One display with a window manager for the whole run; the files run one at a time because their
+# windows share that display.
 test-e2e:
-	xvfb-run -a -s "-screen 0 1600x1000x24" node --test --test-concurrency=1 tests/e2e/
+	xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'openbox >/dev/null 2>&1 & wm=$$!; sleep 0.5; \
+	  node --test --test-concurrency=1 tests/e2e/; rc=$$?; kill $$wm 2>/dev/null; exit $$rc'
 
 bench: bench-model bench-typing
 
