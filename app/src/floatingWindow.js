@@ -1,6 +1,6 @@
 // Non-blocking tool windows: one at a time, stacked, dimmed while the document has focus.
 import { hasActiveBlockingModal, focusTopBlockingModal, focusLastDocumentPane } from './blockingModalManager.js';
-import { focusableElements, focusElement } from './focusTools.js';
+import { focusableElements, focusElement, buildTitledFrame } from './focusTools.js';
 import { playDong } from './sound.js';
 
 const INITIAL_MARGIN = 12;
@@ -168,22 +168,7 @@ export function createFloatingWindow({ title = '', width = 760, height = 520, co
   win.style.left = `${Math.max(INITIAL_MARGIN, Math.round((vw - w) / 2))}px`;
   win.style.top = `${Math.max(INITIAL_MARGIN, Math.round((vh - (h === null ? NULL_HEIGHT_STAND_IN : h)) / 2))}px`;
 
-  const header = document.createElement('div');
-  header.className = 'floating-header';
-  const titleText = document.createElement('span');
-  titleText.className = 'floating-title-text';
-  titleText.textContent = String(title);
-  const close = document.createElement('button');
-  close.type = 'button';
-  close.className = 'floating-close';
-  close.textContent = '×';
-  close.setAttribute('aria-label', '닫기');
-  close.dataset.tooltip = '닫기';
-  header.append(titleText, close);
-  const body = document.createElement('div');
-  body.className = 'floating-body';
-  if (content && typeof content === 'object' && content.nodeType) body.appendChild(content);
-  else if (content !== undefined && content !== null && content !== '') body.innerHTML = String(content);
+  const { header, closeButton: close, body } = buildTitledFrame({ prefix: 'floating', title, content });
   win.append(header, body);
 
   const record = { onClose: typeof onClose === 'function' ? onClose : null, onResize: null, closed: false };

@@ -62,3 +62,25 @@ export function trapTabInside(root, event, { fallbackFocus } = {}) {
   focusElement(next);
   return true;
 }
+
+// The header (title and close button) and body shared by dialogs and tool windows. `content` is a
+// node, or markup that the caller built itself; outside text must come in as a node.
+export function buildTitledFrame({ prefix, title, content, closeClass = `${prefix}-close` }) {
+  const header = document.createElement('div');
+  header.className = `${prefix}-header`;
+  const titleText = document.createElement('span');
+  titleText.className = `${prefix}-title-text`;
+  titleText.textContent = String(title);
+  const closeButton = document.createElement('button');
+  closeButton.type = 'button';
+  closeButton.className = closeClass;
+  closeButton.textContent = '×';
+  closeButton.setAttribute('aria-label', '닫기');
+  closeButton.dataset.tooltip = '닫기';
+  header.append(titleText, closeButton);
+  const body = document.createElement('div');
+  body.className = `${prefix}-body`;
+  if (content && typeof content === 'object' && content.nodeType) body.appendChild(content);
+  else if (content !== undefined && content !== null && content !== '') body.innerHTML = String(content);
+  return { header, titleText, closeButton, body };
+}

@@ -1,6 +1,6 @@
 // Stacked blocking dialogs: messages, confirmations, one-field input and caller-built bodies.
 import { registerBlockingModal, hasActiveBlockingModal, focusTopBlockingModal } from './blockingModalManager.js';
-import { focusableElements, focusElement } from './focusTools.js';
+import { focusableElements, focusElement, buildTitledFrame } from './focusTools.js';
 import { playDong } from './sound.js';
 
 const stack = [];
@@ -192,23 +192,12 @@ export function showModal({
   win.setAttribute('aria-modal', 'true');
   win.tabIndex = -1;
 
-  const header = document.createElement('div');
-  header.className = 'modal-header';
-  const titleText = document.createElement('span');
-  titleText.className = 'modal-title-text';
-  titleText.textContent = displayTitle(title);
-  const closeButton = document.createElement('button');
-  closeButton.type = 'button';
-  closeButton.className = 'modal-close-button';
-  closeButton.textContent = '×';
-  closeButton.setAttribute('aria-label', '닫기');
-  closeButton.dataset.tooltip = '닫기';
-  header.append(titleText, closeButton);
-
-  const bodyEl = document.createElement('div');
-  bodyEl.className = 'modal-body';
-  if (body && typeof body === 'object' && body.nodeType) bodyEl.appendChild(body);
-  else if (body !== undefined && body !== null && body !== '') bodyEl.innerHTML = String(body);
+  const { header, closeButton, body: bodyEl } = buildTitledFrame({
+    prefix: 'modal',
+    title: displayTitle(title),
+    content: body,
+    closeClass: 'modal-close-button',
+  });
 
   const footer = document.createElement('div');
   footer.className = 'modal-footer';

@@ -13,11 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-core::CommandResult call(test::FakeHost& h, const std::string& name, const nlohmann::json& args) {
-  return core::dispatchCommand(h.context, name, args.dump());
-}
+using test::call;
 
-std::string jsonText(const std::string& s) { return nlohmann::json(s).dump(); }
+using test::jsonText;
 
 }  // namespace
 

@@ -7,9 +7,7 @@ using namespace glsm;
 
 namespace {
 
-core::CommandResult call(test::FakeHost& h, const std::string& name, const nlohmann::json& args) {
-  return core::dispatchCommand(h.context, name, args.dump());
-}
+using test::call;
 
 }  // namespace
 

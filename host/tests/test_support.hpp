@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatch.hpp"
 #include "core/host_services.hpp"
 
 namespace glsm::test {
@@ -121,5 +122,13 @@ struct FakeHost {
   std::string settingsFolder() const { return root.str("config") + "/com.brenmoor.glossmith"; }
   std::string settingsFile() const { return settingsFolder() + "/glsm_settings.json"; }
 };
+
+// One command through the dispatch table, as a page would send it.
+inline core::CommandResult call(FakeHost& h, const std::string& name, const nlohmann::json& args) {
+  return core::dispatchCommand(h.context, name, args.dump());
+}
+
+// The JSON form a text answer travels in.
+inline std::string jsonText(const std::string& s) { return nlohmann::json(s).dump(); }
 
 }  // namespace glsm::test
