@@ -355,6 +355,98 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
 }
 
 // ---------------------------------------------------------------------------
+// Pointer and scroll guards of the large-document editor (pure decisions)
+// ---------------------------------------------------------------------------
+
+export const USER_SCROLL_WHEEL_WINDOW_MS = 250;
+export const USER_SCROLL_BAR_WINDOW_MS = 1500;
+export const USER_SCROLL_VALID_MS = 5000;
+export const RECENT_COMPOSITION_WINDOW_MS = 750;
+export const SCROLL_GUARD_MS = 260;
+export const POINTER_INTENT_MAX_AGE_MS = 2500;
+const SCROLL_BAR_MIN_BAND_PX = 12;
+const REVEAL_MARGIN_PX = 12;
+
+// Which scroll bar a press at (x, y) hits: 'vertical', 'horizontal' or ''. A bar counts only
+// when the content overflows in its direction; its band is as wide as the bar, at least 12 px.
+// metrics: rect {left, top, right, bottom}, clientWidth/Height, offsetWidth/Height,
+// scrollWidth/Height, border {left, top, right, bottom}.
+export function editorScrollBarAt(x, y, metrics) {
+  if (!metrics || !metrics.rect) return '';
+  const rect = metrics.rect;
+  const border = metrics.border || {};
+  const bl = Number(border.left) || 0;
+  const br = Number(border.right) || 0;
+  const bt = Number(border.top) || 0;
+  const bb = Number(border.bottom) || 0;
+  if (!(x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom)) return '';
+  const verticalBar = Math.max(0, (Number(metrics.offsetWidth) || 0) - (Number(metrics.clientWidth) || 0) - bl - br);
+  const horizontalBar = Math.max(0, (Number(metrics.offsetHeight) || 0) - (Number(metrics.clientHeight) || 0) - bt - bb);
+  const overflowsY = (Number(metrics.scrollHeight) || 0) > (Number(metrics.clientHeight) || 0);
+  const overflowsX = (Number(metrics.scrollWidth) || 0) > (Number(metrics.clientWidth) || 0);
+  if (overflowsY && x >= rect.right - br - Math.max(SCROLL_BAR_MIN_BAND_PX, verticalBar)) return 'vertical';
+  if (overflowsX && y >= rect.bottom - bb - Math.max(SCROLL_BAR_MIN_BAND_PX, horizontalBar)) return 'horizontal';
+  return '';
+}
+
+// Whether a press on the editor's content records a pointer intent: large mode, no native drag
+// owning the selection, and an editor composition whose commit is (or was just) in play.
+export function shouldRecordPointerIntent({
+  large, onContent, pointerSelectionActive, commitPending, compositionRunning, lastCompositionEndAt, at,
+} = {}) {
+  if (!large || !onContent || pointerSelectionActive) return false;
+  if (commitPending || compositionRunning) return true;
+  const end = Number(lastCompositionEndAt) || 0;
+  return end > 0 && Number(at) - end >= 0 && Number(at) - end <= RECENT_COMPOSITION_WINDOW_MS;
+}
+
+// Offset in a non-wrapping editor's value under a press point.
+// layout: boxLeft, boxTop, scrollTop, scrollLeft, paddingTop, paddingLeft, lineHeight.
+// measure(text) gives the rendered width of a text in the editor's font.
+export function caretOffsetAtPoint(value, x, y, layout, measure) {
+  const text = String(value ?? '');
+  const lineHeight = Number(layout.lineHeight) > 0 ? Number(layout.lineHeight) : 16;
+  const row = Math.floor((y - layout.boxTop + (Number(layout.scrollTop) || 0) - (Number(layout.paddingTop) || 0)) / lineHeight);
+  let lineStart = 0;
+  for (let r = 0; r < row; r += 1) {
+    const next = text.indexOf('\n', lineStart);
+    if (next === -1) return text.length;
+    lineStart = next + 1;
+  }
+  let lineEnd = text.indexOf('\n', lineStart);
+  if (lineEnd === -1) lineEnd = text.length;
+  const line = text.slice(lineStart, lineEnd);
+  const px = Math.max(0, x - layout.boxLeft + (Number(layout.scrollLeft) || 0) - (Number(layout.paddingLeft) || 0));
+  // largest prefix whose width is at most px
+  let lo = 0;
+  let hi = line.length;
+  while (lo < hi) {
+    const mid = Math.ceil((lo + hi) / 2);
+    if (measure(line.slice(0, mid)) <= px) lo = mid;
+    else hi = mid - 1;
+  }
+  let column = lo;
+  if (column < line.length) {
+    const here = measure(line.slice(0, column));
+    const next = measure(line.slice(0, column + 1));
+    if (next - px < px - here) column += 1;
+  }
+  // never between the two halves of a surrogate pair
+  const code = line.charCodeAt(column - 1);
+  if (column > 0 && column < line.length && code >= 0xd800 && code <= 0xdbff) column -= 1;
+  return lineStart + column;
+}
+
+// Scroll left that brings a caret at caretX back into a view, or null when it is in sight.
+export function horizontalRevealTarget(caretX, scrollLeft, clientWidth) {
+  const left = Number(scrollLeft) || 0;
+  const width = Number(clientWidth) || 0;
+  if (caretX >= left + REVEAL_MARGIN_PX && caretX <= left + width - REVEAL_MARGIN_PX) return null;
+  const target = Math.max(0, Math.floor(caretX - width / 2));
+  return Math.abs(target - left) < 1 ? null : target;
+}
+
+// ---------------------------------------------------------------------------
 // Module state
 // ---------------------------------------------------------------------------
 
@@ -377,6 +469,15 @@ let pendingCompositionCommit = null;
 let compositionCommitCounter = 0;
 let nativeCompositionMode = false;
 let lastLargeCompositionEndAt = 0;
+
+// large-mode pointer and scroll guards
+let userScrollWindowUntil = 0;
+let lastUserScrollGestureAt = 0;
+let rememberedUserScroll = null;
+let pointerIntent = null;
+let editorPress = null;
+let lastPointerDownPoint = null;
+let scrollGuard = null;
 
 // code-view pause and deferred update
 let codePaused = false;
@@ -1405,6 +1506,7 @@ export function flushPendingCompositionCommit() {
   if (commit.source === 'editor') {
     setNativeCompositionMode(false);
     liveCompositionRaw = null;
+    if (pointerIntent) honourPointerIntent('commit');
   }
   beforeInputRecords.delete(commit.el);
   return true;
@@ -1418,7 +1520,11 @@ export function flushActiveEditorCompositionBeforeNavigation(reason = 'explicit-
     setUpCompositionCommit(editorEl, 'editor', compositionSnapshot, false);
     ran = flushPendingCompositionCommit();
   }
-  if (ran) dispatch('glsm-editor-composition-force-end', { documentId: activeDocId(), reason });
+  if (ran) {
+    // a forced commit ends the composition as far as a following press is concerned
+    if (largeActive()) lastLargeCompositionEndAt = now();
+    dispatch('glsm-editor-composition-force-end', { documentId: activeDocId(), reason });
+  }
   return ran;
 }
 
@@ -1841,21 +1947,231 @@ function installCodeListeners() {
   });
 }
 
+function editorWraps() {
+  return !(editorEl.classList.contains('wrap-disabled') || editorEl.getAttribute('wrap') === 'off');
+}
+
+function pointerSelectionActive() {
+  try {
+    return viewport.isLargeEditorPointerSelectionActive() === true;
+  } catch {
+    return false;
+  }
+}
+
+function setEditorScroll(top, left) {
+  if (!editorEl || pointerSelectionActive()) return false;
+  let moved = false;
+  try {
+    if (Math.abs(editorEl.scrollTop - top) >= 1) {
+      editorEl.scrollTop = top;
+      moved = true;
+    }
+    if (Math.abs(editorEl.scrollLeft - left) >= 1) {
+      editorEl.scrollLeft = left;
+      moved = true;
+    }
+  } catch {
+    return false;
+  }
+  if (moved) callOnChange('scroll', 'editor');
+  return moved;
+}
+
+function openUserScrollWindow(ms) {
+  const t = now();
+  userScrollWindowUntil = Math.max(userScrollWindowUntil, t + ms);
+  lastUserScrollGestureAt = t;
+  // the user takes over the scroll position
+  scrollGuard = null;
+}
+
+function validRememberedScroll(docId, t) {
+  const r = rememberedUserScroll;
+  if (!r || r.docId !== docId || t - r.at > USER_SCROLL_VALID_MS) return null;
+  return r;
+}
+
+function editorScrollBarMetrics() {
+  const rect = editorEl.getBoundingClientRect();
+  const style = getComputedStyle(editorEl);
+  return {
+    rect,
+    clientWidth: editorEl.clientWidth,
+    clientHeight: editorEl.clientHeight,
+    offsetWidth: editorEl.offsetWidth,
+    offsetHeight: editorEl.offsetHeight,
+    scrollWidth: editorEl.scrollWidth,
+    scrollHeight: editorEl.scrollHeight,
+    border: {
+      left: parseFloat(style.borderLeftWidth) || 0,
+      right: parseFloat(style.borderRightWidth) || 0,
+      top: parseFloat(style.borderTopWidth) || 0,
+      bottom: parseFloat(style.borderBottomWidth) || 0,
+    },
+  };
+}
+
+function editorLineHeight(style) {
+  const lh = parseFloat(style.lineHeight);
+  if (Number.isFinite(lh) && lh > 0) return lh;
+  return 1.2 * (parseFloat(style.fontSize) || 16);
+}
+
+// Keeps the editor at a scroll position for a short time: at once, after the current task,
+// in the next frame and at every scroll event until it runs out or the user scrolls himself.
+function startScrollGuard(top, left) {
+  const guard = { docId: activeDocId(), top, left, startedAt: now(), until: now() + SCROLL_GUARD_MS };
+  scrollGuard = guard;
+  applyScrollGuard();
+  setTimeout(() => {
+    if (scrollGuard === guard) applyScrollGuard();
+  }, 0);
+  if (typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(() => {
+      if (scrollGuard === guard) applyScrollGuard();
+    });
+  }
+}
+
+function applyScrollGuard() {
+  const guard = scrollGuard;
+  if (!guard || !editorEl) return;
+  if (now() > guard.until || guard.docId !== activeDocId() || lastUserScrollGestureAt > guard.startedAt) {
+    scrollGuard = null;
+    return;
+  }
+  if (pointerSelectionActive()) {
+    scrollGuard = null;
+    return;
+  }
+  setEditorScroll(guard.top, guard.left);
+}
+
+function recordPointerIntent(event, scrollAtPress) {
+  const t = now();
+  const docId = activeDocId();
+  const remembered = validRememberedScroll(docId, t);
+  const keep = remembered ? { top: remembered.top, left: remembered.left } : scrollAtPress;
+  const rect = editorEl.getBoundingClientRect();
+  // the pointer event of the same press carries the fractional point the mouse event rounds
+  const fine = lastPointerDownPoint;
+  const precise = fine && Math.abs(fine.x - event.clientX) < 1 && Math.abs(fine.y - event.clientY) < 1;
+  pointerIntent = {
+    docId,
+    x: precise ? fine.x : event.clientX,
+    y: precise ? fine.y : event.clientY,
+    box: { left: rect.left + (editorEl.clientLeft || 0), top: rect.top + (editorEl.clientTop || 0) },
+    keep,
+    at: t,
+    remembered: Boolean(remembered),
+  };
+  writeDiagnostic('editorPointerIntent', remembered ? 'recorded-remembered-scroll' : 'recorded');
+  if (remembered) setEditorScroll(keep.top, keep.left);
+}
+
+// Puts the caret under the press point of the pending intent and holds the scroll position the
+// user had, after a composition commit rewrote the editor's value and selection.
+function honourPointerIntent(trigger) {
+  const intent = pointerIntent;
+  pointerIntent = null;
+  if (!intent || !editorEl) return false;
+  if (intent.docId !== activeDocId() || now() - intent.at > POINTER_INTENT_MAX_AGE_MS || !largeActive()) return false;
+  if (pointerSelectionActive()) return false;
+  // a range the user dragged out since the press is his selection, not a click
+  const sel = readSelection(editorEl);
+  if (sel.start !== sel.end) return false;
+  if (!editorWraps()) {
+    try {
+      const style = getComputedStyle(editorEl);
+      const offset = caretOffsetAtPoint(normalizeLineFeeds(editorEl.value), intent.x, intent.y, {
+        boxLeft: intent.box.left,
+        boxTop: intent.box.top,
+        scrollTop: intent.keep.top,
+        scrollLeft: intent.keep.left,
+        paddingTop: parseFloat(style.paddingTop) || 0,
+        paddingLeft: parseFloat(style.paddingLeft) || 0,
+        lineHeight: editorLineHeight(style),
+      }, measureEditorTextWidthForImeBand);
+      if (sel.start !== offset) setSelection(editorEl, offset);
+    } catch {
+      // the control keeps the caret it placed itself
+    }
+  }
+  startScrollGuard(intent.keep.top, intent.keep.left);
+  writeDiagnostic('editorPointerIntent', `honoured-${trigger}`);
+  return true;
+}
+
 // After a press in a non-wrapping editor in large mode: keep the caret in sight horizontally.
 function revealEditorCaretHorizontally() {
-  if (!editorEl || viewport.isLargeEditorPointerSelectionActive()) return;
-  if (!(editorEl.classList.contains('wrap-disabled') || editorEl.getAttribute('wrap') === 'off')) return;
+  if (!editorEl || pointerSelectionActive() || editorWraps()) return;
   const value = editorEl.value;
   const caret = readSelection(editorEl).end;
   const lineStart = value.lastIndexOf('\n', caret - 1) + 1;
   const padding = parseFloat(getComputedStyle(editorEl).paddingLeft) || 0;
   const x = padding + measureEditorTextWidthForImeBand(value.slice(lineStart, caret));
-  const left = editorEl.scrollLeft;
-  const width = editorEl.clientWidth;
-  if (x >= left + 12 && x <= left + width - 12) return;
-  const target = Math.max(0, Math.floor(x - width / 2));
-  if (Math.abs(target - left) < 1) return;
+  const target = horizontalRevealTarget(x, editorEl.scrollLeft, editorEl.clientWidth);
+  if (target === null) return;
   editorEl.scrollLeft = target;
+  callOnChange('scroll', 'editor');
+}
+
+function onEditorMouseDown(event) {
+  const large = largeActive();
+  const commitPending = Boolean(pendingCompositionCommit && pendingCompositionCommit.source === 'editor');
+  const compositionRunning = Boolean(isLargeEditorCompositionInProgress() && compositionSnapshot);
+  // a new press replaces what an earlier one left behind
+  pointerIntent = null;
+  // the position the user saw, before the forced commit can move it
+  const scrollAtPress = readScroll(editorEl);
+  flushActiveEditorCompositionBeforeNavigation('pointer-down');
+  let bar = '';
+  try {
+    bar = editorScrollBarAt(event.clientX, event.clientY, editorScrollBarMetrics());
+  } catch {
+    bar = '';
+  }
+  if (bar) openUserScrollWindow(USER_SCROLL_BAR_WINDOW_MS);
+  const onContent = !bar && event.button === 0;
+  editorPress = { large, onContent, intent: false };
+  if (pointerSelectionActive()) {
+    pointerIntent = null;
+  } else if (shouldRecordPointerIntent({
+    large, onContent, pointerSelectionActive: false, commitPending, compositionRunning,
+    lastCompositionEndAt: lastLargeCompositionEndAt, at: now(),
+  })) {
+    recordPointerIntent(event, scrollAtPress);
+    editorPress.intent = true;
+  }
+  endTypingGroup();
+  setActiveView('editor');
+}
+
+function onEditorMouseUp() {
+  endTypingGroup();
+  const press = editorPress;
+  editorPress = null;
+  if (largeActive()) {
+    if (pointerSelectionActive()) {
+      pointerIntent = null;
+    } else if (pointerIntent) {
+      if (!pendingCompositionCommit) honourPointerIntent('release');
+    } else if (press && press.onContent && !press.intent) {
+      revealEditorCaretHorizontally();
+    }
+  }
+  if (isLargeEditorCompositionInProgress()) return;
+  becomeActiveView(editorEl, true);
+  callOnChange('cursor', 'editor');
+}
+
+function onEditorScroll() {
+  applyScrollGuard();
+  const t = now();
+  if (t <= userScrollWindowUntil) {
+    rememberedUserScroll = { docId: activeDocId(), top: editorEl.scrollTop, left: editorEl.scrollLeft, at: t };
+  }
   callOnChange('scroll', 'editor');
 }
 
@@ -1873,12 +2189,14 @@ function installEditorListeners() {
     flushActiveEditorCompositionBeforeNavigation('blur');
     endTypingGroup();
   });
-  editorEl.addEventListener('mousedown', () => {
-    flushActiveEditorCompositionBeforeNavigation('pointer-down');
-    endTypingGroup();
-    setActiveView('editor');
+  editorEl.addEventListener('pointerdown', (event) => {
+    lastPointerDownPoint = { x: event.clientX, y: event.clientY };
   });
+  editorEl.addEventListener('mousedown', onEditorMouseDown);
+  editorEl.addEventListener('wheel', () => openUserScrollWindow(USER_SCROLL_WHEEL_WINDOW_MS), { passive: true });
   editorEl.addEventListener('keydown', (event) => {
+    // a key is the user's own move: the scroll position kept after a click gives way
+    scrollGuard = null;
     if (event.key === 'PageUp' && !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey
       && editorEl.scrollTop <= 1) {
       requestAnimationFrame(() => {
@@ -1906,18 +2224,12 @@ function installEditorListeners() {
     becomeActiveView(editorEl, true);
     callOnChange('cursor', 'editor');
   });
-  editorEl.addEventListener('mouseup', () => {
-    endTypingGroup();
-    if (largeActive() && !pendingCompositionCommit) revealEditorCaretHorizontally();
-    if (isLargeEditorCompositionInProgress()) return;
-    becomeActiveView(editorEl, true);
-    callOnChange('cursor', 'editor');
-  });
+  editorEl.addEventListener('mouseup', onEditorMouseUp);
   editorEl.addEventListener('select', () => {
     if (isLargeEditorCompositionInProgress()) return;
     becomeActiveView(editorEl, true);
   });
-  editorEl.addEventListener('scroll', () => callOnChange('scroll', 'editor'));
+  editorEl.addEventListener('scroll', onEditorScroll);
 }
 
 export function initViews({ codeElement, editorElement, onChange } = {}) {
@@ -1945,5 +2257,8 @@ export function getViewInputDebugState() {
     codePaused,
     lastMergePath,
     lastLargeCompositionEndAt,
+    pointerIntent: pointerIntent ? { ...pointerIntent } : null,
+    scrollGuard: Boolean(scrollGuard),
+    rememberedUserScroll: rememberedUserScroll ? { ...rememberedUserScroll } : null,
   };
 }

@@ -350,3 +350,224 @@ test('explicit default colour: a re-projection puts ÿc0 in front without an und
     prefs.setPreferences({ ...prefs.getPreferences(), codePaneExplicitDefaultColor: false });
   });
 });
+
+// ---------------------------------------------------------------------------
+// Large-document editor: click and scroll position kept through a composition commit
+// ---------------------------------------------------------------------------
+
+// Lines of uneven glyph widths, enough of them for large-document mode.
+function pointerDocument() {
+  const lines = [];
+  for (let i = 0; i < 1200; i += 1) lines.push(`row ${String(i).padStart(4, '0')} ` + 'iWm.l'.repeat(3 + (i % 9)));
+  return lines.join('\n');
+}
+
+async function editorBox(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('editorText').getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+}
+
+async function editorState(page) {
+  return page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    return { caret: e.selectionStart, end: e.selectionEnd, top: e.scrollTop, left: e.scrollLeft };
+  });
+}
+
+async function setEditorScroll(page, top, left = 0) {
+  await page.evaluate(([t, l]) => {
+    const e = document.getElementById('editorText');
+    e.scrollTop = t;
+    e.scrollLeft = l;
+  }, [top, left]);
+}
+
+// Where a plain click (nothing composed) puts the caret, the editor scrolled to `top`.
+async function nativeClickOffset(page, top, x, y) {
+  await focusEditorAt(page, 0);
+  await setEditorScroll(page, top);
+  await page.mouse.click(x, y);
+  await page.waitForTimeout(350);
+  const s = await editorState(page);
+  assert.equal(s.top, top, 'a plain click keeps the scroll');
+  return s.caret;
+}
+
+test('large mode: a click while composing commits first and puts the caret under the press point', async () => {
+  const doc = pointerDocument();
+  await loadDocument(page, doc);
+  assert.equal(await page.evaluate(() => document.body.classList.contains('large-text-mode')), true);
+  const box = await editorBox(page);
+  const cdp = await page.context().newCDPSession(page);
+  const points = [[box.x + 60, box.y + 40], [box.x + 181, box.y + 120], [box.x + 247, box.y + 200], [box.x + 700, box.y + 90]];
+  for (const [x, y] of points) {
+    const top = 4000;
+    await loadDocument(page, doc);
+    const expected = await nativeClickOffset(page, top, x, y);
+    // compose at the start of the first line wholly in sight
+    const lineStart = await page.evaluate((t) => {
+      const e = document.getElementById('editorText');
+      const style = getComputedStyle(e);
+      const row = Math.ceil((t - parseFloat(style.paddingTop)) / parseFloat(style.lineHeight));
+      let at = 0;
+      for (let r = 0; r < row; r += 1) at = e.value.indexOf('\n', at) + 1;
+      return at;
+    }, top);
+    await loadDocument(page, doc);
+    await focusEditorAt(page, lineStart);
+    await setEditorScroll(page, top);
+    await cdp.send('Input.imeSetComposition', { text: '가', selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.imeSetComposition', { text: '각', selectionStart: 1, selectionEnd: 1 });
+    await page.mouse.click(x, y);
+    await page.waitForTimeout(350);
+    const s = await editorState(page);
+    const v = await readViews(page);
+    assert.equal(v.raw.slice(lineStart, lineStart + 1), '각', 'the press committed the composition');
+    assert.equal(v.raw.length, doc.length + 1);
+    const shifted = expected + (lineStart <= expected ? 1 : 0);
+    assert.deepEqual([s.caret, s.end], [shifted, shifted], `caret under (${x}, ${y})`);
+    assert.equal(s.top, top, 'the scroll position is kept');
+  }
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
+
+// Stand-in for a re-render that loses the editor's scroll position when a commit rewrites it.
+async function loseScrollAtNextCommit(page) {
+  await page.evaluate(() => {
+    window.addEventListener('glsm-editor-composition-sync', () => {
+      const e = document.getElementById('editorText');
+      e.scrollTop = 0;
+      e.scrollLeft = 0;
+    }, { once: true });
+  });
+}
+
+async function intentAt(page) {
+  return page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    return views.getViewInputDebugState().pointerIntent;
+  });
+}
+
+test('large mode: the scroll position the user wheeled to survives a commit that loses it', async () => {
+  const doc = pointerDocument();
+  const box = await editorBox(page);
+  const [x, y] = [box.x + 200, box.y + 150];
+  await loadDocument(page, doc);
+  await focusEditorAt(page, 20);
+  await setEditorScroll(page, 0);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: '한', selectionStart: 1, selectionEnd: 1 });
+  await page.mouse.move(x, y);
+  await page.mouse.wheel(0, 3000);
+  await page.waitForTimeout(150);
+  const wheeled = (await editorState(page)).top;
+  assert.ok(wheeled > 1000, 'the wheel scrolled the editor');
+  await loseScrollAtNextCommit(page);
+  await page.mouse.down();
+  const intent = await intentAt(page);
+  assert.equal(intent && intent.remembered, true, 'the press keeps the remembered position');
+  assert.equal(intent.keep.top, wheeled);
+  await page.mouse.up();
+  await page.waitForTimeout(400);
+  const s = await editorState(page);
+  const v = await readViews(page);
+  assert.equal(v.raw.slice(20, 21), '한', 'committed by the press');
+  assert.equal(s.top, wheeled, 'the editor stays where the user scrolled');
+  const onScreen = s.caret;
+  // the same click without a composition, at the same position
+  await loadDocument(page, doc);
+  const expected = await nativeClickOffset(page, wheeled, x, y);
+  assert.equal(onScreen, expected + 1, 'the caret lies under the press point');
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
+
+test('large mode: a press on the scroll-bar band remembers the scrolling that follows; plain clicks record no intent', async () => {
+  const doc = pointerDocument();
+  const box = await editorBox(page);
+  await loadDocument(page, doc);
+  await focusEditorAt(page, 30);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: '나', selectionStart: 1, selectionEnd: 1 });
+  // the vertical bar's band (12 px wide when the bar takes no room)
+  await page.mouse.move(box.x + box.w - 4, box.y + 100);
+  await page.mouse.down();
+  assert.equal(await intentAt(page), null, 'a press on the scroll bar is no click on the text');
+  await setEditorScroll(page, 5000);
+  await page.mouse.up();
+  let v = await readViews(page);
+  assert.equal(v.raw.slice(30, 31), '나', 'the press on the bar committed the composition');
+  await page.mouse.move(box.x + 150, box.y + 80);
+  await page.mouse.down();
+  const intent = await intentAt(page);
+  assert.deepEqual(intent && [intent.remembered, intent.keep.top], [true, 5000]);
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  assert.equal((await editorState(page)).top, 5000);
+  // long after any composition: no intent
+  await page.waitForTimeout(800);
+  await page.mouse.down();
+  assert.equal(await intentAt(page), null);
+  await page.mouse.up();
+  // scrolling outside a user-scroll window is not remembered as the user's
+  await page.waitForTimeout(500);
+  await setEditorScroll(page, 100);
+  await page.waitForTimeout(50);
+  const remembered = await page.evaluate(async () => (await import('/src/syncViews.js')).getViewInputDebugState().rememberedUserScroll);
+  assert.equal(remembered.top, 5000);
+  v = await readViews(page);
+  assert.equal(v.raw.length, doc.length + 1);
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
+
+test('large mode: the kept scroll position gives way to a wheel turn', async () => {
+  const doc = pointerDocument();
+  const box = await editorBox(page);
+  await loadDocument(page, doc);
+  await focusEditorAt(page, 40);
+  await setEditorScroll(page, 0);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: '다', selectionStart: 1, selectionEnd: 1 });
+  await loseScrollAtNextCommit(page);
+  await page.mouse.move(box.x + 150, box.y + 80);
+  await page.mouse.down();
+  await page.mouse.up();
+  // at once, inside the guard time
+  await page.mouse.wheel(0, 600);
+  await page.waitForTimeout(350);
+  const s = await editorState(page);
+  assert.ok(s.top >= 500, `the wheel moved the editor (${s.top})`);
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
+
+test('large mode: a click near the right edge of a long line scrolls the caret into the middle', async () => {
+  // one line: no vertical scroll bar whose band would take the press
+  const doc = 'x'.repeat(40000);
+  const box = await editorBox(page);
+  await loadDocument(page, doc);
+  await focusEditorAt(page, 0);
+  await setEditorScroll(page, 0, 0);
+  // out of the recent-composition window of the tests before
+  await page.waitForTimeout(800);
+  await page.mouse.click(box.x + box.w - 4, box.y + 20);
+  await page.waitForTimeout(100);
+  const s = await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    const e = document.getElementById('editorText');
+    const caretX = 10 + views.measureEditorTextWidthForImeBand(e.value.slice(0, e.selectionStart));
+    return { left: e.scrollLeft, caretX, width: e.clientWidth, caret: e.selectionStart };
+  });
+  assert.ok(s.caret > 0);
+  assert.ok(s.left > 0, 'scrolled to the right');
+  assert.ok(Math.abs(s.caretX - s.left - s.width / 2) <= 2, 'the caret sits in the middle');
+  // a click in the middle of the view moves nothing
+  await page.mouse.click(box.x + box.w / 2, box.y + 20);
+  await page.waitForTimeout(100);
+  assert.equal(await page.evaluate(() => document.getElementById('editorText').scrollLeft), s.left);
+});

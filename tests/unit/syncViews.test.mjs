@@ -10,6 +10,11 @@ import {
   buildCompositionRawCode,
   buildPastePayload,
   replacementFragment,
+  editorScrollBarAt,
+  shouldRecordPointerIntent,
+  caretOffsetAtPoint,
+  horizontalRevealTarget,
+  RECENT_COMPOSITION_WINDOW_MS,
 } from '../../app/src/syncViews.js';
 
 const Y = '\u00ff';
@@ -151,4 +156,75 @@ test('paste payload labels', () => {
   assert.equal(buildPastePayload('', ''), null);
   const html = buildPastePayload('plain', '<b>plain</b>');
   assert.ok(html && ['paste-html', 'paste-external-color'].includes(html.actionType));
+});
+
+test('scroll-bar press: band as wide as the bar, at least 12 px, only where the content overflows', () => {
+  const box = (over = {}) => ({
+    rect: { left: 0, top: 0, right: 200, bottom: 100 },
+    clientWidth: 185, clientHeight: 85, offsetWidth: 200, offsetHeight: 100,
+    scrollWidth: 500, scrollHeight: 900, border: { left: 0, right: 0, top: 0, bottom: 0 },
+    ...over,
+  });
+  const cases = [
+    ['on the vertical bar', 195, 50, box(), 'vertical'],
+    ['just left of the bar', 184, 50, box(), ''],
+    ['on the horizontal bar', 50, 95, box(), 'horizontal'],
+    ['content', 50, 50, box(), ''],
+    ['outside the box', 250, 50, box(), ''],
+    ['no vertical overflow', 195, 50, box({ scrollHeight: 85 }), ''],
+    ['no horizontal overflow', 50, 95, box({ scrollWidth: 185 }), ''],
+    // overlay scroll bars take no room: the band is still 12 px
+    ['overlay bar, 12 px band', 189, 50, box({ clientWidth: 200, clientHeight: 100 }), 'vertical'],
+    ['overlay bar, outside the band', 187, 50, box({ clientWidth: 200, clientHeight: 100 }), ''],
+    ['border counted out', 188, 50, box({ clientWidth: 181, border: { left: 2, right: 2, top: 0, bottom: 0 } }), 'vertical'],
+  ];
+  for (const [name, x, y, metrics, expected] of cases) assert.equal(editorScrollBarAt(x, y, metrics), expected, name);
+  assert.equal(editorScrollBarAt(1, 1, null), '');
+});
+
+test('pointer intent: only in large mode, on the content, around a composition commit', () => {
+  const base = { large: true, onContent: true, pointerSelectionActive: false, commitPending: false, compositionRunning: false, lastCompositionEndAt: 0, at: 10000 };
+  const cases = [
+    ['nothing composed', {}, false],
+    ['commit pending', { commitPending: true }, true],
+    ['composition running', { compositionRunning: true }, true],
+    ['just ended', { lastCompositionEndAt: 10000 - RECENT_COMPOSITION_WINDOW_MS }, true],
+    ['ended too long ago', { lastCompositionEndAt: 10000 - RECENT_COMPOSITION_WINDOW_MS - 1 }, false],
+    ['normal mode', { large: false, commitPending: true }, false],
+    ['scroll bar', { onContent: false, commitPending: true }, false],
+    ['native drag owns the selection', { pointerSelectionActive: true, commitPending: true }, false],
+  ];
+  for (const [name, over, expected] of cases) assert.equal(shouldRecordPointerIntent({ ...base, ...over }), expected, name);
+});
+
+test('caret under a press point: row from the kept scroll, column by nearest boundary', () => {
+  const measure = (text) => text.length * 10;
+  const value = 'abcdef\nxy\n\nlast line';
+  const layout = { boxLeft: 100, boxTop: 50, scrollTop: 0, scrollLeft: 0, paddingTop: 8, paddingLeft: 10, lineHeight: 20 };
+  const at = (x, y, over = {}) => caretOffsetAtPoint(value, x, y, { ...layout, ...over }, measure);
+  assert.equal(at(110, 60), 0, 'start of the first line');
+  assert.equal(at(110 + 24, 60), 2, 'nearer to the left boundary');
+  assert.equal(at(110 + 26, 60), 3, 'nearer to the right boundary');
+  assert.equal(at(110 + 25, 60), 2, 'a tie keeps the left boundary');
+  assert.equal(at(500, 60), 6, 'past the end of a line: its end');
+  assert.equal(at(20, 60), 0, 'left of the padding: column 0');
+  assert.equal(at(110 + 10, 50 + 8 + 20), 8, 'second row');
+  assert.equal(at(300, 50 + 8 + 40), 10, 'empty row');
+  assert.equal(at(110, 50 + 8 + 400), value.length, 'below the last row: end of the text');
+  assert.equal(at(110 + 10, 60, { scrollTop: 20 }), 8, 'the kept scroll top moves the row');
+  assert.equal(at(110, 50 + 8 + 60, { scrollLeft: 40 }), 15, 'the kept scroll left moves the column');
+  // a surrogate pair is never split
+  const emoji = caretOffsetAtPoint('a\u{1F600}b', 110 + 20, 60, layout, measure);
+  assert.notEqual(emoji, 2);
+});
+
+test('horizontal caret reveal: only outside the view narrowed by 12 px', () => {
+  const cases = [
+    ['in sight', 300, 0, 800, null],
+    ['near the right edge', 795, 0, 800, 395],
+    ['left of the view', 100, 600, 800, 0],
+    ['inside the left margin', 605, 600, 800, 205],
+    ['a change under 1 px', 106, 100.5, 10, null],
+  ];
+  for (const [name, x, left, width, expected] of cases) assert.equal(horizontalRevealTarget(x, left, width), expected, name);
 });
