@@ -1030,6 +1030,9 @@ export function clearDocumentInputUndoState() {
   writeDiagnostic('editorCompositionSyncMode', 'normal');
   if (pendingStatusTimer) clearTimeout(pendingStatusTimer);
   pendingStatusTimer = 0;
+  pointerIntent = null;
+  scrollGuard = null;
+  rememberedUserScroll = null;
 }
 
 // Before a switch or re-projection: keep what was typed. A composition is committed only while

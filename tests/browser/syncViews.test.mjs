@@ -571,3 +571,23 @@ test('large mode: a click near the right edge of a long line scrolls the caret i
   await page.waitForTimeout(100);
   assert.equal(await page.evaluate(() => document.getElementById('editorText').scrollLeft), s.left);
 });
+
+test('large mode: a drag that starts while composing keeps the selected range', async () => {
+  const doc = pointerDocument();
+  const box = await editorBox(page);
+  await loadDocument(page, doc);
+  await focusEditorAt(page, 12);
+  await setEditorScroll(page, 0);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: '라', selectionStart: 1, selectionEnd: 1 });
+  await page.mouse.move(box.x + 60, box.y + 60);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 300, box.y + 140, { steps: 6 });
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  const s = await editorState(page);
+  assert.ok(s.end - s.caret > 20, `the dragged range stays selected (${s.caret}-${s.end})`);
+  assert.equal((await readViews(page)).raw.slice(12, 13), '라');
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});
