@@ -72,6 +72,23 @@ export function diffSpan(before, after) {
   return { start, beforeEnd: a.length - suffix, afterEnd: b.length - suffix };
 }
 
+// A command's text was made from `base`, but pending input turned `base` into `ours` first (a
+// composition committed by the command's own flush). Both changes are kept when they touch
+// different parts of the text; null when they overlap.
+export function rebaseCommandText(base, ours, theirs) {
+  const a = diffSpan(base, ours);
+  const b = diffSpan(base, theirs);
+  const mine = ours.slice(a.start, a.afterEnd);
+  const other = theirs.slice(b.start, b.afterEnd);
+  if (a.beforeEnd <= b.start) {
+    return base.slice(0, a.start) + mine + base.slice(a.beforeEnd, b.start) + other + base.slice(b.beforeEnd);
+  }
+  if (b.beforeEnd <= a.start) {
+    return base.slice(0, b.start) + other + base.slice(b.beforeEnd, a.start) + mine + base.slice(a.beforeEnd);
+  }
+  return null;
+}
+
 // How an input counts for the undo history.
 export function classifyInput(inputType, data) {
   const type = String(inputType || '');
@@ -1298,15 +1315,29 @@ export function syncTextAreasFromState(message, options = {}) {
 }
 
 export function applyDocumentTextAction(nextText, options = {}) {
-  const next = normalizeRawCode(nextText);
+  let next = normalizeRawCode(nextText);
   const label = options.label === undefined ? '문서 수정' : String(options.label ?? '');
   if (next === rawCode()) {
     if (label) statusMessage(`${label}: 변경 없음`);
     return false;
   }
+  const base = rawCode();
   flushDocumentInputUndoState();
+  let snapshot = options.snapshot;
+  const committed = rawCode();
+  if (committed !== base) {
+    // the flush put pending input (a large-mode composition) into the raw code the command
+    // did not see: keep it, and start the command's step from it
+    const rebased = rebaseCommandText(base, committed, next);
+    if (rebased !== null) next = rebased;
+    if (snapshot && normalizeRawCode(snapshot.rawCode) === base) snapshot = { ...snapshot, rawCode: committed, text: committed };
+    if (next === committed) {
+      if (label) statusMessage(`${label}: 변경 없음`);
+      return false;
+    }
+  }
   const source = (options.source === undefined ? store.state.activeView : options.source) === 'code' ? 'code' : 'editor';
-  const before = options.snapshot || captureDocumentSnapshot(source);
+  const before = snapshot || captureDocumentSnapshot(source);
   const after = snapshotWithRaw(source, next);
   store.recordEditAction({
     before,

@@ -591,3 +591,37 @@ test('large mode: a drag that starts while composing keeps the selected range', 
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
   await cdp.detach();
 });
+
+test('large mode: Tab right after typing, and a command while composing, each leave the earlier step first', async () => {
+  const big = 'k'.repeat(40000);
+  await loadDocument(page, big);
+  await focusEditorAt(page, 3);
+  await page.keyboard.type('ab', { delay: 20 });
+  await page.keyboard.press('Tab');
+  let v = await readViews(page);
+  assert.equal(v.raw.slice(0, 7), 'kkkab\tk');
+  assert.equal(v.undo, 2, 'the typing, then the TAB');
+  await undo(page);
+  v = await readViews(page);
+  assert.equal(v.raw.slice(0, 7), 'kkkabkk');
+  await undo(page);
+  v = await readViews(page);
+  assert.equal(v.raw, big);
+  // a command while a composition runs: the composition's step comes first
+  await focusEditorAt(page, 5);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: '마', selectionStart: 1, selectionEnd: 1 });
+  await page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    views.applyDocumentTextAction('!' + state.rawCode, { label: '입력' });
+  });
+  v = await readViews(page);
+  assert.equal(v.raw.slice(0, 8), '!kkkkk마k');
+  assert.equal(v.undo, 2);
+  await undo(page);
+  v = await readViews(page);
+  assert.equal(v.raw.slice(0, 7), 'kkkkk마k', 'the command is undone first');
+  await cdp.send('Input.insertText', { text: '' }).catch(() => {});
+  await cdp.detach();
+});

@@ -14,6 +14,7 @@ import {
   shouldRecordPointerIntent,
   caretOffsetAtPoint,
   horizontalRevealTarget,
+  rebaseCommandText,
   RECENT_COMPOSITION_WINDOW_MS,
 } from '../../app/src/syncViews.js';
 
@@ -227,4 +228,15 @@ test('horizontal caret reveal: only outside the view narrowed by 12 px', () => {
     ['a change under 1 px', 106, 100.5, 10, null],
   ];
   for (const [name, x, left, width, expected] of cases) assert.equal(horizontalRevealTarget(x, left, width), expected, name);
+});
+
+test('a command made from the text before a commit keeps the committed text', () => {
+  const cases = [
+    ['command after the commit', 'abcdef', 'ab한cdef', 'abcdeX', 'ab한cdeX'],
+    ['command before the commit', 'abcdef', 'abcd한ef', 'Xbcdef', 'Xbcd한ef'],
+    ['both at the same caret: the composed text first', 'abcd', 'ab한cd', 'abXcd', 'ab한Xcd'],
+    ['repeated characters', 'kkkkkkkk', 'kkkkk마kkk', '!kkkkkkkk', '!kkkkk마kkk'],
+    ['overlapping changes', 'abcdef', 'ab한def', 'aXf', null],
+  ];
+  for (const [name, base, ours, theirs, expected] of cases) assert.equal(rebaseCommandText(base, ours, theirs), expected, name);
 });
