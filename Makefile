@@ -5,18 +5,24 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 HOST_BIN := $(BUILD_DIR)/host/glossmith
 
-.PHONY: all deps build run test test-unit test-host test-browser test-e2e bench bench-model bench-typing clean
+.PHONY: all deps configure build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S host -B $(BUILD_DIR)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD_DIR)/host -j $(JOBS)
 
-run: build
+# The editor alone, without the test programs.
+build-app: configure
+	@cmake --build $(BUILD_DIR)/host -j $(JOBS) --target glossmith
+
+run: build-app
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display found: starting Glossmith under xvfb-run"; \
 	  xvfb-run -a -s "-screen 0 1600x1000x24" $(HOST_BIN); \
