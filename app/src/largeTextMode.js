@@ -40,11 +40,6 @@ function limitReasons(rawLength, visibleLength, lineCount) {
   return reasons;
 }
 
-function containsZeroWidth(text) {
-  if (typeof model.rawCodeContainsZeroWidth2060 === 'function') return model.rawCodeContainsZeroWidth2060(text);
-  return text.includes('\u2060') || text.includes('\\u2060');
-}
-
 function currentRawCode() {
   try {
     return String(store.state?.rawCode ?? '');
@@ -86,7 +81,7 @@ export function analyzeLargeTextMode(rawCode) {
     lineCount,
     reason: reasons.length ? reasons.join('+') : 'normal',
     rawPlain,
-    hasZeroWidth: containsZeroWidth(text),
+    hasZeroWidth: model.rawCodeContainsZeroWidth2060(text),
     hasTab,
   };
 }
@@ -105,7 +100,7 @@ export function estimateLargeTextModeForInput(last, rawLength, editorValue, data
     lineCount,
     reason: reasons.length ? reasons.join('+') : last.reason,
     rawPlain: Boolean(last.rawPlain) && !text.includes('\u00ff') && !text.includes('\\'),
-    hasZeroWidth: Boolean(last.hasZeroWidth) || text.includes('\u2060') || text.includes('\\u2060'),
+    hasZeroWidth: Boolean(last.hasZeroWidth) || model.rawCodeContainsZeroWidth2060(text),
     hasTab: Boolean(last.hasTab) || text.includes('\t'),
   };
 }
