@@ -6,12 +6,12 @@ import * as host from './fileApi.js';
 import * as store from './state.js';
 
 function say(text, options) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text, options);
+  statusBar.setStatusMessage(text, options);
 }
 
 function activeArea() {
   try {
-    if (typeof views.getActiveTextArea === 'function') return views.getActiveTextArea();
+    return views.getActiveTextArea();
   } catch {
     // fall through
   }
@@ -55,15 +55,13 @@ function historyStep(kind) {
     say('코드창/편집창에 커서가 있을 때만 문서 실행취소/다시실행을 적용합니다.');
     return false;
   }
-  if (typeof views.flushDocumentInputUndoState === 'function') views.flushDocumentInputUndoState();
+  views.flushDocumentInputUndoState();
   const step = redoing ? store.restoreRedo : store.restoreUndo;
-  if (typeof step !== 'function' || !step()) {
+  if (!step()) {
     say(redoing ? '다시 실행할 내용 없음' : '실행취소할 내용 없음');
     return false;
   }
-  if (typeof views.syncTextAreasFromState === 'function') {
-    views.syncTextAreasFromState(redoing ? '다시 실행' : '실행취소', { forceOverlay: true });
-  }
+  views.syncTextAreasFromState(redoing ? '다시 실행' : '실행취소', { forceOverlay: true });
   return true;
 }
 
@@ -126,7 +124,7 @@ export function selectAll() {
 }
 
 export async function copyCurrentPath() {
-  const doc = typeof store.getActiveDocument === 'function' ? store.getActiveDocument() : null;
+  const doc = store.getActiveDocument();
   const text = doc ? (doc.currentFilePath || doc.currentFileName || '') : '';
   if (!text) return false;
   await writeClipboard(text);

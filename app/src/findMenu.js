@@ -3,7 +3,7 @@
 import * as statusBar from './statusBar.js';
 
 function say(text) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text);
+  statusBar.setStatusMessage(text);
 }
 
 export function openFindReplaceDialog(tab = 'find') {

@@ -3,7 +3,6 @@ import { APP_ABOUT_TITLE } from './version.js';
 import * as modal from './modal.js';
 
 export async function showHelpDialog() {
-  if (typeof modal.showModal !== 'function') return undefined;
   const body = document.createElement('div');
   body.className = 'help-dialog-body';
   body.textContent = '도움말';
@@ -11,7 +10,6 @@ export async function showHelpDialog() {
 }
 
 export async function showVersionDialog() {
-  if (typeof modal.showModal !== 'function') return undefined;
   const body = document.createElement('div');
   body.textContent = APP_ABOUT_TITLE;
   return modal.showModal({ title: '버전 정보', body, buttons: [{ text: '확인', value: 'ok', default: true }] });

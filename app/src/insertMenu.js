@@ -4,7 +4,7 @@ import * as views from './syncViews.js';
 import * as statusBar from './statusBar.js';
 
 function say(text) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text);
+  statusBar.setStatusMessage(text);
 }
 
 export function normalizeCodePointText(code) {
@@ -17,7 +17,7 @@ export function normalizeCodePointText(code) {
 export function insertUnicodeGlyph(code) {
   const value = normalizeCodePointText(code);
   if (value === null) return false;
-  const area = typeof views.getActiveTextArea === 'function' ? views.getActiveTextArea() : null;
+  const area = views.getActiveTextArea();
   if (!area) return false;
   const char = String.fromCodePoint(value);
   area.focus({ preventScroll: true });

@@ -2,5 +2,5 @@
 import * as statusBar from './statusBar.js';
 
 export function openJsonKeyExtractDialog() {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage('JSON 키 추출: 준비 중');
+  statusBar.setStatusMessage('JSON 키 추출: 준비 중');
 }

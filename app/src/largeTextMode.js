@@ -118,7 +118,6 @@ function groupDigits(n) {
 }
 
 function setModeSlot(on) {
-  if (typeof statusBar.setStatusSlot !== 'function') return;
   try {
     statusBar.setStatusSlot('mode', on ? '대용량 모드 · 색상 표시' : '', {
       label: '모드', order: 10, type: 'mode', tone: 'warning', visible: on,
@@ -129,7 +128,6 @@ function setModeSlot(on) {
 }
 
 function showMessage(text, timeout) {
-  if (typeof statusBar.setStatusMessage !== 'function') return;
   try {
     statusBar.setStatusMessage(text, { timeout });
   } catch {

@@ -132,7 +132,7 @@ export function layoutCommandLabel(mode, defaultMode) {
 
 function prefs() {
   try {
-    return typeof preferences.getPreferences === 'function' ? preferences.getPreferences() || {} : {};
+    return preferences.getPreferences() || {};
   } catch {
     return {};
   }
@@ -144,7 +144,7 @@ function defaultLayoutMode() {
 }
 
 function say(text) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text);
+  statusBar.setStatusMessage(text);
 }
 
 function root() {
@@ -160,7 +160,7 @@ function nextFrame(callback) {
 function updateLineNumbersSoon() {
   nextFrame(() => {
     try {
-      if (typeof lineNumbers.updateLineNumbers === 'function') lineNumbers.updateLineNumbers();
+      lineNumbers.updateLineNumbers();
     } catch (error) {
       console.error('line numbers update failed', error);
     }
@@ -274,7 +274,6 @@ export function applyDefaultLayoutMode() {
 }
 
 function writeSharePreference(kind, share) {
-  if (typeof preferences.setPreferences !== 'function') return;
   try {
     preferences.setPreferences({ [SHARES[kind].preference]: roundShare(share) });
   } catch (error) {

@@ -91,15 +91,15 @@ let menuBarInstalled = false;
 let shortcutsInstalled = false;
 
 function say(text, options) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text, options);
+  statusBar.setStatusMessage(text, options);
 }
 
 function beginUserAction() {
-  if (typeof statusBar.beginUserAction === 'function') statusBar.beginUserAction();
+  statusBar.beginUserAction();
 }
 
 function setCursorLocation(text) {
-  if (typeof statusBar.setCursorLocation === 'function') statusBar.setCursorLocation(text);
+  statusBar.setCursorLocation(text);
 }
 
 function safe(fn, fallback = false) {
@@ -111,12 +111,11 @@ function safe(fn, fallback = false) {
 }
 
 function blockingDialogOpen() {
-  return safe(() => (typeof modal.hasBlockingModal === 'function' && modal.hasBlockingModal())
-    || (typeof blocking.hasActiveBlockingModal === 'function' && blocking.hasActiveBlockingModal()));
+  return safe(() => modal.hasBlockingModal() || blocking.hasActiveBlockingModal());
 }
 
 function toolWindowOpen() {
-  return safe(() => typeof floating.hasFloatingWindow === 'function' && floating.hasFloatingWindow());
+  return safe(() => floating.hasFloatingWindow());
 }
 
 function isDocumentView(element) {
@@ -126,7 +125,7 @@ function isDocumentView(element) {
 function activeTextArea() {
   const focused = document.activeElement;
   if (isDocumentView(focused)) return focused;
-  const area = safe(() => (typeof views.getActiveTextArea === 'function' ? views.getActiveTextArea() : null), null);
+  const area = safe(() => views.getActiveTextArea(), null);
   return area || document.getElementById('editorText');
 }
 
@@ -400,7 +399,7 @@ function onMenuKeyDown(event) {
     if (isAltTab) return;
     if (event.altKey || key === 'Alt' || key === 'F10') {
       stop(event);
-      if (key === 'F10' && typeof modal.pokeTopModal === 'function') safe(() => modal.pokeTopModal(true));
+      if (key === 'F10') safe(() => modal.pokeTopModal(true));
     }
     return;
   }
@@ -418,8 +417,8 @@ function onMenuKeyDown(event) {
     if (key === 'F10' && bare && !event.altKey) {
       stop(event);
       safe(() => {
-        if (typeof floating.focusFloatingWindow === 'function') floating.focusFloatingWindow();
-        if (typeof floating.pokeActiveFloatingWindow === 'function') floating.pokeActiveFloatingWindow(true);
+        floating.focusFloatingWindow();
+        floating.pokeActiveFloatingWindow(true);
       });
       return;
     }
@@ -549,12 +548,10 @@ export function initMenuBar() {
   document.addEventListener('selectionchange', () => safe(() => menuState.updateMenuState()));
   document.addEventListener('select', () => safe(() => menuState.updateMenuState()), true);
 
-  if (typeof fileMenu.renderRecentDocuments === 'function') {
-    try {
-      fileMenu.renderRecentDocuments();
-    } catch (error) {
-      console.error('recent documents could not be drawn', error);
-    }
+  try {
+    fileMenu.renderRecentDocuments();
+  } catch (error) {
+    console.error('recent documents could not be drawn', error);
   }
   refreshStates();
 }
@@ -622,8 +619,7 @@ export function onGlobalShortcutKeyDown(event) {
   }
 
   if (blockingDialogOpen() || isMenuKeyboardRoutingActive()) return undefined;
-  if (safe(() => typeof focusLayers.shouldYieldGlobalShortcutToFocusLayer === 'function'
-    && focusLayers.shouldYieldGlobalShortcutToFocusLayer(event))) return undefined;
+  if (safe(() => focusLayers.shouldYieldGlobalShortcutToFocusLayer(event))) return undefined;
   if (!ctrl || event.altKey) return undefined;
 
   const target = event.target && event.target.nodeType === 1 ? event.target : document.activeElement;

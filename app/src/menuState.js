@@ -67,7 +67,7 @@ export async function updateClipboardState() {
 
 function activeDocument() {
   try {
-    return typeof store.getActiveDocument === 'function' ? store.getActiveDocument() : null;
+    return store.getActiveDocument();
   } catch {
     return null;
   }
@@ -77,10 +77,8 @@ function activeTextArea() {
   const focused = typeof document !== 'undefined' ? document.activeElement : null;
   if (focused && (focused.id === 'codeText' || focused.id === 'editorText')) return focused;
   try {
-    if (typeof views.getActiveTextArea === 'function') {
-      const area = views.getActiveTextArea();
-      if (area) return area;
-    }
+    const area = views.getActiveTextArea();
+    if (area) return area;
   } catch {
     // fall through to the editor view
   }
@@ -89,7 +87,7 @@ function activeTextArea() {
 
 function toolWindowOpen() {
   try {
-    return typeof floating.hasFloatingWindow === 'function' && !!floating.hasFloatingWindow();
+    return !!floating.hasFloatingWindow();
   } catch {
     return false;
   }

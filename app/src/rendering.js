@@ -12,7 +12,7 @@ function cssFamily(family) {
 
 export function applyActiveRenderingToRoot() {
   if (typeof document === 'undefined') return null;
-  const rendering = typeof store.getActiveDocumentRendering === 'function' ? store.getActiveDocumentRendering() : null;
+  const rendering = store.getActiveDocumentRendering();
   if (!rendering) return null;
   const root = document.documentElement.style;
   root.setProperty('--render-font-family', cssFamily(rendering.fontFamily));

@@ -1085,7 +1085,7 @@ function runStatusRefresh(message, largeTypingOnly) {
   }
   const raw = rawCode();
   const info = {
-    fileName: typeof store.getDisplayFileName === 'function' ? store.getDisplayFileName() : '저장되지 않음',
+    fileName: store.getDisplayFileName(),
     hasPath: Boolean(doc && doc.currentFilePath),
     dirty: Boolean(doc ? doc.dirty : store.state.dirty),
     length: raw.length,
@@ -1194,7 +1194,7 @@ function activeDocumentOrNull() {
 
 export function normalizeOpenDocumentsExplicitDefaultRepresentation(enabled) {
   let count = 0;
-  const docs = typeof store.listDocuments === 'function' ? store.listDocuments() : [];
+  const docs = store.listDocuments();
   for (const doc of docs) {
     if (applyExplicitDefaultRepresentation(doc, enabled)) count += 1;
   }
@@ -1224,7 +1224,7 @@ function revealEditorOffset(offset) {
   if (viewport.isLargeEditorViewportActive()) {
     const lh = lineHeightOf(editorEl, 27);
     editorEl.scrollTop = Math.max(0, (line - 1) * lh - Math.max(0, editorEl.clientHeight * 0.45));
-  } else if (typeof gutter.scrollEditorToLine === 'function') {
+  } else {
     gutter.scrollEditorToLine(line, 0.45);
   }
   if (editorEl.classList.contains('wrap-disabled') || editorEl.getAttribute('wrap') === 'off') {

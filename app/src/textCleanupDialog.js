@@ -2,5 +2,5 @@
 import * as statusBar from './statusBar.js';
 
 export function openTextCleanupDialog() {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage('텍스트 정리: 준비 중');
+  statusBar.setStatusMessage('텍스트 정리: 준비 중');
 }

@@ -121,14 +121,14 @@ export function foldStatusText(kind, collapsed, language) {
 
 function currentLanguage() {
   try {
-    return uiLanguageFromPreferences(typeof preferences.getPreferences === 'function' ? preferences.getPreferences() : null);
+    return uiLanguageFromPreferences(preferences.getPreferences());
   } catch {
     return 'ko';
   }
 }
 
 function say(text) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text);
+  statusBar.setStatusMessage(text);
 }
 
 function shell() {

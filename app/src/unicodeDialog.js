@@ -2,5 +2,5 @@
 import * as statusBar from './statusBar.js';
 
 export function openUnicodeDialog() {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage('유니코드 입력기: 준비 중');
+  statusBar.setStatusMessage('유니코드 입력기: 준비 중');
 }

@@ -9,12 +9,12 @@ let wrapInstalled = false;
 let toolOptionsInstalled = false;
 
 function say(text) {
-  if (typeof statusBar.setStatusMessage === 'function') statusBar.setStatusMessage(text);
+  statusBar.setStatusMessage(text);
 }
 
 function largeModeActive() {
   try {
-    return typeof largeText.isLargeTextModeActive === 'function' && !!largeText.isLargeTextModeActive();
+    return !!largeText.isLargeTextModeActive();
   } catch {
     return false;
   }
@@ -46,17 +46,15 @@ export function initWrapToggles({ editorToggle, codeToggle, editorText, codeText
 
   let largeModeReady = false;
   try {
-    if (typeof largeText.initLargeTextMode === 'function') {
-      largeText.initLargeTextMode({ editorElement: editor, codeElement: code, editorToggle: editorBox, codeToggle: codeBox });
-      largeModeReady = true;
-    }
+    largeText.initLargeTextMode({ editorElement: editor, codeElement: code, editorToggle: editorBox, codeToggle: codeBox });
+    largeModeReady = true;
   } catch (error) {
     console.error('large-document mode could not start', error);
   }
 
   const apply = (showStatus) => {
     let applied = false;
-    if (largeModeReady && typeof largeText.applyLargeTextWrapPolicy === 'function') {
+    if (largeModeReady) {
       try {
         largeText.applyLargeTextWrapPolicy({ showStatus });
         applied = true;
@@ -66,7 +64,7 @@ export function initWrapToggles({ editorToggle, codeToggle, editorText, codeText
     }
     if (!applied) applyWrapFallback(editorBox, codeBox, editor, code);
     try {
-      if (typeof lineNumbers.updateLineNumbers === 'function') lineNumbers.updateLineNumbers();
+      lineNumbers.updateLineNumbers();
     } catch (error) {
       console.error('line numbers update failed', error);
     }
