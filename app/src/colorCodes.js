@@ -242,7 +242,7 @@ function ovDiag(key, value) {
 
 function ovPreferences() {
   try {
-    return ovPrefs.getPreferences?.() || {};
+    return ovPrefs.getPreferences() || {};
   } catch {
     return {};
   }
@@ -647,7 +647,7 @@ export function flushEditorColorOverlayNow(reason = 'external-force') {
 export function syncRecognizedColorCodes() {
   try {
     const codes = ovActivePalette().map((row) => row && row.code).filter(Boolean);
-    ovColorText.setRecognizedColorCodes?.(codes);
+    ovColorText.setRecognizedColorCodes(codes);
   } catch {
     // the default set stays
   }

@@ -615,7 +615,7 @@ function colorInputOption() {
 
 function statusMessage(text, options) {
   try {
-    statusBar.setStatusMessage?.(text, options);
+    statusBar.setStatusMessage(text, options);
   } catch {
     // status bar not ready
   }
@@ -771,7 +771,7 @@ function ensurePauseNotice() {
 
 function showPauseStatus() {
   try {
-    statusBar.setCodeStatusMessage?.(CODE_PANE_PAUSED_STATUS, { type: 'warning', detail: CODE_PANE_PAUSED_STATUS_DETAIL });
+    statusBar.setCodeStatusMessage(CODE_PANE_PAUSED_STATUS, { type: 'warning', detail: CODE_PANE_PAUSED_STATUS_DETAIL });
   } catch {
     // status bar not ready
   }
@@ -827,7 +827,7 @@ function applyCodePanePauseState(paused, { showStatus = false } = {}) {
     codePaused = false;
     if (changed) {
       try {
-        statusBar.setCodeStatusMessage?.('준비됨', { type: 'info' });
+        statusBar.setCodeStatusMessage('준비됨', { type: 'info' });
       } catch {
         // status bar not ready
       }
@@ -1100,12 +1100,12 @@ function runStatusRefresh(message, largeTypingOnly) {
     info.text = raw;
   }
   try {
-    statusBar.setDocumentStatus?.(info);
+    statusBar.setDocumentStatus(info);
   } catch {
     // status bar not ready
   }
   try {
-    documentTabs.renderDocumentTabs?.();
+    documentTabs.renderDocumentTabs();
   } catch {
     // tab strip not ready
   }
@@ -1142,7 +1142,7 @@ export function refreshStatus(message, options = {}) {
 function explicitDefaultEnabled(enabled) {
   if (enabled !== undefined) return enabled === true;
   try {
-    return preferences.getPreferences?.().codePaneExplicitDefaultColor === true;
+    return preferences.getPreferences().codePaneExplicitDefaultColor === true;
   } catch {
     return false;
   }
@@ -1203,7 +1203,7 @@ export function normalizeOpenDocumentsExplicitDefaultRepresentation(enabled) {
 
 function updateGutter(options) {
   try {
-    gutter.updateLineNumbers?.(options);
+    gutter.updateLineNumbers(options);
   } catch {
     // gutter not ready
   }
@@ -1734,7 +1734,7 @@ function codeLineBreak() {
 
 function readPreferencesSafe() {
   try {
-    return preferences.getPreferences?.() || {};
+    return preferences.getPreferences() || {};
   } catch {
     return {};
   }
@@ -1924,7 +1924,7 @@ function installCodeListeners() {
     flushDeferredCodeSync();
     setActiveView('code');
     try {
-      floatingWindow.setFloatingWindowInactive?.(true);
+      floatingWindow.setFloatingWindowInactive(true);
     } catch {
       // no tool window
     }
@@ -2213,7 +2213,7 @@ function installEditorListeners() {
   editorEl.addEventListener('focus', () => {
     setActiveView('editor');
     try {
-      floatingWindow.setFloatingWindowInactive?.(true);
+      floatingWindow.setFloatingWindowInactive(true);
     } catch {
       // no tool window
     }
