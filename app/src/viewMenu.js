@@ -80,12 +80,7 @@ export function initWrapToggles({ editorToggle, codeToggle, editorText, codeText
 
 export function setScrollSyncEnabled(enabled) {
   const value = enabled !== false;
-  try {
-    if (store.state && typeof store.state === 'object') store.state.scrollSyncEnabled = value;
-    else if (typeof store.setScrollSyncEnabled === 'function') store.setScrollSyncEnabled(value);
-  } catch (error) {
-    console.error('scroll sync flag could not be set', error);
-  }
+  store.state.scrollSyncEnabled = value;
   return value;
 }
 
