@@ -1,0 +1,154 @@
+// Exit: the close request, tray hiding, the exit question and the unsaved-documents walk.
+
+import { exitApp, hideMainWindowToTray, isHostAvailable } from '../fileApi.js';
+import { showModal } from '../modal.js';
+import { closeDocument, getActiveDocument, getDirtyDocuments, listDocuments } from '../state.js';
+import { setErrorMessage, setStatusMessage } from '../statusBar.js';
+import {
+  activateDocumentInViews,
+  saveActiveDocumentViewState,
+  syncTextAreasFromState,
+} from '../syncViews.js';
+import { askSaveChanges, ensureActiveUntitledDocumentName, saveFile } from './openSave.js';
+import { showPreferences } from './recent.js';
+import { errorText, hostListen, persistOpenDocuments, safePreferences } from './support.js';
+import { findDocument } from './tabs.js';
+
+let exitGuardRegistered = false;
+let windowCloseInProgress = false;
+
+function listenOrWarn(event, handler) {
+  try {
+    const pending = hostListen(event, handler);
+    if (pending && typeof pending.catch === 'function') pending.catch((error) => console.warn(event, error));
+    return !!pending;
+  } catch (error) {
+    console.warn(event, error);
+    return false;
+  }
+}
+
+export async function minimizeApplicationToTray() {
+  if (!isHostAvailable()) {
+    setErrorMessage('시스템 트레이는 데스크톱 앱에서만 사용할 수 있습니다.');
+    return false;
+  }
+  persistOpenDocuments();
+  try {
+    await hideMainWindowToTray();
+  } catch (error) {
+    setErrorMessage('시스템 트레이 최소화 실패: ' + errorText(error));
+    return false;
+  }
+  setStatusMessage('시스템 트레이로 최소화');
+  return true;
+}
+
+export async function confirmExitWithUnsavedDocument() {
+  const active = getActiveDocument();
+  let dirty;
+  try {
+    dirty = getDirtyDocuments();
+  } catch {
+    dirty = listDocuments().filter((doc) => doc.dirty);
+  }
+  const ordered = [...dirty.filter((doc) => doc.id === active.id), ...dirty.filter((doc) => doc.id !== active.id)];
+  if (ordered.length === 0) return true;
+  const rememberedId = active.id;
+  saveActiveDocumentViewState();
+  for (const doc of ordered) {
+    if (!findDocument(doc.id)) continue;
+    activateDocumentInViews(doc.id, '저장할 문서 전환');
+    const answer = await askSaveChanges(doc);
+    if (answer === 'discard') {
+      closeDocument(doc.id);
+      ensureActiveUntitledDocumentName();
+      syncTextAreasFromState('수정내용 폐기');
+      persistOpenDocuments();
+      continue;
+    }
+    if (answer === 'save') {
+      const ok = await saveFile();
+      if (ok && !getActiveDocument().dirty) continue;
+      return false;
+    }
+    if (findDocument(rememberedId)) activateDocumentInViews(rememberedId, '종료 취소');
+    syncTextAreasFromState('종료 취소');
+    persistOpenDocuments();
+    return false;
+  }
+  persistOpenDocuments();
+  return true;
+}
+
+export async function exitApplication({ showModePrompt = true } = {}) {
+  if (showModePrompt) {
+    const answer = await showModal({
+      title: '프로그램 종료',
+      body: '프로그램을 종료하시겠습니까?',
+      buttons: [
+        { text: '종료', value: 'exit', shortcutKey: 'y' },
+        { text: '취소', value: 'cancel', default: true, shortcutKey: 'c' },
+        { text: '트레이로 최소화', value: 'tray', shortcutKey: 't' },
+      ],
+      soundOnOpen: true,
+    });
+    if (answer === 'tray') {
+      await minimizeApplicationToTray();
+      return false;
+    }
+    if (answer !== 'exit') {
+      setStatusMessage('종료 취소');
+      return false;
+    }
+  }
+  if (!(await confirmExitWithUnsavedDocument())) return false;
+  persistOpenDocuments();
+  if (isHostAvailable()) {
+    await exitApp();
+  } else if (typeof window !== 'undefined') {
+    window.close();
+  }
+  return true;
+}
+
+async function handleWindowCloseRequest() {
+  if (windowCloseInProgress) return;
+  windowCloseInProgress = true;
+  try {
+    if (safePreferences().systemTrayEnabled !== false) {
+      await minimizeApplicationToTray();
+    } else if (await confirmExitWithUnsavedDocument()) {
+      persistOpenDocuments();
+      await exitApp();
+    }
+  } catch (error) {
+    setErrorMessage('종료 실패: ' + errorText(error));
+  } finally {
+    windowCloseInProgress = false;
+  }
+}
+
+export function initExitGuard() {
+  if (exitGuardRegistered || typeof window === 'undefined') return;
+  if (!isHostAvailable()) return;
+  exitGuardRegistered = true;
+  const installClose = (retry) => {
+    if (!listenOrWarn('glsm-window-close-requested', () => handleWindowCloseRequest()) && retry) {
+      setTimeout(() => installClose(false), 150);
+    }
+  };
+  installClose(true);
+  listenOrWarn('glsm-tray-open-preferences', () => showPreferences());
+  listenOrWarn('glsm-tray-exit-requested', () => exitApplication({ showModePrompt: false }));
+  const win = window.glsmHost && window.glsmHost.currentWindow;
+  if (win && typeof win.onCloseRequested === 'function') {
+    Promise.resolve(
+      win.onCloseRequested((event) => {
+        if (event && typeof event.preventDefault === 'function') event.preventDefault();
+        handleWindowCloseRequest();
+      }),
+    ).catch((error) => console.warn('close listener not installed', error));
+  }
+}
+
