@@ -5,7 +5,8 @@ const entries = [];
 let guardInstalled = false;
 
 // Covers that stand above dialogs and handle their own presses.
-const OVERLAY_SELECTOR = '.native-dialog-guard, .operation-progress-layer';
+// The context menu serves a dialog's text field from outside the dialog's layer.
+const OVERLAY_SELECTOR = '.native-dialog-guard, .operation-progress-layer, .context-menu';
 
 export function hasActiveBlockingModal() {
   return entries.length > 0;

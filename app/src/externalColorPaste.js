@@ -1,18 +1,239 @@
-// Pasting formatted text: clipboard HTML to a raw fragment with colour codes.
-// Minimal form: the plain text is pasted with its colour codes kept (the HTML is not read yet).
+// Pasting formatted text: clipboard HTML becomes a raw fragment whose colour codes follow the
+// text colours of the HTML, each mapped to the nearest colour of the user's palette.
+// The HTML comes from outside: it is parsed into an inert document and never enters the page.
 import * as model from './rawCodeModel.js';
+import { getActiveColorPalette, DEFAULT_COLOR_CODE } from './colorPalette.js';
+import { isExternalColorPastePreservationEnabled } from './externalColorPastePreference.js';
 
-export function htmlToD2rRawFragment(html, { plainText = '' } = {}) {
-  void html;
-  const text = String(plainText ?? '');
-  const rawFragment = model.normalizeClipboardToRawFragment(text, { preserveColorCodes: true });
-  return { rawFragment, text, hadHtml: false, hadMappedColor: false, mappedColorCount: 0 };
+const LINE_BREAK_LITERAL = '\\n';
+
+const NAMED_COLORS = Object.freeze({
+  black: '#000000', silver: '#C0C0C0', gray: '#808080', white: '#FFFFFF', maroon: '#800000',
+  red: '#FF0000', purple: '#800080', fuchsia: '#FF00FF', magenta: '#FF00FF', green: '#008000',
+  lime: '#00FF00', olive: '#808000', yellow: '#FFFF00', navy: '#000080', blue: '#0000FF',
+  teal: '#008080', aqua: '#00FFFF', cyan: '#00FFFF', orange: '#FFA500',
+});
+
+const BLOCK_TAGS = new Set([
+  'ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'DIV', 'DL', 'DT', 'DD', 'FIELDSET', 'FIGCAPTION', 'FIGURE',
+  'FOOTER', 'FORM', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'HEADER', 'HR', 'LI', 'MAIN', 'NAV', 'OL', 'P', 'PRE',
+  'SECTION', 'TABLE', 'TBODY', 'TD', 'TFOOT', 'TH', 'THEAD', 'TR', 'UL',
+]);
+
+const SKIPPED_TAGS = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'META', 'LINK', 'IMG', 'SVG']);
+
+const TEXT_NODE = 3;
+const ELEMENT_NODE = 1;
+
+function clampByte(value) {
+  if (!Number.isFinite(value)) return 0;
+  return Math.min(255, Math.max(0, Math.round(value)));
 }
 
-export function parseCssColor() {
+function hexToRgb(hex) {
+  const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(hex);
+  if (!m) return null;
+  let digits = m[1];
+  if (digits.length === 3) digits = digits.split('').map((d) => d + d).join('');
+  return {
+    r: parseInt(digits.slice(0, 2), 16),
+    g: parseInt(digits.slice(2, 4), 16),
+    b: parseInt(digits.slice(4, 6), 16),
+  };
+}
+
+function channelFromPart(part) {
+  const text = String(part).trim();
+  if (text.endsWith('%')) return clampByte(parseFloat(text.slice(0, -1)) * 2.55);
+  return clampByte(parseFloat(text));
+}
+
+function rgbFunctionColor(inner) {
+  // Commas or blanks separate the channels, a slash the alpha; `rgb(0 0 255 / .5)` mixes them.
+  const parts = inner.replace(/\s*\/\s*/g, ',').trim().split(/\s*,\s*|\s+/).map((p) => p.trim());
+  if (parts.length < 3) return null;
+  const rgb = { r: channelFromPart(parts[0]), g: channelFromPart(parts[1]), b: channelFromPart(parts[2]) };
+  if (parts.length > 3) {
+    let alpha = parseFloat(parts[3].replace(/%$/, ''));
+    if (!Number.isFinite(alpha)) alpha = 0;
+    alpha = Math.min(1, Math.max(0, alpha));
+    if (alpha < 1) {
+      for (const key of ['r', 'g', 'b']) rgb[key] = clampByte(rgb[key] * alpha + 255 * (1 - alpha));
+    }
+  }
+  return rgb;
+}
+
+export function parseCssColor(value) {
+  let text = value === undefined || value === null ? '' : String(value).trim();
+  if (!text) return null;
+  text = text.replace(/!important$/i, '').trim();
+  if (!text) return null;
+  const lower = text.toLowerCase();
+  if (lower === 'transparent') return null;
+  if (Object.prototype.hasOwnProperty.call(NAMED_COLORS, lower)) return hexToRgb(NAMED_COLORS[lower]);
+  if (text.startsWith('#')) return hexToRgb(text);
+  const fn = /^rgba?\((.*)\)$/i.exec(text);
+  if (fn) return rgbFunctionColor(fn[1]);
   return null;
 }
 
-export function nearestPaletteColorCode() {
+function isNearBlack({ r, g, b }) {
+  const high = Math.max(r, g, b);
+  const low = Math.min(r, g, b);
+  return high <= 64 && high - low <= 32;
+}
+
+export function nearestPaletteColorCode(rgb, preferences = {}) {
+  if (!rgb) return '';
+  if (isNearBlack(rgb)) return DEFAULT_COLOR_CODE;
+  let best = '';
+  let bestDistance = Infinity;
+  for (const row of getActiveColorPalette(preferences)) {
+    const color = hexToRgb(String(row.hex || ''));
+    if (!color) continue;
+    const dr = rgb.r - color.r;
+    const dg = rgb.g - color.g;
+    const db = rgb.b - color.b;
+    const distance = 0.30 * dr * dr + 0.59 * dg * dg + 0.11 * db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = row.code;
+    }
+  }
+  return best || DEFAULT_COLOR_CODE;
+}
+
+// The first declaration of `name` in a style attribute's text, at its start or after a `;`.
+export function declarationFromStyleText(styleText, name) {
+  const text = String(styleText || '');
+  const wanted = name.toLowerCase();
+  for (const declaration of text.split(';')) {
+    const colon = declaration.indexOf(':');
+    if (colon < 0) continue;
+    if (declaration.slice(0, colon).trim().toLowerCase() === wanted) return declaration.slice(colon + 1).trim();
+  }
   return '';
+}
+
+function elementColor(element) {
+  const candidates = [];
+  const style = element.style;
+  if (style && typeof style.getPropertyValue === 'function') {
+    candidates.push(style.getPropertyValue('-webkit-text-fill-color'), style.getPropertyValue('color'));
+  }
+  const styleText = typeof element.getAttribute === 'function' ? element.getAttribute('style') : '';
+  if (styleText) {
+    candidates.push(declarationFromStyleText(styleText, '-webkit-text-fill-color'), declarationFromStyleText(styleText, 'color'));
+  }
+  if (element.tagName === 'FONT') candidates.push(element.getAttribute('color'));
+  for (const candidate of candidates) {
+    const rgb = parseCssColor(candidate);
+    if (rgb) return rgb;
+  }
+  return null;
+}
+
+// Collects {text, colorCode} segments from a parsed node tree; consecutive text of one code merges.
+export function collectHtmlSegments(root, preferences = {}) {
+  const segments = [];
+  let mappedColorCount = 0;
+
+  const append = (text, colorCode) => {
+    if (!text) return;
+    const last = segments[segments.length - 1];
+    if (last && last.colorCode === colorCode) last.text += text;
+    else segments.push({ text, colorCode });
+  };
+  const endsWithLineFeed = () => {
+    const last = segments[segments.length - 1];
+    return !!last && last.text.endsWith('\n');
+  };
+  const blockBreak = () => {
+    if (segments.length === 0 || endsWithLineFeed()) return;
+    segments[segments.length - 1].text += '\n';
+  };
+
+  const walk = (node, inherited) => {
+    if (node.nodeType === TEXT_NODE) {
+      append(String(node.nodeValue || '').replace(/\r\n?/g, '\n'), inherited);
+      return;
+    }
+    if (node.nodeType !== ELEMENT_NODE) return;
+    const tag = String(node.tagName || '').toUpperCase();
+    if (SKIPPED_TAGS.has(tag)) return;
+    if (tag === 'BR') {
+      append('\n', inherited);
+      return;
+    }
+    let colour = inherited;
+    const rgb = elementColor(node);
+    if (rgb) {
+      colour = nearestPaletteColorCode(rgb, preferences);
+      mappedColorCount += 1;
+    }
+    const block = BLOCK_TAGS.has(tag);
+    if (block) blockBreak();
+    for (const child of Array.from(node.childNodes || [])) walk(child, colour);
+    if (block) blockBreak();
+  };
+
+  for (const child of Array.from(root.childNodes || [])) walk(child, DEFAULT_COLOR_CODE);
+  return { segments, mappedColorCount };
+}
+
+export function segmentsToRawCode(segments) {
+  let active = '';
+  let out = '';
+  for (const segment of segments) {
+    if (!segment.text) continue;
+    if (segment.colorCode) {
+      if (segment.colorCode !== active) {
+        out += segment.colorCode;
+        active = segment.colorCode;
+      }
+    } else if (active) {
+      out += DEFAULT_COLOR_CODE;
+      active = '';
+    }
+    out += model.normalizePlainTextToRawFragment(segment.text);
+  }
+  while (out.endsWith(LINE_BREAK_LITERAL)) out = out.slice(0, -LINE_BREAK_LITERAL.length);
+  return out;
+}
+
+function plainResult(text) {
+  return {
+    rawFragment: model.normalizeClipboardToRawFragment(text, { preserveColorCodes: true }),
+    text,
+    hadHtml: false,
+    hadMappedColor: false,
+    mappedColorCount: 0,
+  };
+}
+
+function parseHtmlDocument(html) {
+  if (typeof DOMParser !== 'function') return null;
+  try {
+    return new DOMParser().parseFromString(html, 'text/html');
+  } catch {
+    return null;
+  }
+}
+
+export function htmlToD2rRawFragment(html, { plainText = '', preferences = {} } = {}) {
+  const plain = plainText === undefined || plainText === null ? '' : String(plainText);
+  const markup = html === undefined || html === null ? '' : String(html);
+  if (!isExternalColorPastePreservationEnabled() || !markup.trim()) return plainResult(plain);
+  const parsed = parseHtmlDocument(markup);
+  if (!parsed) return plainResult(plain);
+  const root = parsed.body || parsed;
+  const { segments, mappedColorCount } = collectHtmlSegments(root, preferences || {});
+  let text = segments.map((s) => s.text).join('').replace(/\n+$/, '');
+  if (!text && plain) text = plain;
+  if (segments.length === 0 && text) segments.push({ text, colorCode: '' });
+  const rawFragment = segments.length > 0
+    ? segmentsToRawCode(segments)
+    : model.normalizeClipboardToRawFragment(text, { preserveColorCodes: true });
+  return { rawFragment, text, hadHtml: true, hadMappedColor: mappedColorCount > 0, mappedColorCount };
 }
