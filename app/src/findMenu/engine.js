@@ -1,0 +1,565 @@
+// The search engine without the page: texts, cursors and options come in as arguments.
+import {
+  normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
+  activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
+  isRawColorCodeAt,
+} from '../rawCodeModel.js';
+
+export const TARGETS = Object.freeze(['editor', 'code']);
+const SIGNATURE_SEPARATOR = '\u001f';
+const LINE_BREAK_LITERAL = '\\n';
+
+const asText = (value) => (value === undefined || value === null ? '' : String(value));
+const isHigh = (c) => c >= 0xd800 && c <= 0xdbff;
+const isLow = (c) => c >= 0xdc00 && c <= 0xdfff;
+const isHexUnit = (c) => (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66);
+
+export function normalizeTarget(target) {
+  return target === 'code' ? 'code' : 'editor';
+}
+
+function unifyLineEnds(text) {
+  return asText(text).replace(/\r\n?/g, '\n');
+}
+
+// Editor target: `\n` is a line feed and `\uXXXX` the unit it names; everything else stands.
+export function decodeEditorInput(text) {
+  const s = unifyLineEnds(text);
+  if (s.indexOf('\\') === -1) return s;
+  let out = '';
+  let from = 0;
+  for (let i = s.indexOf('\\'); i !== -1; i = s.indexOf('\\', i)) {
+    if (s.charCodeAt(i + 1) === 0x6e) {
+      out += s.slice(from, i) + '\n';
+      i += 2;
+      from = i;
+    } else if (s.charCodeAt(i + 1) === 0x75 && i + 6 <= s.length
+      && isHexUnit(s.charCodeAt(i + 2)) && isHexUnit(s.charCodeAt(i + 3))
+      && isHexUnit(s.charCodeAt(i + 4)) && isHexUnit(s.charCodeAt(i + 5))) {
+      out += s.slice(from, i) + String.fromCharCode(parseInt(s.slice(i + 2, i + 6), 16));
+      i += 6;
+      from = i;
+    } else {
+      i += 1;
+    }
+  }
+  return out + s.slice(from);
+}
+
+// Code target: searched literally, with line feeds written as the code writes them.
+export function normalizeInputForTarget(text, target) {
+  if (normalizeTarget(target) === 'editor') return decodeEditorInput(text);
+  return unifyLineEnds(text).split('\n').join(LINE_BREAK_LITERAL);
+}
+
+export function optionsSignature(options = {}) {
+  const o = options || {};
+  return [
+    normalizeTarget(o.target),
+    asText(o.pattern),
+    asText(o.replacement),
+    o.wildcard ? 'w' : 'l',
+    o.caseSensitive ? 'c' : 'i',
+    o.backwards ? 'b' : 'f',
+    o.allTabs ? 'a' : 's',
+  ].join(SIGNATURE_SEPARATOR);
+}
+
+// ---- matching ----
+
+export function findLiteralMatches(text, pattern) {
+  const s = asText(text);
+  const p = asText(pattern);
+  const out = [];
+  if (!p) return out;
+  for (let at = s.indexOf(p); at !== -1; at = s.indexOf(p, at + p.length)) {
+    out.push({ start: at, end: at + p.length, text: p, captures: [] });
+  }
+  return out;
+}
+
+// Lower-casing may lengthen a character (U+0130 becomes two units): positions in the lower-cased
+// copy are then mapped back to the characters they came from.
+function findLiteralMatchesIgnoringCase(text, pattern) {
+  const s = asText(text);
+  const p = asText(pattern);
+  const out = [];
+  if (!p) return out;
+  const lowered = s.toLocaleLowerCase();
+  if (lowered.length === s.length) {
+    const lp = p.toLocaleLowerCase();
+    for (let at = lowered.indexOf(lp); at !== -1; at = lowered.indexOf(lp, at + lp.length)) {
+      out.push({ start: at, end: at + lp.length, text: s.slice(at, at + lp.length), captures: [] });
+    }
+    return out;
+  }
+  const parts = [];
+  const sourceStart = [];
+  const sourceEnd = [];
+  for (let i = 0; i < s.length;) {
+    const cp = s.codePointAt(i);
+    const width = cp > 0xffff ? 2 : 1;
+    const low = String.fromCodePoint(cp).toLocaleLowerCase();
+    parts.push(low);
+    for (let k = 0; k < low.length; k += 1) {
+      sourceStart.push(i);
+      sourceEnd.push(i + width);
+    }
+    i += width;
+  }
+  const copy = parts.join('');
+  let lp = '';
+  for (const ch of p) lp += ch.toLocaleLowerCase();
+  let lastEnd = 0;
+  for (let at = copy.indexOf(lp); at !== -1; at = copy.indexOf(lp, at + lp.length)) {
+    const start = sourceStart[at];
+    const end = sourceEnd[at + lp.length - 1];
+    if (start < lastEnd) continue;
+    out.push({ start, end, text: s.slice(start, end), captures: [] });
+    lastEnd = end;
+  }
+  return out;
+}
+
+const canonicalCache = new Map();
+// A unit compares by its upper-case form when that form is one unit and does not turn a
+// non-ASCII unit into an ASCII one.
+export function canonicalWildcardUnit(unit) {
+  const known = canonicalCache.get(unit);
+  if (known !== undefined) return known;
+  const upper = String.fromCharCode(unit).toUpperCase();
+  let value = unit;
+  if (upper.length === 1) {
+    const u = upper.charCodeAt(0);
+    if (!(unit > 0x7f && u <= 0x7f)) value = u;
+  }
+  canonicalCache.set(unit, value);
+  return value;
+}
+
+export function findWildcardMatches(text, pattern, caseSensitive = false) {
+  const s = asText(text);
+  const p = asText(pattern);
+  const out = [];
+  const m = p.length;
+  if (!m) return out;
+  const wild = new Uint8Array(m);
+  const want = new Uint16Array(m);
+  for (let k = 0; k < m; k += 1) {
+    const c = p.charCodeAt(k);
+    wild[k] = c === 0x3f ? 1 : 0;
+    want[k] = caseSensitive ? c : canonicalWildcardUnit(c);
+  }
+  // a literal stretch of the pattern lets indexOf jump between candidates (case-sensitive only)
+  let runStart = -1;
+  let runEnd = -1;
+  if (caseSensitive) {
+    let k = 0;
+    while (k < m && wild[k]) k += 1;
+    if (k < m) {
+      runStart = k;
+      runEnd = k;
+      while (runEnd < m && !wild[runEnd]) runEnd += 1;
+    }
+  }
+  const run = runStart === -1 ? '' : p.slice(runStart, runEnd);
+  const unitAt = caseSensitive ? (i) => s.charCodeAt(i) : (i) => canonicalWildcardUnit(s.charCodeAt(i));
+  let i = 0;
+  const last = s.length - m;
+  while (i <= last) {
+    if (run) {
+      const found = s.indexOf(run, i + runStart);
+      if (found === -1) break;
+      i = found - runStart;
+      if (i > last) break;
+    }
+    let ok = true;
+    for (let k = 0; k < m; k += 1) {
+      if (!wild[k] && unitAt(i + k) !== want[k]) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) {
+      const captures = [];
+      for (let k = 0; k < m; k += 1) if (wild[k]) captures.push(s[i + k]);
+      out.push({ start: i, end: i + m, text: s.slice(i, i + m), captures });
+      i += m;
+    } else {
+      i += 1;
+    }
+  }
+  return out;
+}
+
+export function getMatches(text, pattern, options = {}) {
+  const p = asText(pattern);
+  if (!p) return [];
+  if (options.wildcard) return findWildcardMatches(text, p, !!options.caseSensitive);
+  return options.caseSensitive ? findLiteralMatches(text, p) : findLiteralMatchesIgnoringCase(text, p);
+}
+
+// ---- choosing hits ----
+
+function firstStartingAtOrAfter(matches, offset) {
+  let lo = 0;
+  let hi = matches.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (matches[mid].start >= offset) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+function lastEndingAtOrBefore(matches, offset) {
+  let lo = 0;
+  let hi = matches.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (matches[mid].end <= offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo - 1;
+}
+
+export function pickNextMatch(matches, cursor, { backwards = false, wrap = false } = {}) {
+  if (!matches || matches.length === 0) return null;
+  const at = Number(cursor) || 0;
+  if (backwards) {
+    const index = lastEndingAtOrBefore(matches, at);
+    if (index >= 0) return matches[index];
+    return wrap ? matches[matches.length - 1] : null;
+  }
+  const index = firstStartingAtOrAfter(matches, at);
+  if (index < matches.length) return matches[index];
+  return wrap ? matches[0] : null;
+}
+
+// After a found hit the search goes on past it; after a preview it stays before it, so that
+// the next press chooses the same hit.
+export function cursorAfterMatch(match, backwards, previewed = false) {
+  if (previewed) return backwards ? match.end : match.start;
+  return backwards ? match.start : match.end;
+}
+
+// docs: records in tab order; matchesOf(index) gives the hits of document index.
+export function nextAcrossAllTabs(count, activeIndex, cursor, { backwards = false, wrap = false } = {}, matchesOf) {
+  if (count <= 0) return null;
+  const active = activeIndex >= 0 && activeIndex < count ? activeIndex : 0;
+  const own = pickNextMatch(matchesOf(active), cursor, { backwards, wrap: false });
+  if (own) return { index: active, match: own };
+  const order = [];
+  if (backwards) {
+    for (let i = active - 1; i >= 0; i -= 1) order.push(i);
+    if (wrap) for (let i = count - 1; i > active; i -= 1) order.push(i);
+  } else {
+    for (let i = active + 1; i < count; i += 1) order.push(i);
+    if (wrap) for (let i = 0; i < active; i += 1) order.push(i);
+  }
+  for (const i of order) {
+    const list = matchesOf(i);
+    if (list.length) return { index: i, match: backwards ? list[list.length - 1] : list[0] };
+  }
+  if (wrap) {
+    const list = matchesOf(active);
+    if (list.length) return { index: active, match: backwards ? list[list.length - 1] : list[0] };
+  }
+  return null;
+}
+
+// ---- replacing ----
+
+export function replacementFromMatch(match, replacement, wildcard) {
+  const r = asText(replacement);
+  if (!wildcard || r.indexOf('?') === -1) return r;
+  const captures = (match && match.captures) || [];
+  let next = 0;
+  let out = '';
+  for (const ch of r) {
+    if (ch === '?') {
+      out += next < captures.length ? captures[next] : '';
+      next += 1;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// A hit that begins or ends between the two halves of a surrogate pair cannot be replaced
+// without leaving half a character behind.
+export function splitsSurrogatePair(text, match) {
+  const s = asText(text);
+  const cut = (at) => at > 0 && at < s.length && isHigh(s.charCodeAt(at - 1)) && isLow(s.charCodeAt(at));
+  return cut(match.start) || cut(match.end);
+}
+
+// The raw fragment an editor-target replacement enters the raw code as, and its visible form.
+export function editorReplacementFragment(text) {
+  const raw = normalizeClipboardToRawFragment(text, { preserveColorCodes: true });
+  return { raw, visible: rawCodeToVisibleText(raw) };
+}
+
+// Code-view edits store the code with every real line feed written as `\n`.
+export function codeTextToRawCode(text) {
+  return asText(text).split('\n').join(LINE_BREAK_LITERAL);
+}
+
+// Offset in a code text mapped into that text after codeTextToRawCode.
+function offsetAfterLineFeedRule(text, offset) {
+  let shift = 0;
+  for (let at = text.indexOf('\n'); at !== -1 && at < offset; at = text.indexOf('\n', at + 1)) shift += 1;
+  return offset + shift;
+}
+
+// One Replace press on the current hit: the new text of the target and the next hit to preview.
+// matches are the hits of text; compute(newText) gives the hits of a new text.
+export function planReplaceOne({ text, matches, match, replacement, options, computeMatches }) {
+  const o = options || {};
+  const target = normalizeTarget(o.target);
+  const value = replacementFromMatch(match, replacement, o.wildcard);
+  let visible = value;
+  let raw = value;
+  if (target === 'editor') ({ raw, visible } = editorReplacementFragment(value));
+  const delta = visible.length - (match.end - match.start);
+  let newText = text.slice(0, match.start) + visible + text.slice(match.end);
+  let next = null;
+  if (o.backwards) {
+    next = pickNextMatch(computeMatches(newText), match.start, { backwards: true, wrap: !!o.wrap });
+  } else {
+    const index = firstStartingAtOrAfter(matches, match.end);
+    if (index < matches.length) {
+      const old = matches[index];
+      next = { ...old, start: old.start + delta, end: old.end + delta };
+    } else if (o.wrap) {
+      const first = computeMatches(newText)[0];
+      if (first && first.start < match.start) next = first;
+    }
+  }
+  if (target === 'code' && newText.indexOf('\n') !== -1) {
+    if (next) {
+      const start = offsetAfterLineFeedRule(newText, next.start);
+      next = { ...next, start, end: start + (next.end - next.start) };
+    }
+    newText = codeTextToRawCode(newText);
+  }
+  return { newText, rawFragment: raw, visible, next, deleted: visible.length === 0 };
+}
+
+// Code target: the hits replaced from the first to the last in one pass.
+export function replaceAllInCodeText(text, matches, replacement, wildcard) {
+  const parts = [];
+  let from = 0;
+  let replaced = 0;
+  let skipped = 0;
+  for (const match of matches) {
+    if (splitsSurrogatePair(text, match)) {
+      skipped += 1;
+      continue;
+    }
+    parts.push(text.slice(from, match.start), replacementFromMatch(match, replacement, wildcard));
+    from = match.end;
+    replaced += 1;
+  }
+  parts.push(text.slice(from));
+  return { text: codeTextToRawCode(parts.join('')), replaced, skipped };
+}
+
+// Editor target, one hit at a time from the last to the first, each one raw patch on the whole
+// raw code: the reference that replaceAllInRawCode must equal.
+export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildcard) {
+  let raw = normalizeRawCode(rawCode);
+  const visibleText = rawCodeToVisibleText(raw);
+  for (let k = matches.length - 1; k >= 0; k -= 1) {
+    const match = matches[k];
+    if (splitsSurrogatePair(visibleText, match)) continue;
+    const { raw: fragment } = editorReplacementFragment(replacementFromMatch(match, replacement, wildcard));
+    raw = makeRawCodePatch(raw, match.start, match.end, fragment).rawCode;
+  }
+  return raw;
+}
+
+const SENTINEL = 'X';
+
+// A raw patch cleans up the colour codes of the whole raw code, but what it changes stays
+// between the last colour target before the hit and the first one after it. So the hits are
+// patched in windows that reach from target to target, each window behind a stand-in target
+// in the colour in force, and the windows are joined to the untouched stretches between them.
+export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
+  const input = normalizeRawCode(rawCode);
+  const source = cleanupRawColorCodes(input);
+  const model = parseRawCode(source);
+  const visibleText = model.visibleText;
+  const length = visibleText.length;
+  const usable = (i) => {
+    const c = visibleText.charCodeAt(i);
+    return isColorTargetUnit(c) && !isHigh(c) && !isLow(c) && c !== 0xff && c !== 0x5c;
+  };
+  const jobs = [];
+  let skipped = 0;
+  for (const match of matches) {
+    if (splitsSurrogatePair(visibleText, match)) {
+      skipped += 1;
+      continue;
+    }
+    jobs.push(match);
+  }
+  if (jobs.length === 0) return { rawCode: input, replaced: 0, skipped };
+  // windows: [leftTarget, rightTarget] in visible units, -1 / length when there is none
+  const windows = [];
+  for (const match of jobs) {
+    let left = match.start - 1;
+    while (left >= 0 && !usable(left)) left -= 1;
+    let right = match.end;
+    while (right < length && !usable(right)) right += 1;
+    const last = windows[windows.length - 1];
+    if (last && left < last.right) {
+      last.right = Math.max(last.right, right);
+      last.hits.push(match);
+    } else {
+      windows.push({ left, right, hits: [match] });
+    }
+  }
+  const rawAfterVisible = (v) => (v >= length ? source.length : visibleOffsetToRawOffset(model, v, 'end'));
+  const pieces = [];
+  let copiedTo = 0;
+  for (const w of windows) {
+    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
+    const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
+    const lead = w.left < 0 ? '' : activeColorAtVisibleOffset(model, w.left) + SENTINEL;
+    const shift = w.left < 0 ? 0 : w.left;
+    let local = lead + source.slice(rawFrom, rawTo);
+    for (let k = w.hits.length - 1; k >= 0; k -= 1) {
+      const match = w.hits[k];
+      const { raw: fragment } = editorReplacementFragment(replacementFromMatch(match, replacement, wildcard));
+      local = makeRawCodePatch(local, match.start - shift, match.end - shift, fragment).rawCode;
+    }
+    if (lead) local = local.slice(local.indexOf(SENTINEL) + 1);
+    pieces.push(source.slice(copiedTo, rawFrom), local);
+    copiedTo = rawTo;
+  }
+  pieces.push(source.slice(copiedTo));
+  return { rawCode: pieces.join(''), replaced: jobs.length, skipped };
+}
+
+// ---- colour conversion ----
+
+export function replaceDocumentColorCodes(rawCode, from, to, swap = false) {
+  const s = asText(rawCode);
+  const a = asText(from);
+  const b = asText(to);
+  let out = '';
+  let copied = 0;
+  let changed = 0;
+  for (let i = s.indexOf('\u00ffc'); i !== -1;) {
+    if (!isRawColorCodeAt(s, i)) break;
+    const code = s.slice(i, i + 3);
+    let next = null;
+    if (code === a) next = b;
+    else if (swap && code === b) next = a;
+    if (next !== null && next !== code) {
+      out += s.slice(copied, i) + next;
+      copied = i + 3;
+      changed += 1;
+    }
+    i = s.indexOf('\u00ffc', i + 3);
+  }
+  return { rawCode: changed ? out + s.slice(copied) : s, changed };
+}
+
+// ---- lines, columns and snippets ----
+
+// Answers line and column (from 1) for offsets asked in increasing order without rescanning.
+export function makeLineLocator(text, target) {
+  const s = asText(text);
+  const code = normalizeTarget(target) === 'code';
+  let scanned = 0;
+  let line = 1;
+  let lineStart = 0;
+  const reset = () => {
+    scanned = 0;
+    line = 1;
+    lineStart = 0;
+  };
+  return (offset) => {
+    const at = Math.max(0, Math.min(s.length, Number(offset) || 0));
+    if (at < scanned) reset();
+    if (code) {
+      let i = s.indexOf('\\', scanned);
+      while (i !== -1 && i < at) {
+        if (s.charCodeAt(i + 1) === 0x6e) {
+          line += 1;
+          lineStart = i + 2;
+          i += 2;
+        } else if (s.charCodeAt(i + 1) === 0x75 && i + 6 <= s.length && isHexUnit(s.charCodeAt(i + 2))
+          && isHexUnit(s.charCodeAt(i + 3)) && isHexUnit(s.charCodeAt(i + 4)) && isHexUnit(s.charCodeAt(i + 5))) {
+          i += 6;
+        } else {
+          i += 1;
+        }
+        scanned = i;
+        i = s.indexOf('\\', i);
+      }
+      if (i === -1 || i >= at) scanned = Math.max(scanned, Math.min(at, i === -1 ? at : i));
+      return { line, column: Math.max(1, at - lineStart + 1) };
+    }
+    for (let i = s.indexOf('\n', scanned); i !== -1 && i < at; i = s.indexOf('\n', i + 1)) {
+      line += 1;
+      lineStart = i + 1;
+    }
+    scanned = at;
+    return { line, column: at - lineStart + 1 };
+  };
+}
+
+export function lineColumnAt(text, offset, target) {
+  return makeLineLocator(text, target)(offset);
+}
+
+export const SNIPPET_CONTEXT = 40;
+
+export function snippetAround(text, start, end) {
+  const s = asText(text);
+  const from = Math.max(0, start - SNIPPET_CONTEXT);
+  const to = Math.min(s.length, end + SNIPPET_CONTEXT);
+  const body = s.slice(from, to).split('\n').join(LINE_BREAK_LITERAL);
+  return (from > 0 ? '\u2026' : '') + body + (to < s.length ? '\u2026' : '');
+}
+
+// ---- history drop-down ----
+
+export function historyComboValues(current, history, limit) {
+  const max = Math.max(0, Math.min(10, Math.floor(Number(limit) || 0)));
+  const out = [];
+  const first = asText(current).trim();
+  if (first) out.push(first);
+  for (const item of Array.isArray(history) ? history : []) {
+    const value = asText(item);
+    if (value && !out.includes(value)) out.push(value);
+  }
+  return out.slice(0, max);
+}
+
+// ---- line and tab helpers ----
+
+export function countLines(text) {
+  const s = asText(text);
+  let n = 1;
+  for (let at = s.indexOf('\n'); at !== -1; at = s.indexOf('\n', at + 1)) n += 1;
+  return n;
+}
+
+// Caret offset of a line (from 1): its first character, or the line feed that ends it.
+export function lineCaretOffset(text, lineNumber, atEnd) {
+  const s = asText(text);
+  let start = 0;
+  for (let n = 1; n < lineNumber; n += 1) {
+    const at = s.indexOf('\n', start);
+    if (at === -1) return s.length;
+    start = at + 1;
+  }
+  if (!atEnd) return start;
+  const end = s.indexOf('\n', start);
+  return end === -1 ? s.length : end;
+}

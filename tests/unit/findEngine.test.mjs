@@ -1,0 +1,246 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  normalizeInputForTarget, getMatches, pickNextMatch, cursorAfterMatch, nextAcrossAllTabs, replacementFromMatch,
+  optionsSignature, planReplaceOne, replaceAllInCodeText, replaceAllInRawCode, replaceAllInRawCodeOneByOne,
+  replaceDocumentColorCodes, makeLineLocator, lineColumnAt, snippetAround, historyComboValues, splitsSurrogatePair,
+  lineCaretOffset, countLines,
+} from '../../app/src/findMenu/engine.js';
+import { rawCodeToVisibleText, makeRawCodePatch } from '../../app/src/rawCodeModel.js';
+
+const Y = '\u00ff';
+const spans = (list) => list.map((m) => [m.start, m.end, m.text]);
+
+test('input texts per target: escapes decode for the editor, stay literal for the code', () => {
+  const cases = [
+    ['a\\nb', 'editor', 'a\nb'],
+    ['a\\nb', 'code', 'a\\nb'],
+    ['a\r\nb\rc', 'editor', 'a\nb\nc'],
+    ['a\r\nb', 'code', 'a\\nb'],
+    ['\\u00e9\\u00C9', 'editor', '\u00e9\u00c9'],
+    ['\\ud83d', 'editor', '\ud83d'],
+    ['\\u12g4 \\', 'editor', '\\u12g4 \\'],
+    [`${Y}c1`, 'editor', `${Y}c1`],
+    ['\\u00e9', 'code', '\\u00e9'],
+  ];
+  for (const [input, target, want] of cases) assert.equal(normalizeInputForTarget(input, target), want, `${input} ${target}`);
+});
+
+test('\\n with the editor target finds literals and real line feeds; the code target only the literal', () => {
+  const raw = 'a\\nb\nc';
+  const editorHits = getMatches(rawCodeToVisibleText(raw), normalizeInputForTarget('\\n', 'editor'), {});
+  assert.deepEqual(spans(editorHits), [[1, 2, '\n'], [3, 4, '\n']]);
+  const codeHits = getMatches(raw, normalizeInputForTarget('\\n', 'code'), {});
+  assert.deepEqual(spans(codeHits), [[1, 3, '\\n']]);
+});
+
+test('literal matching: hits do not overlap; case folding keeps the true offsets', () => {
+  assert.deepEqual(spans(getMatches('aaaa', 'aa', { caseSensitive: true })), [[0, 2, 'aa'], [2, 4, 'aa']]);
+  assert.deepEqual(spans(getMatches('Abc aBC', 'abc', {})), [[0, 3, 'Abc'], [4, 7, 'aBC']]);
+  assert.deepEqual(getMatches('abc', '', {}), []);
+  // U+0130 lower-cases to two units: the hit after it is still reported at offsets 2..4
+  const text = '\u0130 AB';
+  const hits = getMatches(text, 'ab', {});
+  assert.deepEqual(spans(hits), [[2, 4, 'AB']]);
+  const plan = planReplaceOne({
+    text, matches: hits, match: hits[0], replacement: 'x', options: { target: 'code' }, computeMatches: () => [],
+  });
+  assert.equal(plan.newText, '\u0130 x');
+  // a pattern that matches the dotted capital itself covers exactly that character
+  assert.deepEqual(spans(getMatches('x\u0130y', '\u0130', {})), [[1, 2, '\u0130']]);
+});
+
+test('the Kelvin sign: a small k in literal mode, but not in wildcard mode', () => {
+  const text = 'K\u212a';
+  assert.deepEqual(spans(getMatches(text, 'k', {})), [[0, 1, 'K'], [1, 2, '\u212a']]);
+  assert.deepEqual(spans(getMatches(text, 'k', { wildcard: true })), [[0, 1, 'K']]);
+  assert.deepEqual(spans(getMatches(text, 'k', { wildcard: true, caseSensitive: true })), []);
+  // dotless i upper-cases to an ASCII I and so stays itself
+  assert.deepEqual(spans(getMatches('I\u0131', 'i', { wildcard: true })), [[0, 1, 'I']]);
+});
+
+test('wildcard: ? is one unit and a capture; replacement fills ? from the captures', () => {
+  const [hit] = getMatches('abc', 'a?c', { wildcard: true });
+  assert.deepEqual(hit.captures, ['b']);
+  assert.equal(replacementFromMatch(hit, '?-?', true), 'b-');
+  assert.equal(replacementFromMatch(hit, '?-?', false), '?-?');
+  assert.deepEqual(spans(getMatches('a\nc a?c', 'a?c', { wildcard: true, caseSensitive: true })), [[0, 3, 'a\nc'], [4, 7, 'a?c']]);
+  assert.deepEqual(spans(getMatches('xAbC', 'a?c', { wildcard: true })), [[1, 4, 'AbC']]);
+  // ? matches half of a pair
+  const emoji = 'a\u{1f600}b';
+  const hits = getMatches(emoji, 'a?', { wildcard: true });
+  assert.deepEqual(spans(hits), [[0, 2, 'a\ud83d']]);
+  assert.equal(splitsSurrogatePair(emoji, hits[0]), true);
+  assert.equal(splitsSurrogatePair(emoji, { start: 0, end: 3 }), false);
+});
+
+test('next hit: forwards from the cursor, backwards before it, wrapping only when asked', () => {
+  const hits = getMatches('ab ab ab', 'ab', {});
+  const cases = [
+    [0, {}, 0], [1, {}, 3], [7, {}, null], [7, { wrap: true }, 0],
+    [5, { backwards: true }, 3], [1, { backwards: true }, null], [1, { backwards: true, wrap: true }, 6],
+  ];
+  for (const [cursor, options, want] of cases) {
+    const found = pickNextMatch(hits, cursor, options);
+    assert.equal(found ? found.start : null, want, `${cursor} ${JSON.stringify(options)}`);
+  }
+  assert.equal(cursorAfterMatch(hits[1], false), 5);
+  assert.equal(cursorAfterMatch(hits[1], true), 3);
+  assert.equal(cursorAfterMatch(hits[1], false, true), 3);
+  assert.equal(cursorAfterMatch(hits[1], true, true), 5);
+});
+
+test('across tabs: the rest of the active document, the following ones, then wrap', () => {
+  const texts = ['x a', 'none', 'a b a', 'a'];
+  const of = (i) => getMatches(texts[i], 'a', {});
+  const at = (r) => (r ? [r.index, r.match.start] : null);
+  assert.deepEqual(at(nextAcrossAllTabs(4, 0, 0, {}, of)), [0, 2]);
+  assert.deepEqual(at(nextAcrossAllTabs(4, 0, 3, {}, of)), [2, 0]);
+  assert.deepEqual(at(nextAcrossAllTabs(4, 3, 1, {}, of)), null);
+  assert.deepEqual(at(nextAcrossAllTabs(4, 3, 1, { wrap: true }, of)), [0, 2]);
+  assert.deepEqual(at(nextAcrossAllTabs(4, 2, 0, { backwards: true }, of)), [0, 2]);
+  assert.deepEqual(at(nextAcrossAllTabs(4, 0, 0, { backwards: true, wrap: true }, of)), [3, 0]);
+  // only the active document holds hits: wrap comes back to its first
+  const single = (i) => (i === 1 ? getMatches('a a', 'a', {}) : []);
+  assert.deepEqual(at(nextAcrossAllTabs(3, 1, 3, { wrap: true }, single)), [1, 0]);
+});
+
+test('options signature: seven fields apart', () => {
+  const base = { target: 'editor', pattern: 'a', replacement: 'b' };
+  assert.equal(optionsSignature(base), ['editor', 'a', 'b', 'l', 'i', 'f', 's'].join('\u001f'));
+  assert.equal(optionsSignature({ ...base, target: 'code', wildcard: true, caseSensitive: true, backwards: true, allTabs: true }),
+    ['code', 'a', 'b', 'w', 'c', 'b', 'a'].join('\u001f'));
+});
+
+test('replace one: the next preview is the next old hit, shifted; the inserted text is not previewed', () => {
+  const text = 'aXa';
+  const compute = (t) => getMatches(t, 'a', { caseSensitive: true });
+  const matches = compute(text);
+  const plan = planReplaceOne({ text, matches, match: matches[0], replacement: 'aa', options: { target: 'code' }, computeMatches: compute });
+  assert.equal(plan.newText, 'aaXa');
+  assert.deepEqual([plan.next.start, plan.next.end], [3, 4]);
+  // last hit, wrap: the first hit of the new text before the replaced one
+  const last = planReplaceOne({ text, matches, match: matches[1], replacement: 'b', options: { target: 'code', wrap: true }, computeMatches: compute });
+  assert.deepEqual([last.newText, last.next.start], ['aXb', 0]);
+  const none = planReplaceOne({ text, matches, match: matches[1], replacement: 'b', options: { target: 'code' }, computeMatches: compute });
+  assert.equal(none.next, null);
+  // backwards: chosen in the new text before the replaced hit's start
+  const back = planReplaceOne({ text, matches, match: matches[1], replacement: '', options: { target: 'code', backwards: true }, computeMatches: compute });
+  assert.deepEqual([back.newText, back.next.start, back.deleted], ['aX', 0, true]);
+  // the code rule turns the real line feeds into literals; the next hit follows them
+  const withFeeds = 'a\nb a';
+  const feedHits = getMatches(withFeeds, 'a', {});
+  const fed = planReplaceOne({ text: withFeeds, matches: feedHits, match: feedHits[0], replacement: 'c', options: { target: 'code' }, computeMatches: compute });
+  assert.equal(fed.newText, 'c\\nb a');
+  assert.equal(fed.newText.slice(fed.next.start, fed.next.end), 'a');
+});
+
+test('replace all in code text: one pass, real line feeds become literals, split pairs left alone', () => {
+  assert.deepEqual(replaceAllInCodeText('a\nab', getMatches('a\nab', 'a', {}), 'x', false), { text: 'x\\nxb', replaced: 2, skipped: 0 });
+  const emoji = 'a\u{1f600}a\u{1f600}';
+  const hits = getMatches(emoji, '?', { wildcard: true });
+  const result = replaceAllInCodeText(emoji, hits, '-', true);
+  assert.equal(result.replaced, 2);
+  assert.equal(result.skipped, 4);
+  assert.equal(result.text, `-\u{1f600}-\u{1f600}`);
+});
+
+test('replace all in the raw code equals patching hit by hit from the last to the first', () => {
+  const fixed = [
+    [`ab ${Y}c1ab${Y}c2 ab`, 'ab', 'x'],
+    [`${Y}c1a b${Y}c2a`, 'a', ''],
+    [`${Y}c1a ${Y}c2a a`, 'a', `${Y}c3z`],
+    [`a${Y}c1 a`, 'a', 'bb'],
+    [`${Y}c1aa${Y}c2aa`, 'a', 'b'],
+    ['a\\na', '\n', ' '],
+    [`${Y}c1ab${Y}c0ab`, 'b', '\\nq'],
+  ];
+  for (const [raw, pattern, replacement] of fixed) {
+    const hits = getMatches(rawCodeToVisibleText(raw), normalizeInputForTarget(pattern, 'editor'), {});
+    const want = replaceAllInRawCodeOneByOne(raw, hits, normalizeInputForTarget(replacement, 'editor'), false);
+    assert.equal(replaceAllInRawCode(raw, hits, normalizeInputForTarget(replacement, 'editor'), false).rawCode, want, raw);
+  }
+  // random documents of colour codes, blanks, line breaks, escapes and a few letters
+  let seed = 7;
+  const rand = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const atoms = ['a', 'b', 'a', ' ', '\\n', `${Y}c1`, `${Y}c2`, `${Y}c0`, '\\u2060', Y, '\\', 'c', '\u00a0'];
+  const replacements = ['', 'x', 'a', ' ', `${Y}c3q`, `q${Y}c1`, '\n', `${Y}c2`, 'aa'];
+  for (let round = 0; round < 1500; round += 1) {
+    let raw = '';
+    const n = 1 + rand(14);
+    for (let i = 0; i < n; i += 1) raw += atoms[rand(atoms.length)];
+    const pattern = ['a', 'b', ' ', 'a b', 'ab', '\n', '?'][rand(7)];
+    const wildcard = pattern === '?' || rand(5) === 0;
+    const replacement = replacements[rand(replacements.length)];
+    const hits = getMatches(rawCodeToVisibleText(raw), pattern, { wildcard });
+    const want = replaceAllInRawCodeOneByOne(raw, hits, replacement, wildcard);
+    const got = replaceAllInRawCode(raw, hits, replacement, wildcard).rawCode;
+    assert.equal(got, want, JSON.stringify({ raw, pattern, replacement, wildcard }));
+  }
+});
+
+test('replace all in the raw code leaves a ? hit inside an emoji alone and counts it', () => {
+  const raw = `${Y}c1a\u{1f600}`;
+  const hits = getMatches(rawCodeToVisibleText(raw), '?', { wildcard: true });
+  const result = replaceAllInRawCode(raw, hits, '-', true);
+  assert.deepEqual([result.replaced, result.skipped], [1, 2]);
+  assert.equal(rawCodeToVisibleText(result.rawCode), `-\u{1f600}`);
+  // and a single patch of a whole hit is what one Replace does
+  assert.equal(makeRawCodePatch(raw, 0, 1, 'z').rawCode, `${Y}c1z\u{1f600}`);
+});
+
+test('colour conversion: whole codes, one pass for a swap, a trailing ÿc is no code', () => {
+  const raw = `x${Y}c1a${Y}c2b${Y}c1c${Y}c`;
+  assert.deepEqual(replaceDocumentColorCodes(raw, `${Y}c1`, `${Y}c2`, true), { rawCode: `x${Y}c2a${Y}c1b${Y}c2c${Y}c`, changed: 3 });
+  assert.deepEqual(replaceDocumentColorCodes(raw, `${Y}c1`, `${Y}c2`, false), { rawCode: `x${Y}c2a${Y}c2b${Y}c2c${Y}c`, changed: 2 });
+  // the uncoloured beginning keeps its default colour: only explicit codes change
+  assert.deepEqual(replaceDocumentColorCodes(`lead${Y}c0x`, `${Y}c0`, `${Y}cE`), { rawCode: `lead${Y}cEx`, changed: 1 });
+  assert.deepEqual(replaceDocumentColorCodes(`a${Y}c`, `${Y}c`, `${Y}c1`), { rawCode: `a${Y}c`, changed: 0 });
+  assert.equal(replaceDocumentColorCodes(`${Y}c3a`, `${Y}c1`, `${Y}c2`).changed, 0);
+  // ÿcÿc1: the first code eats the second ÿ, the scan goes on after it
+  assert.deepEqual(replaceDocumentColorCodes(`${Y}c${Y}c1`, `${Y}c${Y}`, `${Y}c5`), { rawCode: `${Y}c5c1`, changed: 1 });
+});
+
+test('line and column per target', () => {
+  const code = 'ab\\ncd\\u005cn\\nxy\nz';
+  const cases = [
+    [code, 0, 'code', 1, 1], [code, 4, 'code', 2, 1], [code, 7, 'code', 2, 4], [code, 15, 'code', 3, 1],
+    [code, 18, 'code', 3, 4], [code, 3, 'code', 2, 1],
+    ['ab\ncd\nef', 7, 'editor', 3, 2], ['ab\ncd', 2, 'editor', 1, 3], ['ab\ncd', 3, 'editor', 2, 1],
+  ];
+  for (const [text, offset, target, line, column] of cases) {
+    assert.deepEqual(lineColumnAt(text, offset, target), { line, column }, `${offset} ${target}`);
+  }
+  // the same hit on the third \n-separated line: line 3 as code, line 1 with real line feeds... in the code target
+  const literal = 'a\\nb\\nhit';
+  const real = 'a\nb\nhit';
+  assert.equal(lineColumnAt(literal, literal.indexOf('hit'), 'code').line, 3);
+  assert.equal(lineColumnAt(real, real.indexOf('hit'), 'code').line, 1);
+  // a locator asked in increasing order agrees with fresh answers, and may go back
+  const locate = makeLineLocator(code, 'code');
+  for (const offset of [0, 4, 7, 15, 18, 3]) assert.deepEqual(locate(offset), lineColumnAt(code, offset, 'code'));
+});
+
+test('snippet: 40 units either side, ellipses where clipped, line feeds as \\n', () => {
+  const text = `${'x'.repeat(50)}HIT\n${'y'.repeat(50)}`;
+  const start = 50;
+  const snippet = snippetAround(text, start, start + 3);
+  assert.equal(snippet, `\u2026${'x'.repeat(40)}HIT\\n${'y'.repeat(39)}\u2026`);
+  assert.equal(snippetAround('a\nHIT', 2, 5), 'a\\nHIT');
+});
+
+test('history drop-down: current text first, then the history without repeats, cut to the limit', () => {
+  assert.deepEqual(historyComboValues('  b ', ['a', 'b', 'c'], 10), ['b', 'a', 'c']);
+  assert.deepEqual(historyComboValues('', ['a', 'b', 'c'], 2), ['a', 'b']);
+  assert.deepEqual(historyComboValues('typed', ['a'], 0), []);
+});
+
+test('go-to-line offsets and line count', () => {
+  const text = 'one\ntwo\n';
+  assert.equal(countLines(text), 3);
+  const cases = [[1, false, 0], [1, true, 3], [2, false, 4], [2, true, 7], [3, false, 8], [3, true, 8]];
+  for (const [line, end, want] of cases) assert.equal(lineCaretOffset(text, line, end), want, `${line} ${end}`);
+});
