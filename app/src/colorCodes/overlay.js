@@ -1,0 +1,634 @@
+// The colour layer under the transparent editor control: it repeats the control's visible text as
+// coloured spans (one span per colour run).
+import * as ovRaw from '../rawCodeModel.js';
+import * as ovPalette from '../colorPalette.js';
+import * as ovColorText from '../colorText.js';
+import * as ovPrefs from '../preferences.js';
+import * as ovState from '../state.js';
+import * as ovLarge from '../largeTextMode.js';
+import * as ovViewport from '../largeEditorViewport.js';
+import * as ovPolicy from '../colorInputPolicy.js';
+import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, checkedOverlayHex, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
+
+// ---- state ----
+
+const ovState0 = () => ({
+  editor: null,
+  code: null,
+  wrap: null,
+  layer: null,
+  inner: null,
+  pendingRequest: null,
+  frame: 0,
+  fullTimer: 0,
+  lastPaint: { rawCode: '', mode: '', paletteKey: '', wrap: '', viewportKey: '' },
+  heldPointerOptions: null,
+  heldFinishReason: '',
+  compositionActive: false,
+  bandOn: false,
+  mirrored: new Map(),
+  lastFullDelay: 0,
+});
+const overlay = ovState0();
+
+function ovDispatch(name, detail) {
+  try {
+    window.dispatchEvent(new CustomEvent(name, { detail }));
+  } catch {
+    // listeners' failures are theirs
+  }
+}
+
+function ovDeveloperMode() {
+  return typeof document !== 'undefined' && document.documentElement.dataset.developerMode === 'true';
+}
+
+function ovDiag(key, value) {
+  if (!ovDeveloperMode()) return;
+  const root = document.documentElement;
+  const text = String(value);
+  if (root.dataset[key] !== text) root.dataset[key] = text;
+}
+
+function ovPreferences() {
+  try {
+    return ovPrefs.getPreferences() || {};
+  } catch {
+    return {};
+  }
+}
+
+function ovActivePalette() {
+  try {
+    return ovPalette.getActiveColorPalette(ovPreferences()) || [];
+  } catch {
+    return [];
+  }
+}
+
+function ovRawCode() {
+  try {
+    return String(ovState.state.rawCode ?? '');
+  } catch {
+    return '';
+  }
+}
+
+function ovPointerDragActive() {
+  try {
+    return Boolean(ovViewport.isLargeEditorPointerSelectionActive());
+  } catch {
+    return false;
+  }
+}
+
+function ovClearMeasurementCache() {
+  // glyph-box measurements of the pointer correction belong to the painted content
+  overlay.measureGeneration = (overlay.measureGeneration || 0) + 1;
+}
+
+function ovCancelFrame() {
+  if (overlay.frame) cancelAnimationFrame(overlay.frame);
+  overlay.frame = 0;
+}
+
+function ovCancelFullTimer() {
+  if (overlay.fullTimer) clearTimeout(overlay.fullTimer);
+  overlay.fullTimer = 0;
+}
+
+// ---- geometry ----
+
+export function syncOverlayMetrics() {
+  const { editor, inner } = overlay;
+  if (!editor || !inner) return;
+  const style = getComputedStyle(editor);
+  for (const name of OV_MIRRORED) {
+    const value = style.getPropertyValue(name);
+    if (value && overlay.mirrored.get(name) !== value) {
+      inner.style.setProperty(name, value);
+      overlay.mirrored.set(name, value);
+    }
+  }
+  const viewportActive = ovViewport.isLargeEditorViewportActive();
+  if (!viewportActive) {
+    const width = editor.clientWidth;
+    if (width > 0) {
+      const px = `${width}px`;
+      if (inner.style.width !== px) {
+        inner.style.width = px;
+        inner.style.minWidth = px;
+        inner.style.maxWidth = px;
+      }
+    }
+    const height = editor.clientHeight;
+    if (height > 0) {
+      const px = `${Math.max(height, editor.scrollHeight)}px`;
+      if (inner.style.minHeight !== px) inner.style.minHeight = px;
+    }
+  }
+  ovDiag('editorSurfaceMetrics', 'synced');
+  ovDiag('editorSurfaceWidthLock', editor.clientWidth > 0 ? 'client-width' : 'none');
+}
+
+function ovApplyTransform() {
+  const { editor, inner } = overlay;
+  const value = ovViewport.isLargeEditorViewportActive()
+    ? 'none'
+    : `translate(${-(Number(editor.scrollLeft) || 0)}px, ${-(Number(editor.scrollTop) || 0)}px)`;
+  if (inner.style.transform !== value) inner.style.transform = value;
+  ovClearMeasurementCache();
+}
+
+export function syncOverlayScroll() {
+  if (!overlay.inner || !overlay.editor) return;
+  if (ovPointerDragActive()) {
+    ovRememberPointerDeferred({ deferHeavy: false, preferFull: false, fullDelayMs: 90, policy: 'pointer-scroll-deferred' });
+    return;
+  }
+  syncOverlayMetrics();
+  ovApplyTransform();
+}
+
+export function syncOverlayTransformOnly() {
+  if (!overlay.inner || !overlay.editor) return;
+  ovApplyTransform();
+}
+
+// ---- painting ----
+
+function ovEmptyPaint() {
+  const span = document.createElement('span');
+  span.className = 'editor-color-text';
+  span.textContent = '\u00a0';
+  return span;
+}
+
+function ovColorSpan(text, hex) {
+  const span = document.createElement('span');
+  span.className = 'editor-color-text';
+  const checked = checkedOverlayHex(hex);
+  if (checked) span.style.color = checked;
+  span.textContent = text;
+  return span;
+}
+
+function ovSpacer(height) {
+  const div = document.createElement('div');
+  div.className = 'editor-color-viewport-spacer';
+  div.style.height = `${height}px`;
+  return div;
+}
+
+function ovRunSpans(model, resolve, fragment) {
+  const text = model.visibleText;
+  for (const run of model.colorRuns) {
+    fragment.appendChild(ovColorSpan(text.slice(run.visibleStart, run.visibleEnd), resolve(run.color)));
+  }
+}
+
+export function setZeroWidthPresentState(present) {
+  if (typeof document === 'undefined') return;
+  const value = present ? 'on' : 'off';
+  const root = document.documentElement;
+  if (root.dataset.zeroWidthPresent === value) return;
+  root.dataset.zeroWidthPresent = value;
+  ovDispatch('glsm-rendering-changed', { rendering: null, reason: 'zero-width-fallback-state' });
+}
+
+function ovUpdateZeroWidth(raw) {
+  let enabled = true;
+  try {
+    enabled = ovPolicy.getColorInputPolicy().zeroWidthFallbackEnabled !== false;
+  } catch {
+    enabled = true;
+  }
+  const present = enabled && (raw.indexOf('\u2060') !== -1 || raw.indexOf('\\u2060') !== -1);
+  setZeroWidthPresentState(present);
+}
+
+function ovLineHeight(editor) {
+  const style = getComputedStyle(editor);
+  const lh = parseFloat(style.lineHeight);
+  if (Number.isFinite(lh) && lh > 0) return lh;
+  const fs = parseFloat(style.fontSize);
+  return Math.max(1, (Number.isFinite(fs) ? fs : 16) * 1.45);
+}
+
+function ovLineStarts(visible) {
+  const starts = [0];
+  for (let i = visible.indexOf('\n'); i !== -1; i = visible.indexOf('\n', i + 1)) starts.push(i + 1);
+  return starts;
+}
+
+// Large documents: visible text and raw offsets without a parse of the whole document.
+function ovLargeDocumentView(raw) {
+  const analysis = ovLarge.getLargeTextModeAnalysis();
+  const plain = analysis.rawPlain && raw.indexOf('\u00ff') === -1 && raw.indexOf('\\') === -1;
+  if (plain) {
+    return { visible: raw, rawAt: (v) => v, colorAt: () => OV_DEFAULT_CODE };
+  }
+  const visible = ovRaw.rawCodeToVisibleText(raw);
+  return {
+    visible,
+    rawAt: (v, side) => ovRaw.rawOffsetAtVisibleOffset(raw, v, side),
+    colorAt: (rawOffset) => activeColorBeforeRawOffset(raw, rawOffset),
+  };
+}
+
+function ovWindowRuns(raw, docView, start, end, resolve, fragment) {
+  const rawStart = docView.rawAt(start, 'start');
+  const rawEnd = end >= docView.visible.length ? raw.length : docView.rawAt(end, 'end');
+  const inherited = docView.colorAt(rawStart);
+  const piece = raw.slice(rawStart, Math.max(rawStart, rawEnd));
+  const model = ovRaw.parseRawCode(inherited + piece);
+  ovRunSpans(model, resolve, fragment);
+  return `${inherited}|${piece}`;
+}
+
+function ovWriteRenderDiagnostics(info) {
+  if (!ovDeveloperMode()) return;
+  ovDiag('editorOverlayRenderMode', info.cached ? `${info.mode}-cached` : info.mode);
+  if (info.runCount !== undefined) ovDiag('editorOverlayRunCount', info.runCount);
+  ovDiag('editorOverlayRawLength', info.rawLength);
+  if (info.visibleLength !== undefined) ovDiag('editorOverlayVisibleLength', info.visibleLength);
+  if (info.hard !== undefined) ovDiag('editorOverlayHard', info.hard ? 'yes' : 'no');
+  ovDiag('editorOverlayPolicy', info.policy);
+  ovDiag('editorOverlayLastMs', info.ms.toFixed(1));
+  if (info.window) {
+    ovDiag('editorOverlayViewportStartLine', info.window.startLine + 1);
+    ovDiag('editorOverlayViewportEndLine', info.window.endLine + 1);
+    ovDiag('editorOverlayViewportFirstVisibleLine', info.window.firstVisibleLine + 1);
+  }
+  const editorText = String(overlay.editor.value ?? '').replace(/\r\n?/g, '\n');
+  let consistency;
+  if (ovViewport.isLargeEditorViewportActive()) {
+    consistency = 'viewport-window';
+  } else {
+    const layerText = overlay.inner.textContent === '\u00a0' ? '' : overlay.inner.textContent;
+    const visible = info.visibleText;
+    if (visible === undefined) consistency = 'viewport-partial';
+    else if (editorText === visible && layerText === visible) consistency = 'yes';
+    else if (info.mode === 'large-color-viewport' && editorText === visible) consistency = 'viewport-partial';
+    else consistency = 'no';
+  }
+  ovDiag('editorOverlayTextConsistency', consistency);
+  const width = overlay.inner.getBoundingClientRect().width - overlay.editor.clientWidth;
+  ovDiag('editorSurfaceWidthDelta', width.toFixed(2));
+}
+
+function ovSetViewportFlag(on) {
+  const value = on ? 'on' : 'off';
+  if (overlay.inner.dataset.viewportOverlay !== value) overlay.inner.dataset.viewportOverlay = value;
+}
+
+function ovStartFullTimer(delay, policy) {
+  ovCancelFullTimer();
+  overlay.lastFullDelay = delay;
+  overlay.fullTimer = setTimeout(() => {
+    overlay.fullTimer = 0;
+    renderOverlay({ deferHeavy: false, policy });
+  }, delay);
+  ovDiag('editorOverlayFullDelayMs', delay);
+}
+
+export function renderOverlay(options = {}) {
+  const { editor, inner } = overlay;
+  if (!overlay.layer || !editor || !inner) return;
+  const opts = {
+    deferHeavy: options.deferHeavy === true,
+    preferFull: options.preferFull === true,
+    fullDelayMs: ovDelay(options.fullDelayMs),
+    renderPolicy: options.renderPolicy || options.policy || '',
+  };
+  if (ovPointerDragActive()) {
+    ovRememberPointerDeferred({ ...opts, policy: opts.renderPolicy });
+    return;
+  }
+  const t0 = performance.now();
+  syncOverlayMetrics();
+  const wrap = editor.classList.contains('wrap-disabled') ? 'disabled' : 'enabled';
+  inner.classList.toggle('wrap-disabled', wrap === 'disabled');
+  inner.classList.toggle('wrap-enabled', wrap === 'enabled');
+  const raw = ovRaw.normalizeRawCode(ovRawCode());
+  const palette = ovActivePalette();
+  const paletteKey = overlayPaletteKey(palette);
+  const large = ovLarge.isLargeTextModeActive();
+  const resolve = makeOverlayColorResolver(palette);
+  const largeReason = large ? ovLarge.getLargeTextModeAnalysis().reason : '';
+
+  // editor-window mode: the viewport holds a window of lines; paint exactly that window
+  if (large && ovViewport.isLargeEditorViewportActive()) {
+    ovCancelFrame();
+    ovCancelFullTimer();
+    const win = ovViewport.getLargeEditorViewportWindow();
+    const docView = ovLargeDocumentView(raw);
+    const fragment = document.createDocumentFragment();
+    const signature = ovWindowRuns(raw, docView, win.start, win.end, resolve, fragment);
+    const next = {
+      rawCode: signature, mode: 'large-editor-window-color', paletteKey, wrap,
+      viewportKey: `${win.start}:${win.end}:${win.startLine}:${win.endLine}`,
+    };
+    const cached = isSameOverlayPaint(overlay.lastPaint, next);
+    if (!cached) {
+      if (!fragment.childNodes.length) fragment.appendChild(ovEmptyPaint());
+      inner.replaceChildren(fragment);
+      ovSetViewportFlag(true);
+      overlay.lastPaint = next;
+      ovClearMeasurementCache();
+    }
+    for (const prop of ['width', 'minWidth', 'maxWidth', 'minHeight']) {
+      if (inner.style[prop] !== '100%') inner.style[prop] = '100%';
+    }
+    if (inner.style.transform !== 'none') inner.style.transform = 'none';
+    ovUpdateZeroWidth(raw);
+    ovWriteRenderDiagnostics({
+      mode: next.mode, cached, rawLength: raw.length, policy: `large:${largeReason}:editor-window`, ms: performance.now() - t0,
+    });
+    return;
+  }
+
+  let mode;
+  let deferred = false;
+  let hard = false;
+  let model = null;
+  let win = null;
+  let docView = null;
+  if (large) {
+    ovUpdateZeroWidth(raw);
+    ovCancelFrame();
+    ovCancelFullTimer();
+    mode = 'large-color-viewport';
+    docView = ovLargeDocumentView(raw);
+    win = computeLargeColorViewportWindow({
+      lineStarts: ovLineStarts(docView.visible),
+      visibleLength: docView.visible.length,
+      scrollTop: editor.scrollTop,
+      lineHeight: ovLineHeight(editor),
+      clientHeight: editor.clientHeight,
+    });
+  } else {
+    model = ovRaw.parseRawCode(raw);
+    ovUpdateZeroWidth(raw);
+    const weight = overlayDocumentWeight(raw.length, model.colorRuns.length);
+    hard = weight.hard;
+    if (!opts.deferHeavy) {
+      ovCancelFrame();
+      ovCancelFullTimer();
+    }
+    const decision = decideOverlayPaintMode({ ...weight, deferHeavy: opts.deferHeavy, preferFull: opts.preferFull, large });
+    mode = decision.mode;
+    deferred = decision.deferred;
+  }
+  const next = { rawCode: raw, mode, paletteKey, wrap, viewportKey: win ? win.key : '' };
+  const cached = isSameOverlayPaint(overlay.lastPaint, next);
+  if (!cached) {
+    const fragment = document.createDocumentFragment();
+    if (mode === 'full') {
+      if (model.colorRuns.length) ovRunSpans(model, resolve, fragment);
+      else fragment.appendChild(ovEmptyPaint());
+    } else if (mode === 'lightweight-deferred') {
+      fragment.appendChild(model.visibleText ? ovColorSpan(model.visibleText, resolve(OV_DEFAULT_CODE)) : ovEmptyPaint());
+    } else if (!docView.visible) {
+      fragment.appendChild(ovEmptyPaint());
+    } else {
+      if (win.topSpacer > 0) fragment.appendChild(ovSpacer(win.topSpacer));
+      ovWindowRuns(raw, docView, win.visibleStart, win.visibleEnd, resolve, fragment);
+      if (win.bottomSpacer > 0) fragment.appendChild(ovSpacer(win.bottomSpacer));
+    }
+    inner.replaceChildren(fragment);
+    overlay.lastPaint = next;
+    ovClearMeasurementCache();
+  }
+  ovSetViewportFlag(mode === 'large-color-viewport');
+  if (mode === 'large-color-viewport' || mode === 'full') ovCancelFullTimer();
+  else ovStartFullTimer(hard ? HARD_OVERLAY_FULL_RENDER_IDLE_MS : opts.fullDelayMs, opts.renderPolicy);
+  let policy = opts.renderPolicy;
+  if (large) policy = `large:${largeReason}:color-viewport`;
+  else if (!policy) policy = hard ? 'hard' : deferred ? 'soft-heavy' : 'normal';
+  ovWriteRenderDiagnostics({
+    mode,
+    cached,
+    runCount: model ? model.colorRuns.length : undefined,
+    rawLength: raw.length,
+    visibleLength: model ? model.visibleLength : docView.visible.length,
+    visibleText: model ? model.visibleText : docView.visible,
+    hard,
+    policy,
+    ms: performance.now() - t0,
+    window: win,
+  });
+  syncOverlayScroll();
+}
+
+// ---- scheduling: at most one paint per animation frame ----
+
+export function scheduleOverlayRender(request = {}) {
+  if (!overlay.layer) return;
+  const options = overlayRequestOptions(request);
+  overlay.pendingRequest = overlay.pendingRequest ? mergeOverlayOptions(overlay.pendingRequest, options) : options;
+  if (overlay.frame) return;
+  overlay.frame = requestAnimationFrame(() => {
+    overlay.frame = 0;
+    const pending = overlay.pendingRequest || overlayRequestOptions({ reason: '' });
+    overlay.pendingRequest = null;
+    renderOverlay(pending);
+  });
+}
+
+export function invalidateOverlayPaintCache() {
+  overlay.lastPaint = { rawCode: '', mode: '', paletteKey: '', wrap: '', viewportKey: '' };
+}
+
+export function flushEditorColorOverlayNow(reason = 'external-force') {
+  if (!overlay.layer) return false;
+  overlay.pendingRequest = null;
+  ovCancelFrame();
+  ovCancelFullTimer();
+  invalidateOverlayPaintCache();
+  if (String(reason).includes('history')) {
+    overlay.compositionActive = false;
+    ovSetCompositionSurface(false);
+  }
+  renderOverlay({ deferHeavy: false, preferFull: true, fullDelayMs: 90, policy: `forced:${reason}` });
+  return true;
+}
+
+export function syncRecognizedColorCodes() {
+  try {
+    const codes = ovActivePalette().map((row) => row && row.code).filter(Boolean);
+    ovColorText.setRecognizedColorCodes(codes);
+  } catch {
+    // the default set stays
+  }
+}
+
+// ---- large-mode pointer drags: paints wait until the drag ends ----
+
+function ovRememberPointerDeferred(options) {
+  const held = overlay.heldPointerOptions;
+  overlay.heldPointerOptions = held ? mergeOverlayOptions(held, options, 'pointer-deferred') : mergeOverlayOptions({}, options, 'pointer-deferred');
+  ovDiag('editorOverlayPointerDeferred', overlay.heldPointerOptions.policy);
+}
+
+function ovFlushPointerDeferredOverlay(reason = 'pointer-release') {
+  if (ovPointerDragActive() || (!overlay.heldPointerOptions && !overlay.heldFinishReason)) return false;
+  const held = overlay.heldPointerOptions;
+  const finish = overlay.heldFinishReason;
+  overlay.heldPointerOptions = null;
+  overlay.heldFinishReason = '';
+  ovDiag('editorOverlayPointerDeferred', 'flush');
+  requestAnimationFrame(() => {
+    if (ovPointerDragActive()) {
+      overlay.heldPointerOptions = held;
+      overlay.heldFinishReason = finish;
+      return;
+    }
+    if (finish && overlay.bandOn) {
+      ovFinishCompositionSurface(`pointer-release:${finish}`);
+      return;
+    }
+    const options = held || {};
+    renderOverlay({ ...options, policy: options.policy || `pointer-release:${reason}` });
+  });
+  return true;
+}
+
+// ---- composition in large mode: the control's own glyphs show the text being composed ----
+// (until a finer band exists, the whole control is shown while it composes)
+
+function ovSetCompositionSurface(on) {
+  overlay.bandOn = on;
+  if (typeof document !== 'undefined' && document.body) document.body.classList.toggle('large-ime-direct-text', on);
+}
+
+function ovFinishCompositionSurface() {
+  if (!overlay.bandOn) return;
+  if (ovPointerDragActive()) {
+    overlay.heldFinishReason = overlay.heldFinishReason || 'composition';
+    return;
+  }
+  invalidateOverlayPaintCache();
+  renderOverlay({ deferHeavy: false, preferFull: false, policy: 'composition-commit' });
+  // the text control stays visible until the repainted layer is on screen
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    if (!overlay.compositionActive) ovSetCompositionSurface(false);
+  }));
+}
+
+// ---- set-up ----
+
+function ovOnViewSynced(event) {
+  const detail = event.detail || {};
+  if (detail.input === true && detail.source === 'editor') return;
+  if (detail.forceOverlay === true) {
+    flushEditorColorOverlayNow(`view-sync:${detail.reason || ''}`);
+    return;
+  }
+  scheduleOverlayRender({ reason: detail.reason || '', policy: 'view-synced' });
+}
+
+function ovInstallListeners() {
+  const { editor } = overlay;
+  editor.addEventListener('scroll', () => {
+    syncOverlayScroll();
+    if (ovLarge.isLargeTextModeActive()) scheduleOverlayRender({ reason: '대용량 viewport scroll' });
+  });
+  editor.addEventListener('input', () => {
+    if (overlay.bandOn) return;
+    scheduleOverlayRender({ reason: '편집창 입력', fullDelayMs: 90, policy: 'editor-input' });
+  });
+  editor.addEventListener('compositionstart', () => {
+    overlay.compositionActive = true;
+    if (ovLarge.isLargeTextModeActive()) {
+      ovSetCompositionSurface(true);
+      return;
+    }
+    overlay.pendingRequest = null;
+    ovCancelFrame();
+    renderOverlay({ deferHeavy: false, preferFull: false, policy: 'composition-start' });
+  });
+  editor.addEventListener('compositionend', () => {
+    overlay.compositionActive = false;
+    if (overlay.bandOn) {
+      // in case no commit event follows (nothing changed), end the visible control anyway
+      setTimeout(() => ovFinishCompositionSurface(), 160);
+    }
+  });
+  const observer = new MutationObserver(() => {
+    if (!overlay.bandOn) scheduleOverlayRender({ reason: '' });
+  });
+  observer.observe(editor, { attributes: true, attributeFilter: ['class', 'style'] });
+  window.addEventListener('glsm-document-view-synced', ovOnViewSynced);
+  window.addEventListener('glsm-editor-composition-sync', (event) => {
+    const reason = event.detail && event.detail.reason;
+    if (reason === 'composition-commit-sync') ovFinishCompositionSurface();
+    else if (!overlay.bandOn) scheduleOverlayRender({ reason: '편집창 입력', fullDelayMs: 90, policy: 'composition-input' });
+  });
+  window.addEventListener('glsm-editor-composition-force-end', () => {
+    overlay.compositionActive = false;
+    ovFinishCompositionSurface();
+  });
+  window.addEventListener('glsm-large-editor-pointer-selection-changed', (event) => {
+    if (!(event.detail && event.detail.active)) ovFlushPointerDeferredOverlay('pointer-release');
+  });
+  window.addEventListener('glsm-large-text-mode-changed', (event) => {
+    if (!(event.detail && event.detail.active === true)) ovFinishCompositionSurface();
+  });
+  window.addEventListener('glsm-large-editor-window-changed', () => {
+    invalidateOverlayPaintCache();
+    scheduleOverlayRender({ reason: '대용량 편집창 window 변경', preferFull: false, policy: 'large-editor-window' });
+  });
+  window.addEventListener('glsm-rendering-changed', () => {
+    invalidateOverlayPaintCache();
+    scheduleOverlayRender({ reason: 'rendering changed', preferFull: true, fullDelayMs: 90, policy: 'rendering-changed' });
+  });
+}
+
+function ovWarmUp() {
+  const paint = (policy) => renderOverlay({ deferHeavy: false, preferFull: true, policy });
+  paint('startup-warmup-immediate');
+  requestAnimationFrame(() => {
+    paint('startup-warmup-raf-1');
+    requestAnimationFrame(() => paint('startup-warmup-raf-2'));
+  });
+  setTimeout(() => paint('startup-warmup-timer-80'), 80);
+  setTimeout(() => paint('startup-warmup-timer-240'), 240);
+}
+
+export function ensureEditorColorLayer(options = {}) {
+  if (typeof document === 'undefined') return;
+  const editor = options.editorElement || overlay.editor || document.getElementById('editorText');
+  if (!editor || !editor.parentNode || overlay.layer) return;
+  overlay.editor = editor;
+  overlay.code = options.codeElement || document.getElementById('codeText');
+  const wrap = document.createElement('div');
+  wrap.className = 'editor-color-wrap';
+  editor.parentNode.insertBefore(wrap, editor);
+  wrap.appendChild(editor);
+  editor.classList.add('editor-color-source');
+  const layer = document.createElement('div');
+  layer.className = 'editor-color-layer';
+  layer.setAttribute('aria-hidden', 'true');
+  const inner = document.createElement('div');
+  inner.className = 'editor-color-layer-inner wrap-enabled';
+  inner.dataset.viewportOverlay = 'off';
+  layer.appendChild(inner);
+  wrap.appendChild(layer);
+  overlay.wrap = wrap;
+  overlay.layer = layer;
+  overlay.inner = inner;
+  ovInstallListeners();
+  ovWarmUp();
+}
+
+// For tests and diagnostics: the overlay's own bookkeeping.
+export function getOverlayDebugState() {
+  return {
+    lastPaint: { ...overlay.lastPaint },
+    framePending: Boolean(overlay.frame),
+    fullTimerPending: Boolean(overlay.fullTimer),
+    lastFullDelay: overlay.lastFullDelay,
+    bandOn: overlay.bandOn,
+  };
+}

@@ -1,0 +1,200 @@
+import * as statusBar from '../statusBar.js';
+import * as largeText from '../largeTextMode.js';
+import { COMPOSITION_CODE_SYNC_DELAY_MS, CODE_PANE_PAUSED_STATUS, CODE_PANE_PAUSED_STATUS_DETAIL } from './constants.js';
+import { views, dispatch, writeDiagnostic, activeDocId, rawCode, withSync, largeActive, focusWithoutScroll } from './viewState.js';
+import { setUpCompositionCommit, flushPendingCompositionCommit } from './composition.js';
+
+// ---------------------------------------------------------------------------
+// Code-view pause and deferred code update
+// ---------------------------------------------------------------------------
+
+export function pauseApplies() {
+  if (largeActive()) return true;
+  try {
+    return largeText.analyzeLargeTextMode(rawCode()).active;
+  } catch {
+    return largeActive();
+  }
+}
+
+export function isCodePaneDisplayPaused() {
+  return views.codePaused || pauseApplies();
+}
+
+function noticeText() {
+  const g = (n) => Number(n).toLocaleString('ko-KR');
+  return [
+    '대용량 모드에서는 입력 지연을 줄이기 위해 코드창 기능을 일시 중단합니다.',
+    '',
+    '대용량 모드가 해제되면 다시 표시합니다.',
+    '',
+    '문서 저장/편집은 정상처리 됩니다.',
+    '',
+    '대용량 모드에서는 일부 기능이 작동하지 않거나 불완전하게 작동할 수 있습니다.',
+    '',
+    '[대용량모드 진입 기준]',
+    `- 전체 문자 수 : ${g(largeText.LARGE_TEXT_RAW_LENGTH_LIMIT)}자 이상 (코드창 기준)`,
+    `- 실제 표시 문자 : ${g(largeText.LARGE_TEXT_VISIBLE_LENGTH_LIMIT)}자 이상 (색상코드 제외한 기준)`,
+    `- 줄 수 : ${g(largeText.LARGE_TEXT_LINE_COUNT_LIMIT)}행 이상`,
+  ].join('\n');
+}
+
+function codePane() {
+  if (!views.codeEl) return null;
+  return views.codeEl.closest('.code-pane') || views.codeEl.parentElement;
+}
+
+function ensurePauseNotice() {
+  const pane = codePane();
+  if (!pane) return null;
+  if (!views.pauseNotice) {
+    views.pauseNotice = document.createElement('div');
+    views.pauseNotice.className = 'code-pane-large-pause-notice';
+    views.pauseNotice.setAttribute('aria-hidden', 'true');
+    views.pauseNotice.hidden = true;
+    const text = document.createElement('div');
+    text.className = 'code-pane-large-pause-notice-text';
+    views.pauseNotice.appendChild(text);
+    pane.appendChild(views.pauseNotice);
+  }
+  return views.pauseNotice;
+}
+
+function showPauseStatus() {
+  try {
+    statusBar.setCodeStatusMessage(CODE_PANE_PAUSED_STATUS, { type: 'warning', detail: CODE_PANE_PAUSED_STATUS_DETAIL });
+  } catch {
+    // status bar not ready
+  }
+}
+
+// An edit the code view holds but the document has not recorded yet (a composition in the
+// code view) is committed before the view is emptied. The code view's value itself is no
+// guide here: at a load or a switch it still shows the previous text.
+function commitPendingCodeEdit() {
+  if (!views.codeEl) return;
+  if (views.pendingCompositionCommit && views.pendingCompositionCommit.source === 'code') {
+    flushPendingCompositionCommit();
+  } else if (views.composingElement === views.codeEl && views.compositionSnapshot) {
+    setUpCompositionCommit(views.codeEl, 'code', views.compositionSnapshot, false);
+    flushPendingCompositionCommit();
+  }
+}
+
+export function applyCodePanePauseState(paused, { showStatus = false } = {}) {
+  if (!views.codeEl) return;
+  const pane = codePane();
+  const changed = paused !== views.codePaused;
+  if (paused) {
+    if (changed) commitPendingCodeEdit();
+    if (pane) pane.classList.add('code-pane-pause-host', 'code-pane-large-paused');
+    views.codeEl.readOnly = true;
+    views.codeEl.setAttribute('aria-disabled', 'true');
+    const notice = ensurePauseNotice();
+    if (notice) {
+      const text = notice.firstChild;
+      const wanted = noticeText();
+      if (text.textContent !== wanted) text.textContent = wanted;
+      notice.hidden = false;
+    }
+    if (views.codeEl.value !== '') {
+      withSync(() => {
+        views.codeEl.value = '';
+      });
+    }
+    if (views.codeEl.scrollTop) views.codeEl.scrollTop = 0;
+    if (views.codeEl.scrollLeft) views.codeEl.scrollLeft = 0;
+    views.codePaused = true;
+    if (typeof document !== 'undefined' && document.activeElement === views.codeEl) focusWithoutScroll(views.editorEl);
+    if (changed || showStatus) showPauseStatus();
+  } else {
+    if (pane) {
+      pane.classList.add('code-pane-pause-host');
+      pane.classList.remove('code-pane-large-paused');
+    }
+    if (views.codeEl.readOnly) views.codeEl.readOnly = false;
+    if (views.codeEl.getAttribute('aria-disabled') !== 'false') views.codeEl.setAttribute('aria-disabled', 'false');
+    if (views.pauseNotice && !views.pauseNotice.hidden) views.pauseNotice.hidden = true;
+    views.codePaused = false;
+    if (changed) {
+      try {
+        statusBar.setCodeStatusMessage('준비됨', { type: 'info' });
+      } catch {
+        // status bar not ready
+      }
+    }
+  }
+  if (changed) dispatch('glsm-code-pane-pause-changed', { paused });
+  writeDiagnostic('codePanePaused', paused ? 'yes' : 'no');
+}
+
+export function refusePausedCodeView() {
+  showPauseStatus();
+  focusWithoutScroll(views.editorEl);
+}
+
+export function syncCodeFromDocument() {
+  if (!views.codeEl) return;
+  if (pauseApplies()) {
+    applyCodePanePauseState(true);
+    return;
+  }
+  applyCodePanePauseState(false);
+  const raw = rawCode();
+  if (views.codeEl.value !== raw) {
+    withSync(() => {
+      views.codeEl.value = raw;
+    });
+  }
+}
+
+export function updateCodePause() {
+  const wanted = pauseApplies();
+  if (wanted !== views.codePaused) {
+    if (wanted) applyCodePanePauseState(true);
+    else syncCodeFromDocument();
+  }
+}
+
+export function cancelDeferredCodeSync() {
+  if (views.deferredCodeTimer) clearTimeout(views.deferredCodeTimer);
+  views.deferredCodeTimer = 0;
+}
+
+function runDeferredCodeSync() {
+  views.deferredCodeTimer = 0;
+  syncCodeFromDocument();
+  dispatch('glsm-code-view-deferred-sync', { documentId: activeDocId() });
+}
+
+export function requestDeferredCodeSync() {
+  cancelDeferredCodeSync();
+  if (pauseApplies()) {
+    applyCodePanePauseState(true);
+    return;
+  }
+  views.deferredCodeTimer = setTimeout(runDeferredCodeSync, COMPOSITION_CODE_SYNC_DELAY_MS);
+}
+
+export function flushDeferredCodeSync() {
+  if (pauseApplies()) {
+    cancelDeferredCodeSync();
+    applyCodePanePauseState(true, { showStatus: true });
+    return false;
+  }
+  if (views.deferredCodeTimer) {
+    clearTimeout(views.deferredCodeTimer);
+    runDeferredCodeSync();
+    return true;
+  }
+  return false;
+}
+
+export function onLargeTextModeChanged(event) {
+  const active = Boolean(event.detail && event.detail.active);
+  if (active) {
+    applyCodePanePauseState(true, { showStatus: true });
+  } else {
+    syncCodeFromDocument();
+  }
+}

@@ -1,0 +1,86 @@
+import * as floatingWindow from '../floatingWindow.js';
+import { CODE_LABEL, EDITOR_LABEL, NAVIGATION_KEYS } from './constants.js';
+import { views, viewOf, statusMessage, setActiveView, callOnChange } from './viewState.js';
+import { pauseApplies, applyCodePanePauseState, refusePausedCodeView, flushDeferredCodeSync } from './codePause.js';
+import { endTypingGroup } from './undoSteps.js';
+import { refreshStatus } from './status.js';
+import { onCompositionStart, onCompositionEnd } from './composition.js';
+import { onBeforeInput, onCodeInput } from './input.js';
+import { codeLineBreak, onCodePaste } from './commands.js';
+
+// ---------------------------------------------------------------------------
+// Listeners
+// ---------------------------------------------------------------------------
+
+export function becomeActiveView(el, withStatus) {
+  const view = viewOf(el);
+  setActiveView(view);
+  if (withStatus) refreshStatus(view === 'code' ? CODE_LABEL : EDITOR_LABEL);
+}
+
+export function installCodeListeners() {
+  views.codeEl.addEventListener('focus', () => {
+    if (views.codePaused || pauseApplies()) {
+      if (!views.codePaused) applyCodePanePauseState(true);
+      refusePausedCodeView();
+      return;
+    }
+    flushDeferredCodeSync();
+    setActiveView('code');
+    try {
+      floatingWindow.setFloatingWindowInactive(true);
+    } catch {
+      // no tool window
+    }
+    refreshStatus(CODE_LABEL);
+  });
+  views.codeEl.addEventListener('blur', () => endTypingGroup());
+  views.codeEl.addEventListener('mousedown', (event) => {
+    if (views.codePaused) {
+      event.preventDefault();
+      refusePausedCodeView();
+      return;
+    }
+    endTypingGroup();
+    setActiveView('code');
+  });
+  views.codeEl.addEventListener('keydown', (event) => {
+    if (views.codePaused) {
+      event.preventDefault();
+      event.stopPropagation();
+      refusePausedCodeView();
+      return;
+    }
+    if (NAVIGATION_KEYS.has(event.key) || event.ctrlKey || event.metaKey || event.altKey) endTypingGroup();
+    if (event.defaultPrevented || event.isComposing) return;
+    if (event.key === 'Enter' && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      endTypingGroup();
+      codeLineBreak();
+    } else if (event.key === 'Tab' && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      endTypingGroup();
+      statusMessage('Tab 이동은 비활성화됨');
+    }
+  });
+  views.codeEl.addEventListener('beforeinput', onBeforeInput);
+  views.codeEl.addEventListener('input', onCodeInput);
+  views.codeEl.addEventListener('compositionstart', () => onCompositionStart(views.codeEl));
+  views.codeEl.addEventListener('compositionend', () => onCompositionEnd(views.codeEl));
+  views.codeEl.addEventListener('paste', onCodePaste);
+  const release = (withCallback) => {
+    if (views.codePaused) return;
+    becomeActiveView(views.codeEl, true);
+    if (withCallback) callOnChange('cursor', 'code');
+  };
+  views.codeEl.addEventListener('keyup', () => release(true));
+  views.codeEl.addEventListener('mouseup', () => {
+    if (views.codePaused) return;
+    endTypingGroup();
+    release(true);
+  });
+  views.codeEl.addEventListener('select', () => release(false));
+  views.codeEl.addEventListener('scroll', () => {
+    if (!views.codePaused) callOnChange('scroll', 'code');
+  });
+}

@@ -1,0 +1,122 @@
+import * as store from '../state.js';
+import * as largeText from '../largeTextMode.js';
+import { normalizeRawCode, buildCompositionRawCode } from './textMerge.js';
+import { views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, largeActive, colorInputOption } from './viewState.js';
+import { captureDocumentSnapshot } from './snapshots.js';
+import { syncCodeFromDocument } from './codePause.js';
+import { recordDocumentInputUndo } from './undoSteps.js';
+import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './projection.js';
+import { honourPointerIntent } from './editorPointer.js';
+
+// ---------------------------------------------------------------------------
+// Composition
+// ---------------------------------------------------------------------------
+
+export function isLargeEditorCompositionInProgress() {
+  return views.composingElement === views.editorEl && views.editorEl !== null && largeActive();
+}
+
+export function setNativeCompositionMode(on) {
+  views.nativeCompositionMode = on;
+  writeDiagnostic('editorCompositionSyncMode', on ? 'large-native-deferred' : 'normal');
+}
+
+export function setUpCompositionCommit(el, source, snap, withTimer) {
+  if (views.pendingCompositionCommit && views.pendingCompositionCommit.timer) clearTimeout(views.pendingCompositionCommit.timer);
+  views.compositionCommitCounter += 1;
+  const commit = { id: views.compositionCommitCounter, timer: 0, docId: activeDocId(), el, source, snap };
+  views.pendingCompositionCommit = commit;
+  if (withTimer) {
+    commit.timer = setTimeout(() => {
+      if (views.pendingCompositionCommit !== commit) return;
+      flushPendingCompositionCommit();
+      if (source === 'editor') setNativeCompositionMode(false);
+    }, 0);
+  }
+  return commit;
+}
+
+function clearComposingIfOwned(commit) {
+  if (views.composingElement === commit.el && views.compositionSnapshot === commit.snap) {
+    views.composingElement = null;
+    views.compositionSnapshot = null;
+  }
+}
+
+export function flushPendingCompositionCommit() {
+  const commit = views.pendingCompositionCommit;
+  if (!commit) return false;
+  if (commit.timer) clearTimeout(commit.timer);
+  views.pendingCompositionCommit = null;
+  if (!commit.snap || !commit.el || commit.docId !== activeDocId()) {
+    clearComposingIfOwned(commit);
+    beforeInputRecords.delete(commit.el);
+    return false;
+  }
+  if (commit.source === 'editor') {
+    const analysis = largeText.getLargeTextModeAnalysis();
+    const built = buildCompositionRawCode(commit.snap.rawCode, commit.snap.editorSelection, views.editorEl.value, {
+      large: largeActive(),
+      rawPlain: analysis.rawPlain,
+      newInputDefaultColor: colorInputOption(),
+      caret: readSelection(views.editorEl).end,
+    });
+    writeDiagnostic('editorCompositionCommitMode', built.builder);
+    if (built.rawCode !== rawCode()) {
+      store.setRawCode(built.rawCode, 'editor');
+      syncCodeFromDocument();
+      if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();
+      afterDocumentChanged('편집창 수정', { source: 'editor', inputType: 'insertCompositionText', data: '' });
+    }
+    dispatch('glsm-editor-composition-sync', { documentId: activeDocId(), reason: 'composition-commit-sync' });
+  }
+  if (rawCode() !== normalizeRawCode(commit.snap.rawCode)) {
+    recordDocumentInputUndo(commit.el, commit.source, commit.snap, rawCode(), 'insertCompositionText', '');
+  }
+  clearComposingIfOwned(commit);
+  if (commit.source === 'editor') {
+    setNativeCompositionMode(false);
+    views.liveCompositionRaw = null;
+    if (views.pointerIntent) honourPointerIntent('commit');
+  }
+  beforeInputRecords.delete(commit.el);
+  return true;
+}
+
+export function flushActiveEditorCompositionBeforeNavigation(reason = 'explicit-document-command') {
+  let ran = false;
+  if (views.pendingCompositionCommit && views.pendingCompositionCommit.source === 'editor') {
+    ran = flushPendingCompositionCommit();
+  } else if (views.composingElement === views.editorEl && views.editorEl && views.compositionSnapshot && largeActive()) {
+    setUpCompositionCommit(views.editorEl, 'editor', views.compositionSnapshot, false);
+    ran = flushPendingCompositionCommit();
+  }
+  if (ran) {
+    // a forced commit ends the composition as far as a following press is concerned
+    if (largeActive()) views.lastLargeCompositionEndAt = now();
+    dispatch('glsm-editor-composition-force-end', { documentId: activeDocId(), reason });
+  }
+  return ran;
+}
+
+export function onCompositionStart(el) {
+  if (views.pendingCompositionCommit) flushPendingCompositionCommit();
+  views.composingElement = el;
+  views.compositionSnapshot = captureDocumentSnapshot(viewOf(el));
+  if (el === views.editorEl && largeActive()) {
+    views.lastLargeCompositionEndAt = 0;
+    setNativeCompositionMode(true);
+  }
+}
+
+export function onCompositionEnd(el) {
+  if (el === views.editorEl && largeActive()) views.lastLargeCompositionEndAt = now();
+  if (!views.compositionSnapshot) {
+    if (views.composingElement === el) views.composingElement = null;
+    beforeInputRecords.delete(el);
+    return;
+  }
+  if (views.pendingCompositionCommit) flushPendingCompositionCommit();
+  if (!views.compositionSnapshot) return;
+  setUpCompositionCommit(el, viewOf(el), views.compositionSnapshot, true);
+}

@@ -1,0 +1,238 @@
+// Pointer presses and scrolling in the large-document editor: scroll guards, remembered user
+// scrolls and pointer intents.
+import * as viewport from '../largeEditorViewport.js';
+import { normalizeLineFeeds } from './textMerge.js';
+import { USER_SCROLL_BAR_WINDOW_MS, USER_SCROLL_VALID_MS, SCROLL_GUARD_MS, POINTER_INTENT_MAX_AGE_MS, editorScrollBarAt, shouldRecordPointerIntent, caretOffsetAtPoint, horizontalRevealTarget } from './pointerGuards.js';
+import { views, now, writeDiagnostic, activeDocId, readSelection, readScroll, setSelection, largeActive, setActiveView, callOnChange } from './viewState.js';
+import { endTypingGroup } from './undoSteps.js';
+import { isLargeEditorCompositionInProgress, flushActiveEditorCompositionBeforeNavigation } from './composition.js';
+import { measureEditorTextWidthForImeBand } from './measure.js';
+import { becomeActiveView } from './codeViewListeners.js';
+
+function editorWraps() {
+  return !(views.editorEl.classList.contains('wrap-disabled') || views.editorEl.getAttribute('wrap') === 'off');
+}
+
+function pointerSelectionActive() {
+  try {
+    return viewport.isLargeEditorPointerSelectionActive() === true;
+  } catch {
+    return false;
+  }
+}
+
+function setEditorScroll(top, left) {
+  if (!views.editorEl || pointerSelectionActive()) return false;
+  let moved = false;
+  try {
+    if (Math.abs(views.editorEl.scrollTop - top) >= 1) {
+      views.editorEl.scrollTop = top;
+      moved = true;
+    }
+    if (Math.abs(views.editorEl.scrollLeft - left) >= 1) {
+      views.editorEl.scrollLeft = left;
+      moved = true;
+    }
+  } catch {
+    return false;
+  }
+  if (moved) callOnChange('scroll', 'editor');
+  return moved;
+}
+
+export function openUserScrollWindow(ms) {
+  const t = now();
+  views.userScrollWindowUntil = Math.max(views.userScrollWindowUntil, t + ms);
+  views.lastUserScrollGestureAt = t;
+  // the user takes over the scroll position
+  views.scrollGuard = null;
+}
+
+function validRememberedScroll(docId, t) {
+  const r = views.rememberedUserScroll;
+  if (!r || r.docId !== docId || t - r.at > USER_SCROLL_VALID_MS) return null;
+  return r;
+}
+
+function editorScrollBarMetrics() {
+  const rect = views.editorEl.getBoundingClientRect();
+  const style = getComputedStyle(views.editorEl);
+  return {
+    rect,
+    clientWidth: views.editorEl.clientWidth,
+    clientHeight: views.editorEl.clientHeight,
+    offsetWidth: views.editorEl.offsetWidth,
+    offsetHeight: views.editorEl.offsetHeight,
+    scrollWidth: views.editorEl.scrollWidth,
+    scrollHeight: views.editorEl.scrollHeight,
+    border: {
+      left: parseFloat(style.borderLeftWidth) || 0,
+      right: parseFloat(style.borderRightWidth) || 0,
+      top: parseFloat(style.borderTopWidth) || 0,
+      bottom: parseFloat(style.borderBottomWidth) || 0,
+    },
+  };
+}
+
+function editorLineHeight(style) {
+  const lh = parseFloat(style.lineHeight);
+  if (Number.isFinite(lh) && lh > 0) return lh;
+  return 1.2 * (parseFloat(style.fontSize) || 16);
+}
+
+// Keeps the editor at a scroll position for a short time: at once, after the current task,
+// in the next frame and at every scroll event until it runs out or the user scrolls himself.
+function startScrollGuard(top, left) {
+  const guard = { docId: activeDocId(), top, left, startedAt: now(), until: now() + SCROLL_GUARD_MS };
+  views.scrollGuard = guard;
+  applyScrollGuard();
+  setTimeout(() => {
+    if (views.scrollGuard === guard) applyScrollGuard();
+  }, 0);
+  if (typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(() => {
+      if (views.scrollGuard === guard) applyScrollGuard();
+    });
+  }
+}
+
+function applyScrollGuard() {
+  const guard = views.scrollGuard;
+  if (!guard || !views.editorEl) return;
+  if (now() > guard.until || guard.docId !== activeDocId() || views.lastUserScrollGestureAt > guard.startedAt) {
+    views.scrollGuard = null;
+    return;
+  }
+  if (pointerSelectionActive()) {
+    views.scrollGuard = null;
+    return;
+  }
+  setEditorScroll(guard.top, guard.left);
+}
+
+function recordPointerIntent(event, scrollAtPress) {
+  const t = now();
+  const docId = activeDocId();
+  const remembered = validRememberedScroll(docId, t);
+  const keep = remembered ? { top: remembered.top, left: remembered.left } : scrollAtPress;
+  const rect = views.editorEl.getBoundingClientRect();
+  // the pointer event of the same press carries the fractional point the mouse event rounds
+  const fine = views.lastPointerDownPoint;
+  const precise = fine && Math.abs(fine.x - event.clientX) < 1 && Math.abs(fine.y - event.clientY) < 1;
+  views.pointerIntent = {
+    docId,
+    x: precise ? fine.x : event.clientX,
+    y: precise ? fine.y : event.clientY,
+    box: { left: rect.left + (views.editorEl.clientLeft || 0), top: rect.top + (views.editorEl.clientTop || 0) },
+    keep,
+    at: t,
+    remembered: Boolean(remembered),
+  };
+  writeDiagnostic('editorPointerIntent', remembered ? 'recorded-remembered-scroll' : 'recorded');
+  if (remembered) setEditorScroll(keep.top, keep.left);
+}
+
+// Puts the caret under the press point of the pending intent and holds the scroll position the
+// user had, after a composition commit rewrote the editor's value and selection.
+export function honourPointerIntent(trigger) {
+  const intent = views.pointerIntent;
+  views.pointerIntent = null;
+  if (!intent || !views.editorEl) return false;
+  if (intent.docId !== activeDocId() || now() - intent.at > POINTER_INTENT_MAX_AGE_MS || !largeActive()) return false;
+  if (pointerSelectionActive()) return false;
+  // a range the user dragged out since the press is his selection, not a click
+  const sel = readSelection(views.editorEl);
+  if (sel.start !== sel.end) return false;
+  if (!editorWraps()) {
+    try {
+      const style = getComputedStyle(views.editorEl);
+      const offset = caretOffsetAtPoint(normalizeLineFeeds(views.editorEl.value), intent.x, intent.y, {
+        boxLeft: intent.box.left,
+        boxTop: intent.box.top,
+        scrollTop: intent.keep.top,
+        scrollLeft: intent.keep.left,
+        paddingTop: parseFloat(style.paddingTop) || 0,
+        paddingLeft: parseFloat(style.paddingLeft) || 0,
+        lineHeight: editorLineHeight(style),
+      }, measureEditorTextWidthForImeBand);
+      if (sel.start !== offset) setSelection(views.editorEl, offset);
+    } catch {
+      // the control keeps the caret it placed itself
+    }
+  }
+  startScrollGuard(intent.keep.top, intent.keep.left);
+  writeDiagnostic('editorPointerIntent', `honoured-${trigger}`);
+  return true;
+}
+
+// After a press in a non-wrapping editor in large mode: keep the caret in sight horizontally.
+function revealEditorCaretHorizontally() {
+  if (!views.editorEl || pointerSelectionActive() || editorWraps()) return;
+  const value = views.editorEl.value;
+  const caret = readSelection(views.editorEl).end;
+  const lineStart = value.lastIndexOf('\n', caret - 1) + 1;
+  const padding = parseFloat(getComputedStyle(views.editorEl).paddingLeft) || 0;
+  const x = padding + measureEditorTextWidthForImeBand(value.slice(lineStart, caret));
+  const target = horizontalRevealTarget(x, views.editorEl.scrollLeft, views.editorEl.clientWidth);
+  if (target === null) return;
+  views.editorEl.scrollLeft = target;
+  callOnChange('scroll', 'editor');
+}
+
+export function onEditorMouseDown(event) {
+  const large = largeActive();
+  const commitPending = Boolean(views.pendingCompositionCommit && views.pendingCompositionCommit.source === 'editor');
+  const compositionRunning = Boolean(isLargeEditorCompositionInProgress() && views.compositionSnapshot);
+  // a new press replaces what an earlier one left behind
+  views.pointerIntent = null;
+  // the position the user saw, before the forced commit can move it
+  const scrollAtPress = readScroll(views.editorEl);
+  flushActiveEditorCompositionBeforeNavigation('pointer-down');
+  let bar = '';
+  try {
+    bar = editorScrollBarAt(event.clientX, event.clientY, editorScrollBarMetrics());
+  } catch {
+    bar = '';
+  }
+  if (bar) openUserScrollWindow(USER_SCROLL_BAR_WINDOW_MS);
+  const onContent = !bar && event.button === 0;
+  views.editorPress = { large, onContent, intent: false };
+  if (pointerSelectionActive()) {
+    views.pointerIntent = null;
+  } else if (shouldRecordPointerIntent({
+    large, onContent, pointerSelectionActive: false, commitPending, compositionRunning,
+    lastCompositionEndAt: views.lastLargeCompositionEndAt, at: now(),
+  })) {
+    recordPointerIntent(event, scrollAtPress);
+    views.editorPress.intent = true;
+  }
+  endTypingGroup();
+  setActiveView('editor');
+}
+
+export function onEditorMouseUp() {
+  endTypingGroup();
+  const press = views.editorPress;
+  views.editorPress = null;
+  if (largeActive()) {
+    if (pointerSelectionActive()) {
+      views.pointerIntent = null;
+    } else if (views.pointerIntent) {
+      if (!views.pendingCompositionCommit) honourPointerIntent('release');
+    } else if (press && press.onContent && !press.intent) {
+      revealEditorCaretHorizontally();
+    }
+  }
+  if (isLargeEditorCompositionInProgress()) return;
+  becomeActiveView(views.editorEl, true);
+  callOnChange('cursor', 'editor');
+}
+
+export function onEditorScroll() {
+  applyScrollGuard();
+  const t = now();
+  if (t <= views.userScrollWindowUntil) {
+    views.rememberedUserScroll = { docId: activeDocId(), top: views.editorEl.scrollTop, left: views.editorEl.scrollLeft, at: t };
+  }
+  callOnChange('scroll', 'editor');
+}

@@ -1,0 +1,126 @@
+import { rawCodeToVisibleText } from '../rawCodeModel.js';
+import * as store from '../state.js';
+import * as largeText from '../largeTextMode.js';
+import { normalizeRawCode, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
+import { views, beforeInputRecords, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
+import { captureDocumentSnapshot } from './snapshots.js';
+import { refusePausedCodeView, syncCodeFromDocument, cancelDeferredCodeSync, requestDeferredCodeSync, flushDeferredCodeSync } from './codePause.js';
+import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
+import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './projection.js';
+import { setNativeCompositionMode, flushPendingCompositionCommit } from './composition.js';
+
+// ---------------------------------------------------------------------------
+// Input handlers
+// ---------------------------------------------------------------------------
+
+export function onBeforeInput(event) {
+  const el = event.currentTarget;
+  const view = viewOf(el);
+  if (el === views.codeEl && views.codePaused) {
+    event.preventDefault();
+    refusePausedCodeView();
+    return;
+  }
+  const type = event.inputType || '';
+  if (type === 'historyUndo' || type === 'historyRedo') {
+    event.preventDefault();
+    event.stopPropagation();
+    flushPendingCompositionCommit();
+    endTypingGroup();
+    beforeInputRecords.delete(el);
+    dispatch('glsm-document-history-request', { command: type === 'historyRedo' ? 'redo' : 'undo', source: view });
+    return;
+  }
+  if (views.pendingCompositionCommit && views.pendingCompositionCommit.el === el) flushPendingCompositionCommit();
+  if (el === views.editorEl && largeActive() && (event.isComposing || type === 'insertCompositionText')) {
+    setNativeCompositionMode(true);
+    return;
+  }
+  if (el === views.codeEl) flushDeferredCodeSync();
+  beforeInputRecords.set(el, { snapshot: captureDocumentSnapshot(view), inputType: type, data: event.data ?? '' });
+}
+
+function takeBeforeInputRecord(el, event) {
+  const record = beforeInputRecords.get(el);
+  beforeInputRecords.delete(el);
+  const result = record
+    ? { ...record }
+    : { snapshot: captureDocumentSnapshot(viewOf(el)), inputType: event.inputType || '', data: event.data ?? '' };
+  if (!result.inputType) result.inputType = event.inputType || '';
+  if (!result.data) result.data = event.data ?? '';
+  return result;
+}
+
+export function onEditorInput(event) {
+  if (store.state.isSyncing) return;
+  const composing = Boolean(event.isComposing) || views.composingElement === views.editorEl;
+  const large = largeActive();
+  if (composing && large) {
+    beforeInputRecords.delete(views.editorEl);
+    setNativeCompositionMode(true);
+    return;
+  }
+  const record = takeBeforeInputRecord(views.editorEl, event);
+  const base = composing && views.compositionSnapshot ? views.compositionSnapshot : record.snapshot;
+  const previous = composing ? normalizeRawCode(base.rawCode) : rawCode();
+  const editorValue = views.editorEl.value;
+  const analysis = largeText.getLargeTextModeAnalysis();
+  const largePlain = large && analysis.rawPlain;
+  const merged = normalizeRawCode(mergeEditorVisibleTextIntoRawCode(previous, editorValue, {
+    inputType: record.inputType,
+    data: record.data,
+    beforeSelection: base.editorSelection,
+    newInputDefaultColor: colorInputOption(),
+    largePlain,
+    large,
+  }));
+  writeDiagnostic('editorRawPatchMode', views.lastMergePath);
+  if (!composing && merged !== previous) {
+    recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data, readSelection(views.editorEl));
+  }
+  store.setRawCode(merged, 'editor');
+  setActiveView('editor');
+  if (composing) {
+    views.liveCompositionRaw = merged;
+    requestDeferredCodeSync();
+  } else {
+    syncCodeFromDocument();
+  }
+  // the large-document fast paths keep the editor's text as it is by construction
+  if (!views.lastMergeKeptEditorText) syncEditorAfterCommandLiteralIfNeeded();
+  afterDocumentChanged('편집창 수정', {
+    source: 'editor', inputType: record.inputType, data: record.data, editorValue,
+  });
+  if (composing) dispatch('glsm-editor-composition-sync', { documentId: activeDocId(), reason: 'composition-input-sync' });
+}
+
+export function onCodeInput(event) {
+  if (store.state.isSyncing) return;
+  if (views.codePaused) {
+    withSync(() => {
+      views.codeEl.value = '';
+    });
+    refusePausedCodeView();
+    return;
+  }
+  if (views.deferredCodeTimer) cancelDeferredCodeSync();
+  const record = takeBeforeInputRecord(views.codeEl, event);
+  const composing = Boolean(event.isComposing) || views.composingElement === views.codeEl;
+  const value = views.codeEl.value;
+  const sel = readSelection(views.codeEl);
+  const rewritten = rewriteCodeLineFeeds(value, sel.end);
+  const previous = rawCode();
+  if (!composing && rewritten.text !== previous) {
+    recordDocumentInputUndo(views.codeEl, 'code', record.snapshot, rewritten.text, record.inputType, record.data);
+  }
+  store.setRawCode(rewritten.text, 'code');
+  setActiveView('code');
+  if (rewritten.text !== value && !composing) {
+    withSync(() => {
+      views.codeEl.value = rewritten.text;
+    });
+    setSelection(views.codeEl, rewritten.caret);
+  }
+  setEditorValue(rawCodeToVisibleText(rewritten.text));
+  afterDocumentChanged('코드창 수정', { source: 'code', inputType: record.inputType, data: record.data });
+}

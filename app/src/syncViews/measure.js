@@ -1,0 +1,45 @@
+import { views } from './viewState.js';
+
+// ---------------------------------------------------------------------------
+// Width of a text in the editor's font
+// ---------------------------------------------------------------------------
+
+const MEASURED_PROPERTIES = ['font-family', 'font-size', 'font-style', 'font-weight', 'font-stretch', 'letter-spacing',
+  'word-spacing', 'text-rendering', 'text-transform', 'tab-size', 'direction', 'unicode-bidi', 'font-kerning',
+  'font-variant-ligatures', 'font-feature-settings', 'font-variation-settings', '-webkit-font-smoothing'];
+
+export function measureEditorTextWidthForImeBand(text) {
+  const value = String(text ?? '');
+  if (!value) return 0;
+  let style = null;
+  try {
+    style = views.editorEl ? getComputedStyle(views.editorEl) : null;
+    if (style && typeof document !== 'undefined' && document.body) {
+      if (!views.measureEl) {
+        views.measureEl = document.createElement('span');
+        views.measureEl.setAttribute('aria-hidden', 'true');
+        views.measureEl.style.cssText = 'position:absolute;left:-100000px;top:0;visibility:hidden;display:inline-block;white-space:pre;line-height:normal;pointer-events:none;';
+        document.body.appendChild(views.measureEl);
+      }
+      const values = MEASURED_PROPERTIES.map((name) => style.getPropertyValue(name));
+      const key = values.join('|');
+      if (key !== views.measureStyleKey) {
+        MEASURED_PROPERTIES.forEach((name, i) => views.measureEl.style.setProperty(name, values[i]));
+        views.measureStyleKey = key;
+      }
+      views.measureEl.textContent = value;
+      const width = views.measureEl.getBoundingClientRect().width;
+      if (Number.isFinite(width)) return width;
+    }
+  } catch {
+    // fall back to the canvas
+  }
+  try {
+    if (!views.measureCanvas) views.measureCanvas = document.createElement('canvas');
+    const context = views.measureCanvas.getContext('2d');
+    context.font = style ? `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}` : '16px sans-serif';
+    return context.measureText(value.replace(/\t/g, '    ')).width;
+  } catch {
+    return value.length * 12;
+  }
+}

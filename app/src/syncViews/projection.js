@@ -1,0 +1,347 @@
+import { rawCodeToVisibleText, normalizeInitialDefaultColorToken } from '../rawCodeModel.js';
+import * as store from '../state.js';
+import * as preferences from '../preferences.js';
+import * as largeText from '../largeTextMode.js';
+import * as viewport from '../largeEditorViewport.js';
+import * as gutter from '../lineNumbers.js';
+import { normalizeLineFeeds, normalizeRawCode, clamp, diffSpan, rebaseCommandText, mapTypedOffsetToVisible } from './textMerge.js';
+import { views, dispatch, writeDiagnostic, controlOf, activeDocId, rawCode, readSelection, readScroll, setSelection, setEditorValue, statusMessage, setActiveView, callOnChange, focusWithoutScroll } from './viewState.js';
+import { captureDocumentSnapshot, snapshotWithRaw, saveActiveDocumentViewState } from './snapshots.js';
+import { syncCodeFromDocument, updateCodePause, cancelDeferredCodeSync } from './codePause.js';
+import { flushDocumentInputUndoState, clearDocumentInputUndoState, flushInputBeforeReprojection } from './undoSteps.js';
+import { refreshStatus } from './status.js';
+import { measureEditorTextWidthForImeBand } from './measure.js';
+
+// ---------------------------------------------------------------------------
+// Projection
+// ---------------------------------------------------------------------------
+
+function explicitDefaultEnabled(enabled) {
+  if (enabled !== undefined) return enabled === true;
+  try {
+    return preferences.getPreferences().codePaneExplicitDefaultColor === true;
+  } catch {
+    return false;
+  }
+}
+
+function mapOffsetThroughChange(offset, span, delta, afterLength) {
+  const value = Number(offset) || 0;
+  if (value < span.start) return value;
+  if (value >= span.beforeEnd) return clamp(value + delta, 0, afterLength);
+  return span.afterEnd;
+}
+
+function mapSelectionThroughChange(selection, span, delta, afterLength) {
+  if (!selection) return selection;
+  return {
+    ...selection,
+    start: mapOffsetThroughChange(selection.start, span, delta, afterLength),
+    end: mapOffsetThroughChange(selection.end, span, delta, afterLength),
+  };
+}
+
+function applyExplicitDefaultRepresentation(doc, enabled) {
+  if (!doc) return false;
+  const before = normalizeRawCode(doc.documentText);
+  const after = normalizeInitialDefaultColorToken(before, explicitDefaultEnabled(enabled));
+  if (after === before) return false;
+  const span = diffSpan(before, after);
+  const delta = after.length - before.length;
+  doc.documentText = after;
+  if (doc.selection && doc.selection.code) doc.selection.code = mapSelectionThroughChange(doc.selection.code, span, delta, after.length);
+  const pending = doc.pendingRestoreSelection;
+  if (pending && pending.codeSelection) {
+    pending.codeSelection = mapSelectionThroughChange(pending.codeSelection, span, delta, after.length);
+  }
+  if (pending && typeof pending.rawCode === 'string') {
+    pending.rawCode = after;
+    if ('text' in pending) pending.text = after;
+  }
+  return true;
+}
+
+function activeDocumentOrNull() {
+  try {
+    return store.getActiveDocument();
+  } catch {
+    return null;
+  }
+}
+
+export function normalizeOpenDocumentsExplicitDefaultRepresentation(enabled) {
+  let count = 0;
+  const docs = store.listDocuments();
+  for (const doc of docs) {
+    if (applyExplicitDefaultRepresentation(doc, enabled)) count += 1;
+  }
+  return count;
+}
+
+function updateGutter(options) {
+  try {
+    gutter.updateLineNumbers(options);
+  } catch {
+    // gutter not ready
+  }
+}
+
+function lineHeightOf(el, fallback) {
+  const style = getComputedStyle(el);
+  const lh = parseFloat(style.lineHeight);
+  return Number.isFinite(lh) && lh > 0 ? lh : fallback;
+}
+
+function revealEditorOffset(offset) {
+  const value = normalizeLineFeeds(views.editorEl.value);
+  const at = clamp(offset, 0, value.length);
+  const lineStart = value.lastIndexOf('\n', at - 1) + 1;
+  let line = 1;
+  for (let i = value.indexOf('\n'); i !== -1 && i < at; i = value.indexOf('\n', i + 1)) line += 1;
+  if (viewport.isLargeEditorViewportActive()) {
+    const lh = lineHeightOf(views.editorEl, 27);
+    views.editorEl.scrollTop = Math.max(0, (line - 1) * lh - Math.max(0, views.editorEl.clientHeight * 0.45));
+  } else {
+    gutter.scrollEditorToLine(line, 0.45);
+  }
+  if (views.editorEl.classList.contains('wrap-disabled') || views.editorEl.getAttribute('wrap') === 'off') {
+    const padding = parseFloat(getComputedStyle(views.editorEl).paddingLeft) || 0;
+    const x = padding + measureEditorTextWidthForImeBand(value.slice(lineStart, at));
+    views.editorEl.scrollLeft = Math.max(0, x - Math.max(0, views.editorEl.clientWidth * 0.45));
+  }
+}
+
+function revealCodeOffset(offset) {
+  const style = getComputedStyle(views.codeEl);
+  const mirror = document.createElement('div');
+  const wraps = !(views.codeEl.classList.contains('wrap-disabled') || views.codeEl.getAttribute('wrap') === 'off');
+  const copied = ['box-sizing', 'font-family', 'font-size', 'font-style', 'font-weight', 'letter-spacing', 'word-spacing',
+    'line-height', 'padding-top', 'padding-right', 'padding-bottom', 'padding-left', 'border-top-width',
+    'border-right-width', 'border-bottom-width', 'border-left-width', 'tab-size', 'text-transform', 'text-indent'];
+  for (const name of copied) mirror.style.setProperty(name, style.getPropertyValue(name));
+  mirror.style.position = 'absolute';
+  mirror.style.left = '-99999px';
+  mirror.style.top = '0';
+  mirror.style.visibility = 'hidden';
+  mirror.style.borderStyle = 'solid';
+  mirror.style.borderColor = 'transparent';
+  mirror.style.width = `${views.codeEl.clientWidth}px`;
+  mirror.style.whiteSpace = wraps ? 'pre-wrap' : 'pre';
+  mirror.style.overflowWrap = wraps ? (style.overflowWrap || 'break-word') : 'normal';
+  mirror.style.wordBreak = wraps ? style.wordBreak : 'normal';
+  const value = views.codeEl.value;
+  const at = clamp(offset, 0, value.length);
+  mirror.appendChild(document.createTextNode(value.slice(0, at)));
+  const marker = document.createElement('span');
+  marker.textContent = '\u200b';
+  mirror.appendChild(marker);
+  mirror.appendChild(document.createTextNode(value.slice(at, at + 1) || '\u200b'));
+  document.body.appendChild(mirror);
+  const x = marker.offsetLeft;
+  const y = marker.offsetTop;
+  mirror.remove();
+  const lh = lineHeightOf(views.codeEl, 20);
+  views.codeEl.scrollTop = Math.max(0, y - Math.max(0, (views.codeEl.clientHeight - lh) * 0.45));
+  views.codeEl.scrollLeft = Math.max(0, x - Math.max(0, views.codeEl.clientWidth * 0.45));
+}
+
+function restorePendingSelection() {
+  const doc = activeDocumentOrNull();
+  if (!doc || !doc.pendingRestoreSelection) return;
+  const pending = doc.pendingRestoreSelection;
+  doc.pendingRestoreSelection = null;
+  let view = pending.activeView === 'code' ? 'code' : 'editor';
+  if (view === 'code' && views.codePaused) view = 'editor';
+  const el = controlOf(view);
+  if (!el) return;
+  const selection = (view === 'code' ? pending.codeSelection : pending.editorSelection) || { start: 0, end: 0 };
+  focusWithoutScroll(el);
+  const length = String(el.value ?? '').length;
+  const start = clamp(selection.start, 0, length);
+  const end = clamp(selection.end, start, length);
+  setSelection(el, start, end);
+  setActiveView(view);
+  try {
+    if (view === 'code') revealCodeOffset(start);
+    else revealEditorOffset(start);
+  } catch {
+    // a control that refuses scrolling keeps its own
+  }
+}
+
+export function syncTextAreasFromState(message, options = {}) {
+  flushInputBeforeReprojection();
+  clearDocumentInputUndoState();
+  cancelDeferredCodeSync();
+  applyExplicitDefaultRepresentation(activeDocumentOrNull());
+  setEditorValue(rawCodeToVisibleText(rawCode()));
+  largeText.refreshLargeTextMode({ exact: true });
+  syncCodeFromDocument();
+  updateGutter({});
+  refreshStatus(message);
+  restorePendingSelection();
+  dispatch('glsm-document-view-synced', {
+    documentId: activeDocId(),
+    reason: message || 'sync',
+    input: false,
+    source: store.state.activeView === 'code' ? 'code' : 'editor',
+    inputType: '',
+    data: '',
+    forceOverlay: Boolean(options.forceOverlay),
+  });
+}
+
+export function applyDocumentTextAction(nextText, options = {}) {
+  let next = normalizeRawCode(nextText);
+  const label = options.label === undefined ? '문서 수정' : String(options.label ?? '');
+  if (next === rawCode()) {
+    if (label) statusMessage(`${label}: 변경 없음`);
+    return false;
+  }
+  const base = rawCode();
+  flushDocumentInputUndoState();
+  let snapshot = options.snapshot;
+  const committed = rawCode();
+  if (committed !== base) {
+    // the flush put pending input (a large-mode composition) into the raw code the command
+    // did not see: keep it, and start the command's step from it
+    const rebased = rebaseCommandText(base, committed, next);
+    if (rebased !== null) next = rebased;
+    if (snapshot && normalizeRawCode(snapshot.rawCode) === base) snapshot = { ...snapshot, rawCode: committed, text: committed };
+    if (next === committed) {
+      if (label) statusMessage(`${label}: 변경 없음`);
+      return false;
+    }
+  }
+  const source = (options.source === undefined ? store.state.activeView : options.source) === 'code' ? 'code' : 'editor';
+  const before = snapshot || captureDocumentSnapshot(source);
+  const after = snapshotWithRaw(source, next);
+  store.recordEditAction({
+    before,
+    after,
+    actionType: options.actionType || 'command',
+    activeView: source,
+    mergeKey: options.mergeKey ?? null,
+    merge: false,
+    selectionRestoreMode: options.selectionRestoreMode || 'preserve',
+  });
+  store.setRawCode(next, source, { dirty: options.dirty !== false });
+  syncTextAreasFromState(label, { source });
+  return true;
+}
+
+function restoreStoredViewState(doc) {
+  const selection = doc.selection || {};
+  const scroll = doc.scroll || {};
+  const apply = (el, sel, pos) => {
+    if (!el) return;
+    const length = String(el.value ?? '').length;
+    const start = clamp(sel ? sel.start : 0, 0, length);
+    setSelection(el, start, clamp(sel ? sel.end : 0, start, length));
+    try {
+      el.scrollTop = Number(pos && pos.top) || 0;
+      el.scrollLeft = Number(pos && pos.left) || 0;
+    } catch {
+      // keeps its own
+    }
+  };
+  apply(views.editorEl, selection.editor, scroll.editor);
+  if (!views.codePaused) apply(views.codeEl, selection.code, scroll.code);
+}
+
+export function activateDocumentInViews(id, message = '문서 탭 전환') {
+  flushInputBeforeReprojection();
+  clearDocumentInputUndoState();
+  saveActiveDocumentViewState();
+  if (!store.setActiveDocumentId(id)) return false;
+  cancelDeferredCodeSync();
+  const doc = activeDocumentOrNull();
+  applyExplicitDefaultRepresentation(doc);
+  setEditorValue(rawCodeToVisibleText(rawCode()));
+  largeText.refreshLargeTextMode({ exact: true });
+  syncCodeFromDocument();
+  updateGutter({});
+  if (doc) restoreStoredViewState(doc);
+  refreshStatus(message || '');
+  callOnChange('change', store.state.activeView === 'code' ? 'code' : 'editor');
+  dispatch('glsm-document-view-synced', {
+    documentId: activeDocId(),
+    reason: message || 'activate',
+    input: false,
+    source: store.state.activeView === 'code' ? 'code' : 'editor',
+    inputType: '',
+    data: '',
+    forceOverlay: false,
+  });
+  return true;
+}
+
+export function setDocumentContent(content, options = {}) {
+  flushInputBeforeReprojection();
+  clearDocumentInputUndoState();
+  const source = options.source || 'file';
+  store.resetDocument({
+    content: normalizeRawCode(content),
+    path: options.path ?? null,
+    dirty: options.dirty === true,
+    rendering: options.rendering,
+    renderingExplicit: options.renderingExplicit,
+  });
+  cancelDeferredCodeSync();
+  setEditorValue(rawCodeToVisibleText(rawCode()));
+  largeText.refreshLargeTextMode({ exact: true });
+  syncCodeFromDocument();
+  updateGutter({});
+  refreshStatus(source === 'file' ? '파일 열기 완료' : '문서 갱신');
+  callOnChange('change', source);
+  dispatch('glsm-document-view-synced', {
+    documentId: activeDocId(),
+    reason: source,
+    input: false,
+    source: 'editor',
+    inputType: '',
+    data: '',
+    forceOverlay: false,
+  });
+}
+
+// After a typed change in either view, or a composition commit.
+export function afterDocumentChanged(message, { source, inputType = '', data = '', editorValue } = {}) {
+  largeText.refreshLargeTextMode({
+    input: true,
+    editorValue: editorValue === undefined ? (views.editorEl ? views.editorEl.value : '') : editorValue,
+    inputType,
+    data,
+  });
+  updateCodePause();
+  if (source !== 'editor') updateGutter({ input: true, inputType, data });
+  refreshStatus(message, { input: true, inputType, data });
+  callOnChange('change', store.state.activeView === 'code' ? 'code' : 'editor');
+  dispatch('glsm-document-view-synced', {
+    documentId: activeDocId(),
+    reason: message,
+    input: true,
+    source,
+    inputType: inputType || '',
+    data: data || '',
+    forceOverlay: false,
+  });
+}
+
+// When the editor shows text that is not the visible text of the raw code (a typed colour
+// code, \n or \uXXXX), show the visible text and keep the caret where the user typed.
+export function syncEditorAfterCommandLiteralIfNeeded(visibleKnown) {
+  if (!views.editorEl) return;
+  const current = views.editorEl.value;
+  const visible = visibleKnown === undefined ? rawCodeToVisibleText(rawCode()) : visibleKnown;
+  if (normalizeLineFeeds(current) === visible) return;
+  const sel = readSelection(views.editorEl);
+  const start = mapTypedOffsetToVisible(current, sel.start);
+  const end = Math.max(start, mapTypedOffsetToVisible(current, sel.end));
+  const scroll = readScroll(views.editorEl);
+  setEditorValue(visible);
+  setSelection(views.editorEl, start, end);
+  views.editorEl.scrollTop = scroll.top;
+  views.editorEl.scrollLeft = scroll.left;
+  writeDiagnostic('editorRawPatchMode', 'literal-reprojected');
+}

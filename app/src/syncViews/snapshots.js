@@ -1,0 +1,67 @@
+import * as store from '../state.js';
+import { views, rawCode, readSelection, readScroll, focusWithoutScroll } from './viewState.js';
+
+// ---------------------------------------------------------------------------
+// Snapshots and view state
+// ---------------------------------------------------------------------------
+
+export function captureDocumentSnapshot(activeView) {
+  const view = (activeView === undefined ? store.state.activeView : activeView) === 'code' ? 'code' : 'editor';
+  const raw = rawCode();
+  return {
+    rawCode: raw,
+    text: raw,
+    activeView: view,
+    codeSelection: readSelection(views.codeEl),
+    editorSelection: readSelection(views.editorEl),
+    codeScroll: readScroll(views.codeEl),
+    editorScroll: readScroll(views.editorEl),
+  };
+}
+
+export function snapshotWithRaw(view, raw) {
+  const snap = captureDocumentSnapshot(view);
+  snap.rawCode = raw;
+  snap.text = raw;
+  return snap;
+}
+
+export function saveActiveDocumentViewState() {
+  let doc;
+  try {
+    doc = store.getActiveDocument();
+  } catch {
+    return;
+  }
+  if (!doc) return;
+  doc.selection = {
+    code: views.codePaused ? (doc.selection?.code ?? null) : readSelection(views.codeEl),
+    editor: readSelection(views.editorEl),
+  };
+  doc.scroll = {
+    code: views.codePaused ? (doc.scroll?.code ?? { top: 0, left: 0 }) : readScroll(views.codeEl),
+    editor: readScroll(views.editorEl),
+  };
+}
+
+export function getEditorTextArea() {
+  return views.editorEl;
+}
+
+export function getCodeTextArea() {
+  return views.codeEl;
+}
+
+export function getActiveTextArea() {
+  if (typeof document !== 'undefined') {
+    const active = document.activeElement;
+    if (active && active === views.codeEl) return views.codeEl;
+    if (active && active === views.editorEl) return views.editorEl;
+  }
+  return store.state.activeView === 'code' ? views.codeEl : views.editorEl;
+}
+
+export function focusActiveDocumentTextArea() {
+  const target = store.state.activeView === 'code' && !views.codePaused ? views.codeEl : views.editorEl;
+  focusWithoutScroll(target);
+}

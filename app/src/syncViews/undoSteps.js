@@ -1,0 +1,168 @@
+import * as store from '../state.js';
+import { TYPING_GROUP_IDLE_MS, LARGE_DEFERRED_UNDO_IDLE_MS } from './constants.js';
+import { normalizeRawCode, classifyInput } from './textMerge.js';
+import { views, beforeInputRecords, now, writeDiagnostic, activeDocId, rawCode, readSelection, largeActive } from './viewState.js';
+import { snapshotWithRaw } from './snapshots.js';
+import { flushPendingCompositionCommit, flushActiveEditorCompositionBeforeNavigation } from './composition.js';
+
+// ---------------------------------------------------------------------------
+// Typing groups and undo steps
+// ---------------------------------------------------------------------------
+
+export function endTypingGroup() {
+  if (views.typingGroupTimer) clearTimeout(views.typingGroupTimer);
+  views.typingGroupTimer = 0;
+  views.typingGroup = null;
+}
+
+function selectionsMeet(afterSelection, beforeSelection) {
+  return Boolean(afterSelection && beforeSelection)
+    && afterSelection.start === afterSelection.end
+    && beforeSelection.start === beforeSelection.end
+    && afterSelection.start === beforeSelection.start;
+}
+
+function snapshotSelection(snapshot, view) {
+  if (!snapshot) return null;
+  return view === 'code' ? snapshot.codeSelection : snapshot.editorSelection;
+}
+
+function recordPendingLargeDeferredStep() {
+  if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
+  views.largeDeferredTimer = 0;
+  const group = views.largeDeferredUndoGroup;
+  views.largeDeferredUndoGroup = null;
+  if (!group) return false;
+  if (group.docId !== activeDocId()) return false;
+  if (group.afterRawCode === normalizeRawCode(group.startSnapshot.rawCode)) return false;
+  const after = snapshotWithRaw(group.source, group.afterRawCode);
+  if (group.source === 'editor') after.editorSelection = { ...group.afterSelection };
+  else after.codeSelection = { ...group.afterSelection };
+  store.recordEditAction({
+    before: group.startSnapshot,
+    after,
+    actionType: 'typing',
+    activeView: group.source,
+    mergeKey: group.mergeKey,
+    merge: false,
+    selectionRestoreMode: group.selectionRestoreMode,
+    storageMode: 'delta',
+  });
+  writeDiagnostic('editorUndoMode', 'large-deferred-recorded');
+  return true;
+}
+
+function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSelection) {
+  const docId = activeDocId();
+  const t = now();
+  const group = views.largeDeferredUndoGroup;
+  const continuing = group && group.docId === docId && group.el === el && group.source === view
+    && t - group.lastAt <= TYPING_GROUP_IDLE_MS
+    && selectionsMeet(group.afterSelection, snapshotSelection(before, view));
+  if (!continuing) {
+    recordPendingLargeDeferredStep();
+    views.largeDeferredUndoGroup = {
+      docId,
+      el,
+      source: view,
+      startSnapshot: before,
+      mergeKey: `typing:${docId}:${view}:large-deferred`,
+    };
+  }
+  const current = views.largeDeferredUndoGroup;
+  current.afterRawCode = newRaw;
+  current.afterSelection = afterSelection || readSelection(el);
+  current.lastAt = t;
+  current.selectionRestoreMode = restoreMode;
+  if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
+  views.largeDeferredTimer = setTimeout(recordPendingLargeDeferredStep, LARGE_DEFERRED_UNDO_IDLE_MS);
+  writeDiagnostic('editorUndoMode', 'large-deferred-queued');
+}
+
+export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection) {
+  const kind = classifyInput(inputType, data);
+  if (view === 'editor' && largeActive() && kind.typingLike && !kind.boundary) {
+    endTypingGroup();
+    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection);
+    return;
+  }
+  const after = snapshotWithRaw(view, newRaw);
+  recordPendingLargeDeferredStep();
+  if (kind.boundary) {
+    endTypingGroup();
+    store.recordEditAction({
+      before, after, actionType: kind.actionType, activeView: view, mergeKey: null, merge: false,
+      selectionRestoreMode: kind.restoreMode,
+    });
+    writeDiagnostic('editorUndoMode', `boundary:${kind.actionType}`);
+    return;
+  }
+  const docId = activeDocId();
+  const t = now();
+  const group = views.typingGroup;
+  const continuing = group && group.docId === docId && group.el === el && group.source === view
+    && t - group.lastAt <= TYPING_GROUP_IDLE_MS
+    && selectionsMeet(group.afterSelection, snapshotSelection(before, view));
+  const mergeKey = `typing:${docId}:${view}`;
+  store.recordEditAction({
+    before: continuing ? group.startSnapshot : before,
+    after,
+    actionType: 'typing',
+    activeView: view,
+    mergeKey,
+    merge: Boolean(continuing),
+    selectionRestoreMode: kind.restoreMode,
+  });
+  if (!continuing) {
+    views.typingGroup = { docId, el, source: view, startSnapshot: before, mergeKey };
+  }
+  views.typingGroup.lastAt = t;
+  views.typingGroup.afterSelection = readSelection(el);
+  if (views.typingGroupTimer) clearTimeout(views.typingGroupTimer);
+  views.typingGroupTimer = setTimeout(endTypingGroup, TYPING_GROUP_IDLE_MS);
+  writeDiagnostic('editorUndoMode', continuing ? 'typing-merge' : 'typing-new');
+}
+
+// Pending typing and composition steps are recorded before anything else changes the document.
+export function flushDocumentInputUndoState() {
+  const forced = flushActiveEditorCompositionBeforeNavigation('explicit-document-command');
+  if (!forced && views.pendingCompositionCommit) flushPendingCompositionCommit();
+  recordPendingLargeDeferredStep();
+}
+
+export function clearDocumentInputUndoState() {
+  endTypingGroup();
+  if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
+  views.largeDeferredTimer = 0;
+  views.largeDeferredUndoGroup = null;
+  if (views.pendingCompositionCommit && views.pendingCompositionCommit.timer) clearTimeout(views.pendingCompositionCommit.timer);
+  views.pendingCompositionCommit = null;
+  beforeInputRecords.clear();
+  views.composingElement = null;
+  views.compositionSnapshot = null;
+  views.nativeCompositionMode = false;
+  writeDiagnostic('editorCompositionSyncMode', 'normal');
+  if (views.pendingStatusTimer) clearTimeout(views.pendingStatusTimer);
+  views.pendingStatusTimer = 0;
+  views.pointerIntent = null;
+  views.scrollGuard = null;
+  views.rememberedUserScroll = null;
+}
+
+// Before a switch or re-projection: keep what was typed. A composition is committed only while
+// the raw code is still the one the input layer left (nobody replaced it meanwhile), so that a
+// commit never overwrites another change with the control's old text.
+export function flushInputBeforeReprojection() {
+  const raw = rawCode();
+  const docId = activeDocId();
+  const commit = views.pendingCompositionCommit;
+  if (commit) {
+    const intact = commit.docId === docId && (commit.source === 'code'
+      || (largeActive() ? normalizeRawCode(commit.snap.rawCode) === raw : views.liveCompositionRaw === raw));
+    if (intact) flushPendingCompositionCommit();
+  } else if (views.composingElement === views.editorEl && views.editorEl && views.compositionSnapshot && largeActive()
+    && normalizeRawCode(views.compositionSnapshot.rawCode) === raw) {
+    flushActiveEditorCompositionBeforeNavigation('explicit-document-command');
+  }
+  recordPendingLargeDeferredStep();
+}

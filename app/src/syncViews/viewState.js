@@ -1,0 +1,185 @@
+import * as store from '../state.js';
+import * as statusBar from '../statusBar.js';
+import * as largeText from '../largeTextMode.js';
+import { getColorInputPolicy } from '../colorInputPolicy.js';
+import { clamp } from './textMerge.js';
+
+// What the two views hold between events: their elements, pending typing and composition steps,
+// pointer and scroll guards, the code view's pause and the measuring element. One record, so that
+// every part of the module reads and writes the same state.
+export const views = {
+  lastMergePath: '',
+  // true when the last merge's result shows exactly the editor's text (no re-projection needed)
+  lastMergeKeptEditorText: false,
+  codeEl: null,
+  editorEl: null,
+  onChangeCallback: null,
+  initialized: false,
+  typingGroup: null,
+  typingGroupTimer: 0,
+  largeDeferredUndoGroup: null,
+  largeDeferredTimer: 0,
+  composingElement: null,
+  compositionSnapshot: null,
+  pendingCompositionCommit: null,
+  compositionCommitCounter: 0,
+  nativeCompositionMode: false,
+  lastLargeCompositionEndAt: 0,
+  userScrollWindowUntil: 0,
+  lastUserScrollGestureAt: 0,
+  rememberedUserScroll: null,
+  pointerIntent: null,
+  editorPress: null,
+  lastPointerDownPoint: null,
+  scrollGuard: null,
+  codePaused: false,
+  pauseNotice: null,
+  deferredCodeTimer: 0,
+  lastLargeStatusAt: 0,
+  pendingStatusTimer: 0,
+  measureEl: null,
+  measureStyleKey: '',
+  measureCanvas: null,
+  liveCompositionRaw: null,
+};
+
+// Input records taken before each native input, by control.
+export const beforeInputRecords = new Map();
+
+// ---------------------------------------------------------------------------
+// Small page helpers
+// ---------------------------------------------------------------------------
+
+export function now() {
+  return typeof performance !== 'undefined' ? performance.now() : Date.now();
+}
+
+export function dispatch(name, detail) {
+  try {
+    window.dispatchEvent(new CustomEvent(name, { detail }));
+  } catch {
+    // a failing listener must not break the edit
+  }
+}
+
+function isDeveloperMode() {
+  return typeof document !== 'undefined' && document.documentElement?.dataset.developerMode === 'true';
+}
+
+export function writeDiagnostic(key, value) {
+  if (!isDeveloperMode()) return;
+  const root = document.documentElement;
+  const text = String(value);
+  if (root.dataset[key] !== text) root.dataset[key] = text;
+}
+
+export function viewOf(el) {
+  return el && el === views.codeEl ? 'code' : 'editor';
+}
+
+export function controlOf(view) {
+  return view === 'code' ? views.codeEl : views.editorEl;
+}
+
+export function activeDocId() {
+  try {
+    return store.getActiveDocument().id;
+  } catch {
+    return store.state?.activeDocumentId ?? null;
+  }
+}
+
+export function rawCode() {
+  return String(store.state.rawCode ?? '');
+}
+
+export function readSelection(el) {
+  if (!el) return { start: 0, end: 0 };
+  try {
+    const start = Number(el.selectionStart) || 0;
+    const end = Number(el.selectionEnd) || 0;
+    return { start: Math.min(start, end), end: Math.max(start, end) };
+  } catch {
+    return { start: 0, end: 0 };
+  }
+}
+
+export function readScroll(el) {
+  if (!el) return { top: 0, left: 0 };
+  return { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 };
+}
+
+export function setSelection(el, start, end = start) {
+  if (!el) return;
+  try {
+    const length = String(el.value ?? '').length;
+    const s = clamp(start, 0, length);
+    el.setSelectionRange(s, clamp(end, s, length));
+  } catch {
+    // the control keeps its own selection
+  }
+}
+
+export function withSync(fn) {
+  const was = store.state.isSyncing;
+  store.state.isSyncing = true;
+  try {
+    return fn();
+  } finally {
+    store.state.isSyncing = was;
+  }
+}
+
+export function setEditorValue(text) {
+  if (!views.editorEl) return;
+  withSync(() => {
+    if (views.editorEl.value !== text) views.editorEl.value = text;
+  });
+}
+
+export function largeActive() {
+  return largeText.isLargeTextModeActive();
+}
+
+export function colorInputOption() {
+  try {
+    return getColorInputPolicy().newInputDefaultColor === true;
+  } catch {
+    return false;
+  }
+}
+
+export function statusMessage(text, options) {
+  try {
+    statusBar.setStatusMessage(text, options);
+  } catch {
+    // status bar not ready
+  }
+}
+
+export function setActiveView(view) {
+  try {
+    store.state.activeView = view;
+  } catch {
+    // store refuses
+  }
+  if (typeof document !== 'undefined' && document.body) document.body.dataset.lastDocumentFocus = view;
+}
+
+export function callOnChange(kind, view) {
+  if (typeof views.onChangeCallback !== 'function') return;
+  try {
+    views.onChangeCallback(kind, view);
+  } catch {
+    // the callback's failure is its own
+  }
+}
+
+export function focusWithoutScroll(el) {
+  if (!el) return;
+  try {
+    el.focus({ preventScroll: true });
+  } catch {
+    el.focus();
+  }
+}
