@@ -1,25 +1,37 @@
 # Glossmith: `make run` starts the editor, `make test` runs every test.
-# Both install whatever is missing first (Debian packages through apt-get, npm packages from package-lock.json).
+# Both install whatever is missing first: `make run` what building and running the editor needs, `make test`
+# that and the test tools (scripts/install-deps.sh; Debian packages through apt-get, npm packages from
+# package-lock.json).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 HOST_BIN := $(BUILD_DIR)/host/glossmith
 
-.PHONY: all deps configure build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing clean
+.PHONY: all deps deps-run configure configure-run build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing clean
 
 all: build
 
+CMAKE_CONFIGURE = cmake -S host -B $(BUILD_DIR)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Everything the tests need too.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
+
+# Only what building and running the editor needs.
+deps-run:
+	@bash scripts/install-deps.sh run
 
 configure: deps
-	@cmake -S host -B $(BUILD_DIR)/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE_CONFIGURE)
+
+configure-run: deps-run
+	@$(CMAKE_CONFIGURE)
 
 build: configure
 	@cmake --build $(BUILD_DIR)/host -j $(JOBS)
 
-# The editor alone, without the test programs.
-build-app: configure
+# The editor alone, without the test programs or their packages.
+build-app: configure-run
 	@cmake --build $(BUILD_DIR)/host -j $(JOBS) --target glossmith
 
 run: build-app
@@ -37,7 +49,7 @@ test-unit:
 	node --test tests/unit/
 
 test-host:
-	ctest --test-dir $(BUILD_DIR)/host --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR)/host --output-on-failure --no-tests=error -j $(JOBS)
 
 test-browser:
 	node --test --test-concurrency=4 tests/browser/

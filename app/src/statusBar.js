@@ -38,8 +38,20 @@ let initialised = false;
 const pendingAlerts = [];
 const MAX_PENDING_ALERTS = 5;
 
+// Time and timers go through one clock, which the tests replace with a fake one.
+const SYSTEM_CLOCK = {
+  now: () => Date.now(),
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (id) => clearTimeout(id),
+};
+let clock = SYSTEM_CLOCK;
+
+export function setStatusBarClock(next) {
+  clock = next ? { ...SYSTEM_CLOCK, ...next } : SYSTEM_CLOCK;
+}
+
 function now() {
-  return Date.now();
+  return clock.now();
 }
 
 function asText(value) {
@@ -85,7 +97,7 @@ export function initStatusBar({ root, message, slots: slotsBox, codeSlots, edito
     oldMessage.textContent = '';
     oldMessage.hidden = true;
   }
-  for (const timer of timers.values()) clearTimeout(timer);
+  for (const timer of timers.values()) clock.clearTimeout(timer);
   timers.clear();
   slotElements.clear();
   if (elements.slots) elements.slots.textContent = '';
@@ -211,7 +223,7 @@ function redrawBox(box) {
 function clearTimer(id) {
   const timer = timers.get(id);
   if (timer !== undefined) {
-    clearTimeout(timer);
+    clock.clearTimeout(timer);
     timers.delete(id);
   }
 }
@@ -280,7 +292,7 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force } =
   if (!keep && delay > 0) {
     timers.set(
       channel,
-      setTimeout(() => {
+      clock.setTimeout(() => {
         timers.delete(channel);
         if (channel === 'message') {
           setStatusSlot('message', READY, { label: '편집창', order: 40, visible: true, type: 'info' });

@@ -53,7 +53,15 @@ test('a failing progress call is only logged', async () => {
   fakeHost(() => {
     throw 'no splash';
   });
-  await reportStartupProgress(25);
+  const logged = [];
+  const originalWarn = console.warn;
+  console.warn = (...args) => logged.push(args.map(String).join(' '));
+  try {
+    await reportStartupProgress(25);
+  } finally {
+    console.warn = originalWarn;
+  }
+  assert.deepEqual(logged, ['startup splash progress failed 25 no splash']);
 });
 
 test('tray sync always sends, the Explorer entry only on a change the host accepted', async () => {

@@ -47,7 +47,9 @@ beforeEach(() => {
   console.warn = (...args) => warnings.push(args.map(String).join(' '));
 });
 
-afterEach(() => {
+afterEach(async () => {
+  // Settings writes run after the test's last await: let them finish while the fakes stand.
+  await new Promise((resolve) => setImmediate(resolve));
   console.warn = originalWarn;
   delete globalThis.window;
   delete globalThis.localStorage;

@@ -1,16 +1,20 @@
-import { test, beforeEach, afterEach, mock } from 'node:test';
+import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as status from '../../app/src/statusBar.js';
 import * as runtime from '../../app/src/uiLanguageRuntime.js';
+import { createFakeClock } from '../harness/fakeClock.mjs';
+
+let clock;
 
 beforeEach(() => {
-  mock.timers.enable({ apis: ['setTimeout', 'Date'], now: 1_000_000 });
+  clock = createFakeClock(1_000_000);
+  status.setStatusBarClock(clock);
   status.initStatusBar();
 });
 
 afterEach(() => {
-  status.initStatusBar(); // clears pending slot timers while the same mock clock is installed
-  mock.timers.reset();
+  status.initStatusBar(); // clears pending slot timers while the fake clock is installed
+  status.setStatusBarClock(null);
   runtime.setRuntimeUiLanguage('ko');
 });
 
@@ -37,12 +41,12 @@ test('equal informational texts within 700 ms show once; errors always show', ()
   status.setStatusMessage('저장 완료');
   record();
   status.setStatusMessage('');
-  mock.timers.tick(300);
+  clock.tick(300);
   status.setStatusMessage('저장 완료'); // 300 ms after it was shown: dropped
   record();
   assert.deepEqual(shown, ['저장 완료', '준비됨']);
 
-  mock.timers.tick(500); // 800 ms since it was shown
+  clock.tick(500); // 800 ms since it was shown
   status.setStatusMessage('저장 완료');
   assert.equal(value('message'), '저장 완료');
 
@@ -59,7 +63,7 @@ test('a repeated text faster than 700 ms shows at most once per 700 ms', () => {
     status.setStatusMessage('');
     status.setStatusMessage('반복');
     if (value('message') === '반복') count += 1;
-    mock.timers.tick(200);
+    clock.tick(200);
   }
   // shown at 0, 800, 1600 ms
   assert.equal(count, 3);
@@ -87,7 +91,7 @@ test('noise texts are dropped and caret words go to the cursor slot', () => {
 
 test('a sticky error stays until the next user action; a plain warning expires', () => {
   status.setErrorMessage('저장 실패: 디스크 가득 참');
-  mock.timers.tick(5000);
+  clock.tick(5000);
   assert.equal(visible('alert'), true);
   assert.equal(status.getStatusSlot('alert').label, '오류');
   status.beginUserAction();
@@ -95,9 +99,9 @@ test('a sticky error stays until the next user action; a plain warning expires',
 
   status.setStatusMessage('주의할 것', { type: 'warning' });
   assert.equal(visible('alert'), true);
-  mock.timers.tick(1499);
+  clock.tick(1499);
   assert.equal(visible('alert'), true);
-  mock.timers.tick(2);
+  clock.tick(2);
   assert.equal(visible('alert'), false);
 });
 
@@ -105,7 +109,7 @@ test('a later non-sticky warning replaces a sticky error and expires', () => {
   status.setErrorMessage('오류 1');
   status.setStatusMessage('경고', { type: 'warning', timeout: 1000 });
   assert.equal(value('alert'), '경고');
-  mock.timers.tick(1001);
+  clock.tick(1001);
   assert.equal(visible('alert'), false);
   status.setErrorMessage('오류 2');
   status.beginUserAction();
@@ -115,13 +119,13 @@ test('a later non-sticky warning replaces a sticky error and expires', () => {
 test('message timeouts: default 1.5 s, 0 keeps the text, labels by type', () => {
   status.setStatusMessage('완료됨', { type: 'success' });
   assert.equal(status.getStatusSlot('message').label, '완료');
-  mock.timers.tick(1501);
+  clock.tick(1501);
   assert.equal(value('message'), '준비됨');
   assert.equal(status.getStatusSlot('message').label, '편집창');
 
   status.setStatusMessage('오래 남음', { timeout: 0 });
   assert.equal(status.getStatusSlot('message').label, '작업');
-  mock.timers.tick(60_000);
+  clock.tick(60_000);
   assert.equal(value('message'), '오래 남음');
   status.setStatusMessage('다음');
   assert.equal(value('message'), '다음');
