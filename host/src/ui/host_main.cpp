@@ -28,6 +28,7 @@
 #include "ui/main_window_events.hpp"
 #include "ui/restore_watcher.hpp"
 #include "ui/splash_window.hpp"
+#include "ui/ui_language_command.hpp"
 
 namespace fs = std::filesystem;
 
@@ -144,6 +145,8 @@ int host_main(int argc, char** argv) {
       return core::CommandResult::textList(taken);
     };
     hooks.restoreMainWindow = [&app] { return restore_main_window(app); };
+    // No tray icon and no "Open with" entry exist in this build yet: the command sets the flag and the title.
+    install_ui_language_command(app, nullptr, nullptr);
 
     begin_startup_splash(*splashRt);
     init_tray_from_settings(app);
