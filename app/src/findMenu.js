@@ -1,40 +1,15 @@
-// Find and replace commands and the go-to-line window. Minimal forms; the search engine and
-// the windows come with the find tools.
-import * as statusBar from './statusBar.js';
+// Find and replace: the find and replace window with its three tabs, the search engine behind
+// it, the hit marker and result list, colour conversion and the go-to-line window.
+import { openFindReplaceDialog } from './findMenu/window.js';
 
-function say(text) {
-  statusBar.setStatusMessage(text);
-}
-
-export function openFindReplaceDialog(tab = 'find') {
-  const label = tab === 'replace' ? '바꾸기' : tab === 'color' ? '색상변환' : '찾기';
-  say(`${label}: 준비 중`);
-}
+export { openFindReplaceDialog, handleFindReplaceEditCommand, setActiveFindTab, closeFindReplaceWindow } from './findMenu/window.js';
+export { findNext, findAll, replaceOne, replaceAll, resetCursorForTarget } from './findMenu/commands.js';
+export { convertColors } from './findMenu/colorConvert.js';
+export { gotoLineDialog } from './findMenu/gotoLine.js';
+export { showRange, setFindMarker, clearMirrorOverlay, drawFindMarker, getFindMarker } from './findMenu/marker.js';
+export { renderResults, renderAllTabResults, resetResultPanel } from './findMenu/results.js';
+export { DEFAULT_COLOR_CONVERT_FROM, DEFAULT_COLOR_CONVERT_TO } from './findMenu/session.js';
 
 export const findDialog = () => openFindReplaceDialog('find');
 export const replaceDialog = () => openFindReplaceDialog('replace');
 export const colorConvertDialog = () => openFindReplaceDialog('color');
-
-export function gotoLineDialog() {
-  say('행 번호 찾아가기: 준비 중');
-}
-
-export function handleFindReplaceEditCommand() {
-  return false;
-}
-
-export function findNext() {
-  return false;
-}
-
-export function findAll() {
-  return [];
-}
-
-export function replaceOne() {
-  return false;
-}
-
-export function replaceAll() {
-  return 0;
-}

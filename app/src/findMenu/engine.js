@@ -337,14 +337,16 @@ export function planReplaceOne({ text, matches, match, replacement, options, com
       if (first && first.start < match.start) next = first;
     }
   }
+  let cursorAfter = o.backwards ? match.start : match.start + visible.length;
   if (target === 'code' && newText.indexOf('\n') !== -1) {
     if (next) {
       const start = offsetAfterLineFeedRule(newText, next.start);
       next = { ...next, start, end: start + (next.end - next.start) };
     }
+    cursorAfter = offsetAfterLineFeedRule(newText, cursorAfter);
     newText = codeTextToRawCode(newText);
   }
-  return { newText, rawFragment: raw, visible, next, deleted: visible.length === 0 };
+  return { newText, rawFragment: raw, visible, next, cursorAfter, deleted: visible.length === 0 };
 }
 
 // Code target: the hits replaced from the first to the last in one pass.
