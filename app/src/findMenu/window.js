@@ -67,7 +67,8 @@ function selectedText(view) {
 function selectionAsFindText(view, code) {
   const text = selectedText(view);
   if (!text) return '';
-  return code ? rawCodeToVisibleText(text) : text;
+  // a one-line input cannot hold a line feed: it is written as the \n the editor target reads back
+  return (code ? rawCodeToVisibleText(text) : text).split('\n').join('\\n');
 }
 
 export function computePrefill() {
