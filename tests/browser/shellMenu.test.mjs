@@ -318,7 +318,7 @@ test('every menu shortcut is taken by the page from a document view', async () =
     assert.equal(await page.evaluate(() => window.__lastKey && window.__lastKey.defaultPrevented), true, key);
     // close whatever the command opened
     await page.evaluate(async () => {
-      for (const button of document.querySelectorAll('.modal-layer .modal-close-button, .floating-window .floating-close-button')) button.click();
+      for (const button of document.querySelectorAll('.modal-layer .modal-close-button, .floating-window .floating-close')) button.click();
     });
   }
   await page.context().close();

@@ -115,11 +115,20 @@ function activate(documentId, message) {
   return views.activateDocumentInViews(documentId, message);
 }
 
+const BOUNDARY_TEXTS = {
+  document: { forwards: '문서의 끝까지 찾았습니다.', backwards: '문서의 처음까지 찾았습니다.' },
+  allTabs: { forwards: '모든 탭의 끝까지 찾았습니다.', backwards: '모든 탭의 처음까지 찾았습니다.' },
+};
+
 function boundaryAlert(options, allTabs) {
-  const where = allTabs ? '모든 탭' : '문서';
-  const message = options.backwards ? `${where}의 처음까지 찾았습니다.` : `${where}의 끝까지 찾았습니다.`;
-  return [message, options.backwards ? '이전 찾기' : '다음 찾기'];
+  const texts = BOUNDARY_TEXTS[allTabs ? 'allTabs' : 'document'];
+  return [options.backwards ? texts.backwards : texts.forwards, options.backwards ? '이전 찾기' : '다음 찾기'];
 }
+
+const FOUND_STATUS = {
+  editor: { forwards: '편집창에서 다음 찾음', backwards: '편집창에서 이전 찾음' },
+  code: { forwards: '코드창에서 다음 찾음', backwards: '코드창에서 이전 찾음' },
+};
 
 function markPreview(target, documentId, match, backwards, message) {
   session.activeMatch = { target, documentId, start: match.start, end: match.end };
@@ -153,8 +162,9 @@ export async function findNext() {
     activate(doc.id, '모든 탭 찾기: 문서 탭 이동');
     session.searchCursor[target] = cursorAfterMatch(found.match, options.backwards);
     session.activeMatch = { target, documentId: doc.id, start: found.match.start, end: found.match.end };
-    const word = options.backwards ? '모든 탭 이전 찾음: ' : '모든 탭 다음 찾음: ';
-    showRange(target, found.match.start, found.match.end, word + tabLabel(doc, found.index), 'find-current');
+    const label = tabLabel(doc, found.index);
+    const status = options.backwards ? `모든 탭 이전 찾음: ${label}` : `모든 탭 다음 찾음: ${label}`;
+    showRange(target, found.match.start, found.match.end, status, 'find-current');
     resetResultPanel();
     return true;
   }
@@ -170,7 +180,7 @@ export async function findNext() {
   }
   session.searchCursor[target] = cursorAfterMatch(match, options.backwards);
   session.activeMatch = { target, documentId: activeDocument().id, start: match.start, end: match.end };
-  const status = `${target === 'code' ? '코드창' : '편집창'}에서 ${options.backwards ? '이전 찾음' : '다음 찾음'}`;
+  const status = FOUND_STATUS[target][options.backwards ? 'backwards' : 'forwards'];
   showRange(target, match.start, match.end, status, 'find-current');
   resetResultPanel();
   return true;
@@ -294,12 +304,12 @@ function replaceOneSingle(options) {
   }
   const plan = applyReplacement(text, matches, hit, options);
   if (plan.next) {
-    markPreview(target, documentId, plan.next, options.backwards, `${plan.label}: 다음 대상 표시`);
+    markPreview(target, documentId, plan.next, options.backwards, plan.deleted ? '삭제 완료: 다음 대상 표시' : '바꾸기 완료: 다음 대상 표시');
   } else {
     clearReplaceState();
     clearMirrorOverlay();
     session.searchCursor[target] = plan.cursorAfter;
-    setStatusMessage(`${plan.label}: 다음 대상 없음`);
+    setStatusMessage(plan.deleted ? '삭제 완료: 다음 대상 없음' : '바꾸기 완료: 다음 대상 없음');
   }
   focusReplaceInput();
   resetResultPanel();
@@ -354,11 +364,11 @@ function replaceOneAcrossAllTabs(options) {
   if (found) {
     const doc = list[found.index];
     activate(doc.id, '모든 탭 다음 바꾸기 대상 이동');
-    markPreview(target, doc.id, found.match, options.backwards, `${plan.label}: 다음 대상 표시`);
+    markPreview(target, doc.id, found.match, options.backwards, plan.deleted ? '삭제 완료: 다음 대상 표시' : '바꾸기 완료: 다음 대상 표시');
   } else {
     session.replaceSignature = '';
     clearMirrorOverlay();
-    setStatusMessage(`${plan.label}: 모든 탭에 다음 대상 없음`);
+    setStatusMessage(plan.deleted ? '삭제 완료: 모든 탭에 다음 대상 없음' : '바꾸기 완료: 모든 탭에 다음 대상 없음');
   }
   focusReplaceInput();
   resetResultPanel();
@@ -382,7 +392,23 @@ function replacedRawCode(doc, text, matches, options) {
   return { raw: result.text, replaced: result.replaced, skipped: result.skipped };
 }
 
-const skippedNote = (skipped) => (skipped ? ` (${formatCount(skipped)}개 건너뜀)` : '');
+function replaceAllLabel(replaced, skipped) {
+  const n = formatCount(replaced);
+  return skipped ? `모두 바꾸기 완료: ${n}개 (${formatCount(skipped)}개 건너뜀)` : `모두 바꾸기 완료: ${n}개`;
+}
+
+function allTabsDocumentLabel(replaced, skipped) {
+  const n = formatCount(replaced);
+  return skipped ? `모든 탭 모두 바꾸기: ${n}개 (${formatCount(skipped)}개 건너뜀)` : `모든 탭 모두 바꾸기: ${n}개`;
+}
+
+function allTabsDoneStatus(replaced, docs, skipped) {
+  const n = formatCount(replaced);
+  const d = formatCount(docs);
+  return skipped
+    ? `모든 탭 모두 바꾸기 완료: ${n}개 / ${d}개 탭 (${formatCount(skipped)}개 건너뜀)`
+    : `모든 탭 모두 바꾸기 완료: ${n}개 / ${d}개 탭`;
+}
 
 export async function replaceAll() {
   const options = readFindOptions();
@@ -403,7 +429,7 @@ export async function replaceAll() {
   }
   const doc = activeDocument();
   const { raw, replaced, skipped } = replacedRawCode(doc, text, matches, options);
-  views.applyDocumentTextAction(raw, { label: `모두 바꾸기 완료: ${formatCount(replaced)}개${skippedNote(skipped)}`, actionType });
+  views.applyDocumentTextAction(raw, { label: replaceAllLabel(replaced, skipped), actionType });
   const first = matches.find((m) => !splitsSurrogatePair(text, m)) || matches[0];
   const { visible } = planReplaceOne({
     text, matches, match: first, replacement: options.replacement, options: { ...options, wrap: false, backwards: false },
@@ -447,7 +473,7 @@ async function replaceAllAcrossAllTabs(options, actionType) {
     skippedTotal += skipped;
     if (raw === doc.documentText) continue;
     activate(doc.id, '');
-    const label = `모든 탭 모두 바꾸기: ${formatCount(replaced)}개${skippedNote(skipped)}`;
+    const label = allTabsDocumentLabel(replaced, skipped);
     if (views.applyDocumentTextAction(raw, { label, actionType })) {
       changedDocs += 1;
       replacedTotal += replaced;
@@ -458,6 +484,6 @@ async function replaceAllAcrossAllTabs(options, actionType) {
   clearReplaceState();
   clearMirrorOverlay();
   resetResultPanel();
-  setStatusMessage(`모든 탭 모두 바꾸기 완료: ${formatCount(replacedTotal)}개 / ${formatCount(changedDocs)}개 탭${skippedNote(skippedTotal)}`);
+  setStatusMessage(allTabsDoneStatus(replacedTotal, changedDocs, skippedTotal));
   return true;
 }

@@ -59,7 +59,8 @@ function applyGotoLine(input, endRadio) {
   } catch {
     // gutter not ready
   }
-  setStatusMessage(`${formatCount(line)}${atEnd ? '행 끝으로 이동' : '행 시작으로 이동'}`);
+  const number = formatCount(line);
+  setStatusMessage(atEnd ? `${number}행 끝으로 이동` : `${number}행 시작으로 이동`);
   return true;
 }
 

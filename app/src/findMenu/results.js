@@ -30,8 +30,7 @@ function movedStatus(line, column, tabLabel) {
       ? `Moved to line ${line}, column ${column}`
       : `Moved to ${tabLabel}: line ${line}, column ${column}`;
   }
-  const place = `${line}행 ${column}열로 이동`;
-  return tabLabel === undefined ? place : `${tabLabel}: ${place}`;
+  return tabLabel === undefined ? `${line}행 ${column}열로 이동` : `${tabLabel}: ${line}행 ${column}열로 이동`;
 }
 
 // After the list changes the window follows its content and stays above the page's bottom.

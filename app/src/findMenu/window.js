@@ -20,6 +20,7 @@ export const FIND_WINDOW_WIDTH = 760;
 const TAB_NAMES = ['find', 'replace', 'color'];
 const PRESET_FIND = '\u00ffc';
 const PRESET_REPLACE = '@Myc';
+const PRESET_TOOLTIP = '찾기와 바꾸기에 실제 색상코드 ÿc와 색상 별칭 표기 @Myc를 넣습니다. @Myc는 게임을 수정하는 한국 커뮤니티에서 쓰는 표기이며 게임 자체의 표기가 아닙니다. 다시 누르면 방향이 바뀝니다.';
 
 function el(tag, className, text) {
   const node = document.createElement(tag);
@@ -317,8 +318,7 @@ function buildContent() {
   const swapButton = button('fr-swap', '바꿀 문자열 교환', swapFindReplaceStrings);
   swapButton.dataset.tooltip = '찾을 문자열과 바꿀 문자열을 서로 교환합니다.';
   const presetButton = button('fr-preset fr-replace-only', 'ÿc ↔ @Myc', applyFindReplacePresetSwap);
-  presetButton.dataset.tooltip = '찾기와 바꾸기에 실제 색상코드 ÿc와 색상 별칭 표기 @Myc를 넣습니다. '
-    + '@Myc는 게임을 수정하는 한국 커뮤니티에서 쓰는 표기이며 게임 자체의 표기가 아닙니다. 다시 누르면 방향이 바뀝니다.';
+  presetButton.dataset.tooltip = PRESET_TOOLTIP;
   buttons.append(findNextButton, findAllButton, replaceButton, replaceAllButton, swapButton, presetButton);
 
   const note = el('div', 'fr-note');
