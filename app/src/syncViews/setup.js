@@ -11,6 +11,7 @@ import { onBeforeInput, onEditorInput } from './input.js';
 import { onEditorPaste, insertEditorTab } from './commands.js';
 import { becomeActiveView, installCodeListeners } from './codeViewListeners.js';
 import { openUserScrollWindow, onEditorMouseDown, onEditorMouseUp, onEditorScroll } from './editorPointer.js';
+import { installCompositionEchoGuard } from './compositionEcho.js';
 
 function installEditorListeners() {
   views.editorEl.addEventListener('focus', () => {
@@ -75,6 +76,7 @@ export function initViews({ codeElement, editorElement, onChange } = {}) {
   views.onChangeCallback = typeof onChange === 'function' ? onChange : null;
   if (views.initialized) return;
   views.initialized = true;
+  installCompositionEchoGuard([views.codeEl, views.editorEl]);
   if (views.codeEl) installCodeListeners();
   if (views.editorEl) installEditorListeners();
   if (typeof window !== 'undefined') window.addEventListener('glsm-large-text-mode-changed', onLargeTextModeChanged);

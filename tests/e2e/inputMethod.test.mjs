@@ -1,0 +1,220 @@
+// Korean through a real input method: ibus with the Hangul engine on the program's display, keys
+// sent as X key events. What the input method really delivers is what these tests check.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { startInputMethod, pressKeys, inputMethodToolsPresent } from '../harness/inputMethod.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const skip = inputMethodToolsPresent() ? false : 'ibus, ibus-hangul, dbus-daemon or xdotool is missing';
+
+// 2-set Korean layout: 한 = g k s, 국 = r n r, 어 = d j, 하 = g k, ㅎ = g, 가 = r k.
+const HANGUK = ['g', 'k', 's', 'r', 'n', 'r'];
+const EO = ['d', 'j'];
+const HA = ['g', 'k'];
+
+let home;
+let ime;
+let host;
+let page;
+
+before(async () => {
+  if (skip) return;
+  home = makeIsolatedHome();
+  ime = await startInputMethod(home);
+  await ime.resetHangul();
+  host = await startHost({ home, env: ime.clientEnv });
+  page = await host.connectPage('index.html');
+  await page.waitFor('document.documentElement.dataset.pageReady === "true"');
+  // the main window appears after the splash; keys go to the focused X window
+  await page.waitFor('document.visibilityState === "visible" && document.hasFocus()', { timeout: 20000 });
+});
+
+after(async () => {
+  page?.close();
+  await host?.stop();
+  await ime?.stop();
+  home?.remove();
+});
+
+const views = async () => JSON.parse(await page.evaluate(`(async () => {
+  const { state } = await import('/src/state.js');
+  return JSON.stringify({
+    editor: document.getElementById('editorText').value,
+    code: document.getElementById('codeText').value,
+    raw: state.rawCode,
+    undo: state.undoStack.length,
+  });
+})()`));
+
+// A fresh document in the given view with the caret (or selection) placed, and the engine reset.
+async function prepare(raw, view = 'editorText', start = null, end = start) {
+  await page.evaluate(`(async () => {
+    const views = await import('/src/syncViews.js');
+    views.setDocumentContent(${JSON.stringify(raw)}, { source: 'session', dirty: false });
+    await new Promise((r) => setTimeout(r, 50));
+    const el = document.getElementById(${JSON.stringify(view)});
+    el.focus();
+    const from = ${start === null ? 'el.value.length' : start};
+    el.setSelectionRange(from, ${end === null ? 'el.value.length' : end});
+  })()`);
+  await ime.resetHangul();
+  await sleep(150);
+}
+
+// Settles the code view's delayed update before reading both views.
+async function settled() {
+  await sleep(450);
+  return views();
+}
+
+async function undoOnce() {
+  await pressKeys(['ctrl+z']);
+  return settled();
+}
+
+function activeWindow() {
+  return execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).trim();
+}
+
+// A real pointer press on an element's centre, through the X server.
+async function clickElement(selector) {
+  const point = JSON.parse(await page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return JSON.stringify({ x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
+  })()`));
+  execFileSync('xdotool', ['mousemove', '--window', activeWindow(), String(point.x), String(point.y), 'click', '1']);
+  await sleep(300);
+}
+
+for (const view of ['editorText', 'codeText']) {
+  test(`${view}: 한국어, a space and ㅎ, then Escape; both views agree and undo steps by typing group`, { skip }, async () => {
+    await prepare('', view);
+    await pressKeys([...HANGUK, ...EO, 'space', 'g', 'Escape']);
+    let v = await settled();
+    assert.deepEqual([v.editor, v.code, v.raw], ['한국어 ㅎ', '한국어 ㅎ', '한국어 ㅎ']);
+    while (v.raw !== '') {
+      const before = v.raw;
+      v = await undoOnce();
+      assert.ok(before.startsWith(v.raw) && v.raw !== before, `undo goes back to a prefix: ${before} -> ${v.raw}`);
+      assert.ok(!/[ㄱ-ㅎㅏ-ㅣ]$/.test(v.raw) || v.raw === '한국어 ㅎ'.slice(0, v.raw.length), 'no half syllable is left');
+      assert.equal(v.editor, v.raw);
+    }
+    assert.equal(v.code, '');
+  });
+
+  test(`${view}: a pause longer than a typing group splits the undo steps`, { skip }, async () => {
+    await prepare('', view);
+    await pressKeys(HANGUK);
+    await sleep(900);
+    await pressKeys([...EO, 'Escape']);
+    let v = await settled();
+    assert.equal(v.raw, '한국어');
+    // Steps follow the time of the inputs: the pause splits them, and no step leaves half a syllable.
+    // (국 is still composing through the pause; when it is recorded decides on which side it falls.)
+    const states = [];
+    while (v.raw !== '' && states.length < 5) {
+      v = await undoOnce();
+      assert.equal(v.editor, v.code);
+      states.push(v.raw);
+    }
+    assert.ok(['한', '한국'].includes(states[0]), `the first undo removes the later group: ${states}`);
+    assert.ok(states.every((text) => '한국어'.startsWith(text)), String(states));
+    assert.equal(states[states.length - 1], '');
+  });
+
+  test(`${view}: a colour chip pressed while 하 is composing commits it once`, { skip }, async () => {
+    await prepare('', view);
+    await pressKeys(HA);
+    await clickElement('.color-chip');
+    await pressKeys(['Escape']);
+    let v = await settled();
+    assert.deepEqual([v.editor, v.code.replace(/ÿc./g, '')], ['하', '하']);
+    v = await undoOnce();
+    while (v.editor !== '' && v.undo > 0) v = await undoOnce();
+    assert.deepEqual([v.editor, v.code], ['', '']);
+  });
+}
+
+test('composing at the end of a coloured line and over a selection across a line break', { skip }, async () => {
+  // editor text "abc\nxyz"; caret after "abc" on the red line
+  await prepare('ÿc1abc\\nxyz', 'editorText', 3);
+  await pressKeys(['r', 'k', 'Escape']);
+  let v = await settled();
+  assert.equal(v.raw, 'ÿc1abc가\\nxyz');
+  assert.equal(v.code, 'ÿc1abc가\\nxyz');
+  const colour = await page.evaluate(`(() => {
+    const layer = document.querySelector('.editor-color-layer-inner');
+    const walker = document.createTreeWalker(layer, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.nodeValue.includes('가')) return getComputedStyle(n.parentElement).color;
+    }
+    return null;
+  })()`);
+  assert.equal(colour, 'rgb(255, 81, 81)', 'the syllable is drawn in the line\'s red');
+
+  // "c\nx" selected, replaced by a composed syllable
+  await prepare('ÿc1abc\\nxyz', 'editorText', 2, 5);
+  await pressKeys(['g', 'k', 'Escape']);
+  v = await settled();
+  assert.deepEqual([v.editor, v.raw], ['ab하yz', 'ÿc1ab하yz']);
+  v = await undoOnce();
+  assert.equal(v.raw, 'ÿc1abc\\nxyz');
+});
+
+test('a menu opened with the mouse, a menu item and a toolbar button while composing commit the syllable once', { skip }, async () => {
+  await prepare('', 'editorText');
+  await pressKeys(HA);
+  await clickElement('.menu-group[data-menu="edit"] > .menu-button');
+  assert.equal(await page.evaluate('!!document.querySelector(".menu-group.open")'), true, 'the menu opened');
+  await clickElement('.menu-group.open .menu-command[data-command="edit:selectAll"]');
+  let v = await settled();
+  assert.deepEqual([v.editor, v.code], ['하', '하']);
+  assert.deepEqual(JSON.parse(await page.evaluate(`JSON.stringify((() => { const e = document.getElementById('editorText'); return [e.selectionStart, e.selectionEnd]; })())`)), [0, 1]);
+
+  await prepare('a', 'editorText');
+  await pressKeys(HA);
+  await clickElement('.gls-toolbar-fold-button[data-fold-kind="tools"]');
+  await clickElement('.gls-toolbar-fold-button[data-fold-kind="tools"]');
+  v = await settled();
+  assert.deepEqual([v.editor, v.code], ['a하', 'a하']);
+});
+
+test('Ctrl+S with its warning dialog and a tab switch while a syllable is composing', { skip }, async () => {
+  // a tab in the text brings the save warning
+  await prepare('x\ty', 'editorText');
+  await pressKeys(HA);
+  await pressKeys(['ctrl+s']);
+  await page.waitFor('!!document.querySelector(".modal-layer")', { timeout: 5000 });
+  let v = await views();
+  assert.equal(v.raw, 'x\ty하', 'the syllable is committed once before the dialog opens');
+  await pressKeys(['Escape']);
+  await page.waitFor('!document.querySelector(".modal-layer")', { timeout: 5000 });
+
+  const ids = JSON.parse(await page.evaluate(`(async () => {
+    const fileMenu = await import('/src/fileMenu.js');
+    const store = await import('/src/state.js');
+    const first = store.getActiveDocumentId();
+    fileMenu.newFile();
+    const second = store.getActiveDocumentId();
+    fileMenu.activateDocumentTab(first);
+    await new Promise((r) => setTimeout(r, 50));
+    const el = document.getElementById('editorText');
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+    return JSON.stringify({ first, second });
+  })()`));
+  await ime.resetHangul();
+  await pressKeys(HA);
+  await pressKeys(['ctrl+Next']);
+  await sleep(400);
+  const docs = JSON.parse(await page.evaluate(`(async () => {
+    const store = await import('/src/state.js');
+    return JSON.stringify({ active: store.getActiveDocumentId(), texts: store.listDocuments().map((d) => [d.id, d.documentText]) });
+  })()`));
+  assert.equal(docs.active, ids.second);
+  const texts = Object.fromEntries(docs.texts);
+  assert.equal(texts[ids.first], 'x\ty하하');
+  assert.equal(texts[ids.second], '');
+});
