@@ -20,11 +20,13 @@ RUN_PACKAGES=(
 )
 
 # The tests: GoogleTest for the host, Debian's Chromium for the page, a window manager and X tools
-# for the end-to-end runs. Node.js is added below when it is absent.
+# for the end-to-end runs, ibus with its Hangul engine for typing Korean through a real input method.
+# Node.js is added below when it is absent.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   chromium fonts-noto-color-emoji
   openbox x11-utils xdotool imagemagick brotli
+  ibus ibus-hangul dbus-x11
 )
 
 mode=${1:-test}
