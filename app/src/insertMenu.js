@@ -1,40 +1,100 @@
-// Insert menu commands. Minimal forms; the Unicode picker and the colour-aware insertion come
-// with the text tools.
+// Insert menu commands: a code point at the caret (also used by the Unicode picker and the context
+// menus), the zero-width character U+2060, and the removal of all of them.
 import * as views from './syncViews.js';
 import * as statusBar from './statusBar.js';
+import * as store from './state.js';
+import * as modal from './modal.js';
+import { normalizeRawCode } from './rawCodeModel.js';
+import { normalizeGlyphCode, codePointToUnicodeEscapes } from './unicodeStore.js';
 
-function say(text) {
-  statusBar.setStatusMessage(text);
-}
+const say = (text, options) => statusBar.setStatusMessage(text, options);
 
-export function normalizeCodePointText(code) {
-  const text = String(code ?? '').trim().replace(/^(U\+|\\u|0x)/i, '');
-  if (!/^[0-9a-fA-F]{1,6}$/.test(text)) return null;
-  const value = parseInt(text, 16);
-  return value <= 0x10FFFF ? value : null;
+// The texts a code point is inserted as: the escape form for the code view, the character itself
+// for the editor view. Null for a code that is no valid code point.
+export function glyphInsertForms(code) {
+  const normalized = normalizeGlyphCode(code);
+  if (normalized === null) return null;
+  return {
+    code: normalized,
+    codeLiteral: codePointToUnicodeEscapes(normalized),
+    editorText: String.fromCodePoint(parseInt(normalized, 16)),
+    label: `U+${normalized} 입력`,
+  };
 }
 
 export function insertUnicodeGlyph(code) {
-  const value = normalizeCodePointText(code);
-  if (value === null) return false;
+  const forms = glyphInsertForms(code);
+  if (!forms) {
+    statusBar.setErrorMessage('유효한 유니코드 주소가 아닙니다.');
+    return false;
+  }
+  return views.insertAtActiveView(forms);
+}
+
+export async function insertZeroWidthWithNotice() {
+  await modal.showAlertModal(
+    '커서 위치에 0 너비 문자(U+2060)를 삽입합니다. 이 문자가 들어있는 툴팁은 폰트가 시스템 기본폰트로 되돌아가므로, 일부 폰트 조건에서는 가독성이 살아날 수 있습니다.',
+    { title: '0 너비 문자 입력' },
+  );
+  return insertUnicodeGlyph('2060');
+}
+
+const isColorCodeAt = (s, i) => s.charCodeAt(i) === 0xff && s.charCodeAt(i + 1) === 0x63 && i + 3 <= s.length;
+const isZeroWidthEscapeAt = (s, i) => s.charCodeAt(i) === 0x5c && (s.charCodeAt(i + 1) | 0x20) === 0x75 &&
+  s.startsWith('2060', i + 2);
+
+// Every \u2060 escape (u in either case) and every U+2060 character, counted. A colour code is
+// passed over whole, so its third character (a backslash or U+2060 itself) is never taken.
+export function removeZeroWidthFromRawCode(rawCode) {
+  const s = normalizeRawCode(rawCode);
+  if (s.indexOf('\u2060') === -1 && !/\\[uU]2060/.test(s)) return { rawCode: s, removed: 0 };
+  let out = '';
+  let from = 0;
+  let removed = 0;
+  let i = 0;
+  while (i < s.length) {
+    if (isColorCodeAt(s, i)) {
+      i += 3;
+    } else if (isZeroWidthEscapeAt(s, i)) {
+      out += s.slice(from, i);
+      i += 6;
+      from = i;
+      removed += 1;
+    } else if (s.charCodeAt(i) === 0x2060) {
+      out += s.slice(from, i);
+      i += 1;
+      from = i;
+      removed += 1;
+    } else {
+      i += 1;
+    }
+  }
+  return { rawCode: removed ? out + s.slice(from) : s, removed };
+}
+
+export async function removeAllZeroWidthCharacters() {
+  const confirmed = await modal.showConfirmModal(
+    '글에 삽입된 모든 U+2060을 지웁니다. 해당 툴팁의 폰트가 인게임 구현 폰트로 정상 출력됩니다',
+    { title: '0 너비 문자 삭제' },
+  );
+  if (!confirmed) {
+    say('0 너비 문자 삭제 취소');
+    return false;
+  }
+  views.flushDocumentInputUndoState();
   const area = views.getActiveTextArea();
-  if (!area) return false;
-  const char = String.fromCodePoint(value);
-  area.focus({ preventScroll: true });
-  area.setRangeText(char, area.selectionStart ?? 0, area.selectionEnd ?? 0, 'end');
-  area.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: char }));
-  return true;
-}
-
-export function insertZeroWidthWithNotice() {
-  const done = insertUnicodeGlyph('2060');
-  if (done) say('0 너비 문자(U+2060) 입력');
-  return done;
-}
-
-export function removeAllZeroWidthCharacters() {
-  say('모든 0 너비 문자(U+2060) 삭제: 준비 중');
-  return false;
+  const source = area && area === views.getCodeTextArea() && !views.isCodePaneDisplayPaused() ? 'code' : 'editor';
+  const snapshot = views.captureDocumentSnapshot(source);
+  const result = removeZeroWidthFromRawCode(store.state.rawCode);
+  if (!result.removed) {
+    say('모든 U+2060 삭제: 변경 없음');
+    return false;
+  }
+  const changed = views.applyDocumentTextAction(result.rawCode, {
+    source, label: '모든 U+2060 삭제', actionType: 'remove-zero-width', snapshot,
+  });
+  say(`모든 U+2060 삭제: ${statusBar.formatCount(result.removed)}개`);
+  return changed;
 }
 
 export async function openUnicodeDialog() {
