@@ -72,7 +72,7 @@ async function runExtraction(win, select) {
     const built = buildExtractedDocumentText(store.state.rawCode, key);
     count = built.count;
     if (!count) {
-      await modal.showAlertModal(`${UNEXPECTED}\n\n선택한 언어 키(${key})를 찾지 못했습니다.`, { title: TITLE });
+      await modal.showAlertModal(`예기치 못한 오류로 인해 추출이 취소되었습니다.\n\n선택한 언어 키(${key})를 찾지 못했습니다.`, { title: TITLE });
       statusBar.setStatusMessage('JSON 키 추출 취소');
       return;
     }

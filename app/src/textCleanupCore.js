@@ -267,34 +267,36 @@ export function buildTextCleanupResult(text, options = {}) {
   return { text: next, changed: next !== source, stats, options: opts };
 }
 
+// one line per count, each a whole text so that the language table can translate it
 const SUMMARY_LINES = [
-  ['documentEdges', '양쪽 끝 공백'],
-  ['lineStart', '행 시작'],
-  ['lineEnd', '행 꼬리'],
-  ['spacesRemoved', '공백 제거'],
-  ['spacesCollapsed', '다중 공백 축약'],
-  ['eolRemoved', '줄바꿈 제거'],
-  ['duplicateEolRemoved', '중복 줄바꿈 제거'],
-  ['zeroWidthRemoved', '0 너비 문자 제거'],
-  ['tabsRemoved', '탭 문자 제거'],
-  ['tabsReplaced', '탭 문자 교체'],
+  ['documentEdges', (n) => `양쪽 끝 공백: ${n}개`],
+  ['lineStart', (n) => `행 시작: ${n}개`],
+  ['lineEnd', (n) => `행 꼬리: ${n}개`],
+  ['spacesRemoved', (n) => `공백 제거: ${n}개`],
+  ['spacesCollapsed', (n) => `다중 공백 축약: ${n}개`],
+  ['eolRemoved', (n) => `줄바꿈 제거: ${n}개`],
+  ['duplicateEolRemoved', (n) => `중복 줄바꿈 제거: ${n}개`],
+  ['zeroWidthRemoved', (n) => `0 너비 문자 제거: ${n}개`],
+  ['tabsRemoved', (n) => `탭 문자 제거: ${n}개`],
+  ['tabsReplaced', (n) => `탭 문자 교체: ${n}개`],
 ];
 
 const count = (stats, key) => Math.max(0, Math.trunc(Number(stats && stats[key]) || 0));
 
+function unsafeLine(removed, replaced) {
+  if (removed && replaced) return `불필요한 문자열 정리: 제거 ${formatCount(removed)}개, 치환 ${formatCount(replaced)}개`;
+  if (removed) return `불필요한 문자열 정리: 제거 ${formatCount(removed)}개`;
+  return `불필요한 문자열 정리: 치환 ${formatCount(replaced)}개`;
+}
+
 export function textCleanupSummary(stats) {
   const lines = [];
-  for (const [key, label] of SUMMARY_LINES) {
+  for (const [key, line] of SUMMARY_LINES) {
     const value = count(stats, key);
-    if (value) lines.push(`${label}: ${formatCount(value)}개`);
+    if (value) lines.push(line(formatCount(value)));
   }
   const removed = count(stats, 'unsafeRemoved');
   const replaced = count(stats, 'unsafeReplaced');
-  if (removed || replaced) {
-    const parts = [];
-    if (removed) parts.push(`제거 ${formatCount(removed)}개`);
-    if (replaced) parts.push(`치환 ${formatCount(replaced)}개`);
-    lines.push(`불필요한 문자열 정리: ${parts.join(', ')}`);
-  }
+  if (removed || replaced) lines.push(unsafeLine(removed, replaced));
   return lines.length ? lines.join('\n') : '변경된 항목 없음';
 }

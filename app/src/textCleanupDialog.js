@@ -5,6 +5,7 @@ import * as modal from './modal.js';
 import * as floating from './floatingWindow.js';
 import * as editMenu from './editMenu.js';
 import { textCleanupSummary, hasAnyTextCleanupOption } from './textCleanupCore.js';
+import { translateRuntimeUiText } from './uiLanguageRuntime.js';
 
 const TITLE = '텍스트 정리';
 const TOOLTIP_GAP = 6;
@@ -197,7 +198,8 @@ async function runCleanup(win, readOptions) {
   // the window never trims document edges and its line trims leave tabs alone
   const result = editMenu.applyTextCleanupOptions({ ...options, trimDocumentEdges: false, includeTabsInLineTrim: false }, TITLE);
   remembered = { ...TEXT_CLEANUP_WINDOW_DEFAULTS, ...options };
-  const summary = textCleanupSummary(result.stats);
+  // each line on its own through the table, so that the message around it still translates
+  const summary = textCleanupSummary(result.stats).split('\n').map((line) => translateRuntimeUiText(line)).join('\n');
   if (!result.changed) {
     await modal.showAlertModal(`반영된 변경 사항이 없습니다.\n\n${summary}`, { title: '텍스트 정리 결과' });
     return;
