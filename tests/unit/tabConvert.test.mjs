@@ -61,6 +61,7 @@ test('control goes back every 12 tabs, or after 14 ms', async () => {
   const ranBetween = [];
   const result = await convertTabsToFillersAsync(raw, {
     measure: fakeMeasure,
+    now: () => 0, // time stands still: only the count of tabs makes it yield
     onProgress: (p) => {
       // a timer set now runs before the conversion goes on, if the converter really yields
       ranBetween.push(reports.length === 0 || reports[reports.length - 1].timerRan);
