@@ -42,12 +42,12 @@ TEST(CommandTable, EveryCommandReachesABodyOrItsNamedSlot) {
   for (const auto& spec : core::commandTable()) {
     auto r = call(host.context, spec.name, args);
     EXPECT_EQ(r.payload.find("invalid args"), std::string::npos) << spec.name << ": " << r.payload;
-    EXPECT_EQ(r.payload.find("not found"), std::string::npos) << spec.name << ": " << r.payload;
+    EXPECT_EQ(r.payload.find(std::string("command ") + spec.name + " not found"), std::string::npos)
+        << spec.name << ": " << r.payload;
   }
   // The slots nobody filled name their command.
   for (const char* name : {"take_pending_open_file_paths", "set_system_tray_enabled", "set_ui_language",
-                           "set_startup_splash_progress", "resize_startup_splash", "list_system_fonts",
-                           "cache_custom_font", "restore_main_window"}) {
+                           "set_startup_splash_progress", "resize_startup_splash", "restore_main_window"}) {
     auto r = call(host.context, name, args);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.payload, std::string("command `") + name + "` is not available in this build");
@@ -60,9 +60,6 @@ TEST(CommandDispatch, ArgumentDecodingFailures) {
   host.context.hooks.setStartupSplashProgress = [&](std::uint8_t p) {
     progress = p;
     return CommandResult::null();
-  };
-  host.context.hooks.cacheCustomFont = [](const std::string& path, const std::string& role) {
-    return CommandResult::json(core::toJson(core::CachedFont{path, role}));
   };
   host.context.hooks.resizeStartupSplash = [](std::uint32_t w, std::uint32_t h) {
     return CommandResult::text(std::to_string(w) + "x" + std::to_string(h));
@@ -98,7 +95,7 @@ TEST(CommandDispatch, ArgumentDecodingFailures) {
        "invalid args `content` for command `save_file_dialog`: command save_file_dialog missing required key content"},
       {"cache_custom_font", R"({"path":"/f.ttf"})", false,
        "invalid args `role` for command `cache_custom_font`: command cache_custom_font missing required key role"},
-      {"cache_custom_font", R"({"path":"/f.ttf","role":"anything"})", true, R"({"path":"/f.ttf","file_name":"anything"})"},
+      {"cache_custom_font", R"({"path":"/nonexistent/f.ttf","role":"anything"})", false, "font file not found"},
       {"set_system_tray_enabled", R"({"enabled":1})", false,
        "invalid args `enabled` for command `set_system_tray_enabled`: invalid type: integer `1`, expected a boolean"},
       {"resize_startup_splash", R"({"width":4294967295,"height":0})", true, "\"4294967295x0\""},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,12 @@ struct FakeHost {
   std::optional<int> launchFailure;
   bool english = false;
   bool documentsExist = true;
+  // Font folders inside `root` (created by the tests that need them) and a fixed clock.
+  std::vector<platform::FontFolder> fontFolders;
+  std::optional<std::string> userFontDirectory;
+  std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::March / 5 / 2026} +
+                                               std::chrono::hours(7) + std::chrono::minutes(8) +
+                                               std::chrono::seconds(9);
   core::CommandContext context;
 
   FakeHost() {
@@ -117,6 +124,9 @@ struct FakeHost {
     context.folders.configHome = [this]() -> std::optional<std::string> { return root.str("config"); };
     context.folders.documentsDir = [this]() -> std::optional<std::string> { return root.str("Documents"); };
     context.folders.currentDir = [this]() -> std::optional<std::string> { return root.str("work"); };
+    context.fonts.folders = [this] { return fontFolders; };
+    context.fonts.userFontDirectory = [this] { return userFontDirectory; };
+    context.fonts.now = [this] { return now; };
   }
 
   std::string settingsFolder() const { return root.str("config") + "/com.brenmoor.glossmith"; }

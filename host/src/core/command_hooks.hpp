@@ -1,6 +1,6 @@
 #pragma once
 // Bodies of host commands that live outside the dispatch module (hand-over queue, tray and shell,
-// interface language, splash, fonts). The dispatch table decodes their arguments and calls the
+// interface language, splash). The dispatch table decodes their arguments and calls the
 // slot; a slot left empty answers "command `<name>` is not available in this build".
 //
 // Slots run on the main thread, one command at a time, like every other command body.
@@ -31,12 +31,6 @@ struct CommandHooks {
   std::function<CommandResult()> getStartupSplashProgress;
   std::function<CommandResult(std::uint32_t width, std::uint32_t height)> resizeStartupSplash;
   std::function<CommandResult()> readStartupSplashImageDataUrl;
-  // 30-34
-  std::function<CommandResult()> listSystemFonts;
-  std::function<CommandResult()> getUserFontDirectory;
-  std::function<CommandResult(const std::optional<std::string>& startDir)> selectFontFileDialog;
-  std::function<CommandResult(const std::string& path)> readFontFileDataUrl;
-  std::function<CommandResult(const std::string& path, const std::string& role)> cacheCustomFont;
 };
 
 // The answer of a slot that nobody filled.

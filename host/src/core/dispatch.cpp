@@ -1,6 +1,7 @@
 #include "core/dispatch.hpp"
 
 #include "core/document_commands.hpp"
+#include "core/font_commands.hpp"
 #include "core/json_reader.hpp"
 #include "core/json_writer.hpp"
 #include "core/settings_commands.hpp"
@@ -120,14 +121,11 @@ CommandResult run(CommandContext& c, const CommandSpec& spec, const DecodedArgs&
   if (name == "get_default_save_directory") return getDefaultSaveDirectory(c);
   if (name == "select_default_save_directory_dialog")
     return selectDefaultSaveDirectoryDialog(c, a.optionalText("startDir"));
-  if (name == "list_system_fonts") return hook(h.listSystemFonts, spec.name);
-  if (name == "get_user_font_directory") return hook(h.getUserFontDirectory, spec.name);
-  if (name == "select_font_file_dialog")
-    return h.selectFontFileDialog ? h.selectFontFileDialog(a.optionalText("startDir")) : unavailable();
-  if (name == "read_font_file_data_url")
-    return h.readFontFileDataUrl ? h.readFontFileDataUrl(a.text("path")) : unavailable();
-  if (name == "cache_custom_font")
-    return h.cacheCustomFont ? h.cacheCustomFont(a.text("path"), a.text("role")) : unavailable();
+  if (name == "list_system_fonts") return listSystemFonts(c);
+  if (name == "get_user_font_directory") return getUserFontDirectory(c);
+  if (name == "select_font_file_dialog") return selectFontFileDialog(c, a.optionalText("startDir"));
+  if (name == "read_font_file_data_url") return readFontFileDataUrl(a.text("path"));
+  if (name == "cache_custom_font") return cacheCustomFont(c, a.text("path"), a.text("role"));
   return CommandResult::failure(commandNotFoundText(name));
 }
 

@@ -2,6 +2,7 @@
 // What the command bodies need from the world around them. The desktop shell fills these with
 // real dialogs, the clipboard and the windows; tests fill them with fakes.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/command_hooks.hpp"
+#include "platform/font_dirs.hpp"
 
 namespace glsm::core {
 
@@ -65,12 +67,24 @@ struct UserFolders {
 // The platform's folders (XDG rules).
 UserFolders systemUserFolders();
 
+// Font folders and the font cache's clock; replaceable so tests never touch the real ones.
+struct FontServices {
+  std::function<std::vector<platform::FontFolder>()> folders;
+  std::function<std::optional<std::string>()> userFontDirectory;
+  std::function<bool(const std::string&, const std::string&)> samePath;
+  std::function<std::chrono::system_clock::time_point()> now;
+};
+
+// The platform's font folders and the system clock.
+FontServices systemFontServices();
+
 struct CommandContext {
   DialogService* dialogs = nullptr;
   ClipboardService* clipboard = nullptr;
   WindowService* windows = nullptr;
   Launcher launch;
   UserFolders folders = systemUserFolders();
+  FontServices fonts = systemFontServices();
   std::function<bool()> englishUi = [] { return false; };
   CommandHooks hooks;
 };

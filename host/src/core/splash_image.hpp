@@ -23,5 +23,7 @@ struct DataUrlResult {
 DataUrlResult read_splash_image_data_url(const std::vector<std::filesystem::path>& candidates);
 
 std::string base64_encode(std::string_view bytes);
+// Appends the Base64 form of the bytes to `out`.
+void base64_append(std::string& out, std::string_view bytes);
 
 }  // namespace glsm::splash

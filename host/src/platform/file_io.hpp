@@ -30,6 +30,12 @@ bool exists(const std::string& path);  // lstat succeeds (a dangling link exists
 // Creates the folder and its missing parents.
 std::optional<IoError> createDirectories(const std::string& path);
 
+// At most maxBytes bytes from the start of the file, so a huge file never fills the memory.
+ReadResult readFileUpTo(const std::string& path, std::size_t maxBytes);
+
+// The file's size from its attributes (links followed).
+std::variant<unsigned long long, IoError> fileSize(const std::string& path);
+
 // Copies src to dst (replacing it).
 std::optional<IoError> copyFile(const std::string& src, const std::string& dst);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -167,6 +168,34 @@ std::optional<IoError> createDirectories(const std::string& path) {
     if (slash == std::string::npos) break;
   }
   return std::nullopt;
+}
+
+ReadResult readFileUpTo(const std::string& path, std::size_t maxBytes) {
+  Fd f;
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0) return IoError{errno};
+  std::string out;
+  struct stat st {};
+  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(std::min(maxBytes, static_cast<std::size_t>(st.st_size)));
+  }
+  char buf[65536];
+  while (out.size() < maxBytes) {
+    const ssize_t n = ::read(f.fd, buf, std::min(sizeof buf, maxBytes - out.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoError{errno};
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::variant<unsigned long long, IoError> fileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return IoError{errno};
+  return static_cast<unsigned long long>(st.st_size);
 }
 
 std::optional<IoError> copyFile(const std::string& src, const std::string& dst) {
