@@ -1,11 +1,287 @@
-// Reader of the code points a font draws. Minimal form until the reader is built.
-export function parseFontCmap(buffer) {
-  if (!(buffer instanceof ArrayBuffer) && !ArrayBuffer.isView(buffer)) throw new Error('invalid font data');
-  const bytes = buffer instanceof ArrayBuffer ? buffer.byteLength : buffer.byteLength;
-  if (bytes < 12) throw new Error('invalid font data');
-  return [];
+// Which code points a font draws: reads the character maps of a font file (or of every face of a
+// collection) and answers the code points that map to a glyph other than glyph 0.
+//
+// The reader is built for hostile files: every read is bounds-checked, a damaged subtable is
+// dropped alone, a structure at a file offset already read is not read again, and runs of codes
+// enter as ranges into one difference array, so the work stays bounded by the file's size and
+// the code space rather than by what its counts claim.
+import { readFontFileDataUrl } from './fileApi.js';
+import { BUILTIN_FONT_SOURCE, BUILTIN_FALLBACK_FONT_SOURCE, getFontSource, getFontCssFamily, listSystemFontEntries } from './fontService.js';
+
+const MAX_CODE_POINT = 0x10ffff;
+const MAX_COLLECTION_FACES = 4096;
+const MAX_FORMAT10_COUNT = 0x110000;
+const MAX_GROUPS = 0x200000;
+
+const BUILTIN_ASSETS = {
+  [BUILTIN_FONT_SOURCE]: { key: 'builtin:vanilla', file: 'embedded_vanilla.ttf', failure: 'built-in font load failed (' },
+  [BUILTIN_FALLBACK_FONT_SOURCE]: { key: 'builtin:fallback', file: 'embedded_fallback.ttf', failure: 'built-in fallback font load failed (' },
+};
+
+const readings = new Map();
+
+// ---- coverage as a difference array ---------------------------------------------------------
+
+function makeCoverage() {
+  return new Int32Array(MAX_CODE_POINT + 2);
 }
 
-export async function loadFontCmapCodes() {
-  return [];
+function addRange(coverage, first, last) {
+  const a = Math.max(0, first);
+  const b = Math.min(MAX_CODE_POINT, last);
+  if (a > b) return;
+  coverage[a] += 1;
+  coverage[b + 1] -= 1;
+}
+
+function addCode(coverage, code) {
+  if (code >= 0 && code <= MAX_CODE_POINT) {
+    coverage[code] += 1;
+    coverage[code + 1] -= 1;
+  }
+}
+
+// Valid code points only: no surrogates, no U+FFFF.
+function coveredCodes(coverage) {
+  const out = [];
+  let depth = 0;
+  for (let code = 0; code <= MAX_CODE_POINT; code += 1) {
+    depth += coverage[code];
+    if (depth > 0 && code !== 0xffff && (code < 0xd800 || code > 0xdfff)) out.push(code);
+  }
+  return out;
+}
+
+// ---- subtables ------------------------------------------------------------------------------
+
+function fits(view, offset, size) {
+  return offset >= 0 && size >= 0 && offset + size <= view.byteLength;
+}
+
+function readFormat0(view, at, coverage) {
+  const length = view.getUint16(at + 2);
+  if (length < 262 || !fits(view, at, length)) return;
+  for (let code = 0; code < 256; code += 1) if (view.getUint8(at + 6 + code) !== 0) addCode(coverage, code);
+}
+
+function readFormat4(view, at, coverage) {
+  const length = view.getUint16(at + 2);
+  if (length < 16 || !fits(view, at, length)) return;
+  const segX2 = view.getUint16(at + 6);
+  const segCount = segX2 >> 1;
+  if (segCount === 0 || 16 + 4 * segX2 > length) return;
+  const end = at + length;
+  const ends = at + 14;
+  const starts = ends + segX2 + 2;
+  const deltas = starts + segX2;
+  const rangeOffsets = deltas + segX2;
+  for (let i = 0; i < segCount; i += 1) {
+    const last = view.getUint16(ends + 2 * i);
+    const first = view.getUint16(starts + 2 * i);
+    if (first > last) continue;
+    const delta = view.getInt16(deltas + 2 * i);
+    const wordAt = rangeOffsets + 2 * i;
+    const rangeOffset = view.getUint16(wordAt);
+    if (rangeOffset === 0) {
+      // Every code maps to (code + delta) mod 65536: only the one that lands on glyph 0 is left out.
+      const zero = (((-delta) % 65536) + 65536) % 65536;
+      if (zero >= first && zero <= last) {
+        addRange(coverage, first, zero - 1);
+        addRange(coverage, zero + 1, last);
+      } else {
+        addRange(coverage, first, last);
+      }
+      continue;
+    }
+    const base = wordAt + rangeOffset;
+    // Codes whose glyph entry would lie past the subtable are left out, so the loop stops there.
+    const readable = Math.min(last - first + 1, Math.floor((end - base) / 2));
+    for (let k = 0; k < readable; k += 1) {
+      const id = view.getUint16(base + 2 * k);
+      if (id !== 0 && (id + delta) % 65536 !== 0) addCode(coverage, first + k);
+    }
+  }
+}
+
+function readFormat6(view, at, coverage) {
+  const length = view.getUint16(at + 2);
+  if (length < 10 || !fits(view, at, length)) return;
+  const first = view.getUint16(at + 6);
+  const count = view.getUint16(at + 8);
+  if (10 + 2 * count > length) return;
+  for (let i = 0; i < count; i += 1) if (view.getUint16(at + 10 + 2 * i) !== 0) addCode(coverage, first + i);
+}
+
+function readFormat10(view, at, coverage) {
+  const length = view.getUint32(at + 4);
+  if (length < 20 || !fits(view, at, length)) return;
+  const first = view.getUint32(at + 12);
+  const count = view.getUint32(at + 16);
+  if (count > MAX_FORMAT10_COUNT || 20 + 2 * count > length) return;
+  const readable = Math.min(count, Math.max(0, MAX_CODE_POINT - first + 1));
+  for (let i = 0; i < readable; i += 1) if (view.getUint16(at + 20 + 2 * i) !== 0) addCode(coverage, first + i);
+}
+
+function readGroups(view, at, coverage, oneGlyphPerGroup) {
+  const length = view.getUint32(at + 4);
+  if (length < 16 || !fits(view, at, length)) return;
+  const groups = view.getUint32(at + 12);
+  if (groups > MAX_GROUPS || 16 + 12 * groups > length) return;
+  for (let i = 0; i < groups; i += 1) {
+    const g = at + 16 + 12 * i;
+    const first = view.getUint32(g);
+    const last = view.getUint32(g + 4);
+    const glyph = view.getUint32(g + 8);
+    if (first > last || first > MAX_CODE_POINT) continue;
+    if (oneGlyphPerGroup) {
+      if (glyph !== 0) addRange(coverage, first, last);
+    } else {
+      // glyph + (code - first) is 0 only for the group's first code when it starts at glyph 0.
+      addRange(coverage, glyph === 0 ? first + 1 : first, last);
+    }
+  }
+}
+
+const SUBTABLE_READERS = {
+  0: readFormat0,
+  4: readFormat4,
+  6: readFormat6,
+  10: readFormat10,
+  12: (view, at, coverage) => readGroups(view, at, coverage, false),
+  13: (view, at, coverage) => readGroups(view, at, coverage, true),
+};
+
+function usesEncoding(platform, encoding) {
+  return platform === 0 || (platform === 3 && (encoding === 1 || encoding === 10));
+}
+
+// ---- tables and faces -----------------------------------------------------------------------
+
+function readCharacterMap(view, at, coverage, seen) {
+  if (!fits(view, at, 4)) return;
+  const count = view.getUint16(at + 2);
+  if (!fits(view, at + 4, 8 * count)) return;
+  for (let i = 0; i < count; i += 1) {
+    const record = at + 4 + 8 * i;
+    if (!usesEncoding(view.getUint16(record), view.getUint16(record + 2))) continue;
+    const sub = at + view.getUint32(record + 4);
+    if (!fits(view, sub, 2) || seen.subtables.has(sub)) continue;
+    seen.subtables.add(sub);
+    const reader = SUBTABLE_READERS[view.getUint16(sub)];
+    if (!reader) continue;
+    try {
+      reader(view, sub, coverage);
+    } catch {
+      // a read out of bounds drops this subtable; what it added so far stays
+    }
+  }
+}
+
+function readFace(view, at, coverage, seen) {
+  if (seen.faces.has(at)) return;
+  seen.faces.add(at);
+  if (!fits(view, at, 12)) return;
+  const tables = view.getUint16(at + 4);
+  if (!fits(view, at + 12, 16 * tables)) return;
+  for (let i = 0; i < tables; i += 1) {
+    const record = at + 12 + 16 * i;
+    if (view.getUint32(record) !== 0x636d6170) continue; // "cmap"
+    const offset = view.getUint32(record + 8);
+    if (seen.maps.has(offset)) continue;
+    seen.maps.add(offset);
+    readCharacterMap(view, offset, coverage, seen);
+  }
+}
+
+function toView(buffer) {
+  if (buffer instanceof ArrayBuffer) return new DataView(buffer);
+  if (ArrayBuffer.isView(buffer)) return new DataView(buffer.buffer, buffer.byteOffset, buffer.byteLength);
+  return null;
+}
+
+export function parseFontCmap(buffer) {
+  const view = toView(buffer);
+  if (!view || view.byteLength < 12) throw new Error('invalid font data');
+  const coverage = makeCoverage();
+  const seen = { faces: new Set(), maps: new Set(), subtables: new Set() };
+  if (view.getUint32(0) === 0x74746366) {
+    // "ttcf"
+    const faces = view.getUint32(8);
+    if (faces === 0 || faces > MAX_COLLECTION_FACES || !fits(view, 12, 4 * faces)) throw new Error('invalid font collection');
+    for (let i = 0; i < faces; i += 1) readFace(view, view.getUint32(12 + 4 * i), coverage, seen);
+  } else {
+    readFace(view, 0, coverage, seen);
+  }
+  return coveredCodes(coverage);
+}
+
+// ---- font bytes -----------------------------------------------------------------------------
+
+export function dataUrlToBytes(url) {
+  const textUrl = String(url === undefined || url === null ? '' : url);
+  const comma = textUrl.indexOf(',');
+  if (comma < 0) throw new Error('invalid font data url');
+  const head = textUrl.slice(0, comma);
+  const body = textUrl.slice(comma + 1);
+  if (/;base64/i.test(head)) {
+    const binary = atob(body);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+  return new TextEncoder().encode(decodeURIComponent(body));
+}
+
+export function formatCodeHex(code) {
+  return code.toString(16).toUpperCase().padStart(4, '0');
+}
+
+async function fetchBuiltin(asset) {
+  const response = await fetch(new URL(`../assets/${asset.file}`, import.meta.url), { cache: 'force-cache' });
+  if (!response.ok) throw new Error(`${asset.failure}${response.status})`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+const trimmedLower = (value) => String(value === undefined || value === null ? '' : value).trim().toLowerCase();
+
+async function lookUpSystemPath(entry) {
+  const rows = await listSystemFontEntries();
+  const file = trimmedLower(entry.fileName);
+  const family = entry.familyName;
+  const cssFamily = getFontCssFamily(entry);
+  const row = rows.find(
+    (r) => r.path && ((file && trimmedLower(r.fileName) === file) || (family && r.familyName === family) || r.cssFamily === cssFamily),
+  );
+  return row ? row.path : '';
+}
+
+async function readCodes(entry, path) {
+  const source = getFontSource(entry);
+  const asset = BUILTIN_ASSETS[source];
+  let bytes;
+  if (asset) {
+    bytes = await fetchBuiltin(asset);
+  } else {
+    if (!path) throw new Error('font file path unavailable');
+    bytes = dataUrlToBytes(await readFontFileDataUrl(path));
+  }
+  return parseFontCmap(bytes).map(formatCodeHex);
+}
+
+export async function loadFontCmapCodes(entry) {
+  const e = entry && typeof entry === 'object' ? entry : {};
+  const source = getFontSource(e);
+  const asset = BUILTIN_ASSETS[source];
+  let path = String(e.path === undefined || e.path === null ? '' : e.path).trim();
+  if (!asset && !path) path = await lookUpSystemPath(e);
+  const key = asset ? asset.key : `${e.source || 'system'}:${path.toLowerCase()}`;
+  let reading = readings.get(key);
+  if (!reading) {
+    reading = readCodes(e, path);
+    readings.set(key, reading);
+    reading.catch(() => {
+      if (readings.get(key) === reading) readings.delete(key);
+    });
+  }
+  return (await reading).slice();
 }
