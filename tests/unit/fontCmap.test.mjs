@@ -92,12 +92,13 @@ test('encodings: Unicode and Windows BMP or full repertoire only; one subtable u
   assert.deepEqual(parseFontCmap(sfnt.font(sfnt.characterMap([a, b], [[3, 0, 0], [1, 0, 1]]))), [], 'symbol and Mac records are ignored');
   assert.deepEqual(parseFontCmap(sfnt.font(sfnt.characterMap([a, b], [[0, 3, 0], [3, 10, 1]]))), [0x41, 0x61]);
 
-  // 4096 (3, 10) and (0, 3) records on one table of 100,000 groups: read once it takes
-  // milliseconds, read per record it would take many seconds.
-  const shared = fullRangeGroups(100000, 4096);
+  // 4096 (3, 10) and (0, 3) records on one table of 400,000 groups: read once it takes tens of
+  // milliseconds, read per record it would take well over a minute. The bound leaves room for a
+  // loaded machine; bench/fontBench.mjs prints the real figure.
+  const shared = fullRangeGroups(400000, 4096);
   const started = performance.now();
   assert.equal(parseFontCmap(shared).length, ALL_VALID_CODES);
-  assert.ok(performance.now() - started < 1000);
+  assert.ok(performance.now() - started < 3000);
 });
 
 test('a collection unites its faces', () => {
@@ -106,13 +107,15 @@ test('a collection unites its faces', () => {
   assert.deepEqual(parseFontCmap(sfnt.collection([first, second])), [0x41, 0x42, 0xac00, 0xac01]);
 });
 
-test('a crafted font with 2,097,152 full-range groups is read in under a second', () => {
+test('a crafted font with 2,097,152 full-range groups is read as ranges, not code by code', () => {
   const bytes = fullRangeGroups(0x200000);
   const started = performance.now();
   const codes = parseFontCmap(bytes);
   const elapsed = performance.now() - started;
   assert.equal(codes.length, ALL_VALID_CODES);
-  assert.ok(elapsed < 1000, `took ${Math.round(elapsed)} ms`);
+  // About 0.2 s on an idle machine (bench/fontBench.mjs); code by code it would never finish.
+  // The bound leaves room for a machine loaded by parallel tests.
+  assert.ok(elapsed < 3000, `took ${Math.round(elapsed)} ms`);
   // One group more than the limit: the table is skipped.
   assert.deepEqual(parseFontCmap(fullRangeGroups(0x200001)), []);
 });
