@@ -3,6 +3,9 @@
 //   node scripts/language-tables.mjs           lists Korean page texts that English.lng does not translate
 //   node scripts/language-tables.mjs --write   rewrites both tables in their canonical form and gives
 //                                               Korean.lng a row (text -> itself) for every English string
+//   node scripts/language-tables.mjs --resolve  during a merge or rebase with conflicts in the tables:
+//                                               merges both sides row by row, then as --write
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -110,6 +113,53 @@ export function describeUntranslated(missing) {
   ].join('\n');
 }
 
+// Three-way merge of two tables row by row: rows added on either side are kept, rows one side removed
+// are dropped, a row both sides changed takes the value of `theirs`.
+export function mergeTables(base, ours, theirs) {
+  const merged = { ...ours };
+  for (const field of FIELD_ORDER) {
+    if (field === 'strings') continue;
+    if (!Array.isArray(ours[field]) && JSON.stringify(theirs[field]) !== JSON.stringify(base[field])) merged[field] = theirs[field];
+  }
+  const baseStrings = base.strings || {};
+  const strings = { ...(ours.strings || {}) };
+  for (const [key, value] of Object.entries(theirs.strings || {})) {
+    if (baseStrings[key] !== value) strings[key] = value;
+  }
+  for (const key of Object.keys(baseStrings)) {
+    if (!(key in (theirs.strings || {}))) delete strings[key];
+  }
+  merged.strings = strings;
+  for (const field of ['patterns', 'replacements']) {
+    const rowKey = (row) => JSON.stringify(row);
+    const baseRows = new Set((base[field] || []).map(rowKey));
+    const theirRows = new Set((theirs[field] || []).map(rowKey));
+    const rows = (ours[field] || []).filter((row) => !baseRows.has(rowKey(row)) || theirRows.has(rowKey(row)));
+    const have = new Set(rows.map(rowKey));
+    for (const row of theirs[field] || []) if (!have.has(rowKey(row)) && !baseRows.has(rowKey(row))) rows.push(row);
+    merged[field] = rows;
+  }
+  return merged;
+}
+
+function resolveConflicts() {
+  for (const file of Object.values(TABLE_FILES)) {
+    const relative = path.relative(REPO_ROOT, file);
+    const stage = (n) => {
+      try {
+        return JSON.parse(execFileSync('git', ['show', `:${n}:${relative}`], { cwd: REPO_ROOT, encoding: 'utf8' }));
+      } catch {
+        return null;
+      }
+    };
+    const [base, ours, theirs] = [stage(1), stage(2), stage(3)];
+    if (!ours || !theirs) continue;
+    fs.writeFileSync(file, canonicalTableText(mergeTables(base || { strings: {} }, ours, theirs)));
+    execFileSync('git', ['add', relative], { cwd: REPO_ROOT });
+    console.log(`merged ${relative}`);
+  }
+}
+
 function writeTables() {
   const en = readTable('en');
   const ko = readTable('ko');
@@ -121,7 +171,8 @@ function writeTables() {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  if (process.argv.includes('--write')) writeTables();
+  if (process.argv.includes('--resolve')) resolveConflicts();
+  if (process.argv.includes('--write') || process.argv.includes('--resolve')) writeTables();
   let failed = false;
   for (const code of ['en', 'ko']) {
     const problems = tableFormatProblems(code, fs.readFileSync(TABLE_FILES[code]));

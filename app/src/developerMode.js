@@ -1,7 +1,8 @@
 // Developer mode: one switch held in memory, off at every start.
 import { setStatusMessage } from './statusBar.js';
+import { APP_VERSION } from './version.js';
 
-const BADGE_TEXT = 'v1.1.1';
+const BADGE_TEXT = APP_VERSION;
 let enabled = false;
 let badgeElement = null;
 

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { scanJsLiterals, scanMarkupTexts } from '../harness/uiTexts.mjs';
-import { TABLE_FILES, tableFormatProblems, untranslatedTexts, describeUntranslated, canonicalTableText } from '../../scripts/language-tables.mjs';
+import { TABLE_FILES, tableFormatProblems, untranslatedTexts, describeUntranslated, canonicalTableText, mergeTables } from '../../scripts/language-tables.mjs';
 
 test('every Korean text of the markup and the page modules translates to English without Hangul', () => {
   const missing = untranslatedTexts();
@@ -65,4 +65,12 @@ test('the literal scanner reads strings, templates and markup as the page shows 
   assert.deepEqual(scanMarkupTexts(markup).map((t) => [t.kind, t.text]), [
     ['attribute title', '제목 & 끝'], ['text', '파일('], ['text', 'F'], ['text', ')'], ['attribute placeholder', '검색'], ['text', '끝'],
   ]);
+});
+
+test('merging two sides of a table keeps the rows both added and drops the rows one removed', () => {
+  const table = (strings, patterns) => ({ format: 'GLS_LANGUAGE_V1', locale: 'en-US', code: 'en', name: 'English', strings, patterns, replacements: [], help: 'h' });
+  const base = table({ 가: 'a', 나: 'b' }, [['^x$', 'x']]);
+  const ours = table({ 가: 'a', 나: 'b', 다: 'c' }, [['^x$', 'x'], ['^y$', 'y']]);
+  const theirs = { ...table({ 가: 'A', 라: 'd' }, [['^z$', 'z']]), help: 'new help' };
+  assert.deepEqual(mergeTables(base, ours, theirs), { ...table({ 가: 'A', 다: 'c', 라: 'd' }, [['^y$', 'y'], ['^z$', 'z']]), help: 'new help' });
 });

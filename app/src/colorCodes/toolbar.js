@@ -195,15 +195,18 @@ function tbBuildChip(row, suspended) {
   chip.dataset.fnAssigned = fn ? 'true' : 'false';
   if (suspended) chip.dataset.f12Suspended = 'true';
   chip.style.setProperty('--chip-color', hex);
-  chip.dataset.tooltip = `${hex} ${row.memo || row.name}`;
-  chip.setAttribute('aria-label', `${row.name} ${row.code} ${hex} ${tbTranslate(tbChipHint(!!fn, suspended))}`);
+  // The chip is left out of the page translation (its name is the user's); the default names and memos
+  // have rows in the language table.
+  const shownName = tbTranslate(row.name);
+  chip.dataset.tooltip = `${hex} ${tbTranslate(row.memo || row.name)}`;
+  chip.setAttribute('aria-label', `${shownName} ${row.code} ${hex} ${tbTranslate(tbChipHint(!!fn, suspended))}`);
   chip.setAttribute('data-i18n-skip', '');
 
   const swatch = document.createElement('span');
   swatch.className = 'color-chip-swatch';
   const name = document.createElement('span');
   name.className = 'color-chip-name';
-  name.textContent = row.name;
+  name.textContent = shownName;
   const code = document.createElement('span');
   code.className = 'color-chip-code';
   const suffix = document.createElement('span');
@@ -773,6 +776,7 @@ export function initColorToolbar({ editorElement, codeElement } = {}) {
     document.addEventListener('glossmith:preferences-changed', () =>
       scheduleOverlayRender({ reason: '환경설정 변경', preferFull: true, fullDelayMs: 90 }),
     );
+    document.addEventListener('glossmith:language-changed', () => renderColorChips());
     window.addEventListener('glsm-developer-mode-changed', () => {
       renderColorChips();
       scheduleOverlayRender({ reason: '개발자모드 변경', preferFull: false });
