@@ -318,6 +318,32 @@ test('all-tabs replace all: one undo entry per changed document, the first activ
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('while the code view is paused: nothing found there alone; all tabs preview in the raw code but never replace there', async () => {
+  const page = await freshPage('');
+  await openDocuments(page, [`cat ${'x'.repeat(40000)}`, 'cat']);
+  await page.waitForFunction(() => document.body.classList.contains('large-text-mode'));
+  await focusEditorAt(page, 0);
+  await openFind(page, 'Control+H');
+  await check(page, '코드창 기준');
+  await typeFind(page, 'cat');
+  await typeFind(page, 'dog', '.fr-replace-input');
+  await page.click('.fr-find-next');
+  assert.equal(await alertText(page), '찾는 문자열이 없습니다.');
+  await answerModal(page);
+  await check(page, '모든 탭 전체');
+  await page.click('.fr-replace');
+  assert.equal(await message(page), '바꿀 대상 표시: doc1.txt');
+  for (let press = 0; press < 2; press += 1) {
+    await page.click('.fr-replace');
+    assert.equal(await page.evaluate(async () => {
+      const bar = await import('/src/statusBar.js');
+      return (bar.getStatusSlot('alert') || {}).value;
+    }), '코드창 보류 중에는 코드창 기준으로 바꿀 수 없습니다.');
+  }
+  assert.ok((await readViews(page)).raw.startsWith('cat '));
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('go to line: digits only, 0 alerts and still enters the history, the caret goes to the line', async () => {
   const page = await freshPage('one\\ntwo\\nthree');
   await focusEditorAt(page, 0);
