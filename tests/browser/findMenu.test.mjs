@@ -209,6 +209,26 @@ test('the marker: boxes per wrapped line, cleared by typing, by a press in a vie
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('without wrapping the marker stands on the hit\'s line of a long document', async () => {
+  const lines = [];
+  for (let i = 0; i < 1500; i += 1) lines.push(i === 700 ? 'line 700 has the NEEDLE here' : `line ${i} plain text`);
+  const page = await freshPage(lines.join('\\n'));
+  await page.waitForFunction(() => document.getElementById('editorText').classList.contains('wrap-disabled'));
+  await focusEditorAt(page, 0);
+  await openFind(page);
+  await typeFind(page, 'NEEDLE');
+  await page.keyboard.press('Enter');
+  const place = await page.evaluate(() => {
+    const box = document.querySelector('.find-marker-box').getBoundingClientRect();
+    const editor = document.getElementById('editorText');
+    const style = getComputedStyle(editor);
+    const top = editor.getBoundingClientRect().top + editor.clientTop + parseFloat(style.paddingTop);
+    return { box: box.top, line: top + 700 * parseFloat(style.lineHeight) - editor.scrollTop };
+  });
+  assert.ok(Math.abs(place.box - place.line) < 3, JSON.stringify(place));
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('find all: 500 rows and a closing line; code lines count \\n literals; a row shows its hit', async () => {
   const page = await freshPage(`${'ab '.repeat(501)}`);
   await focusEditorAt(page, 0);

@@ -260,7 +260,7 @@ function applyReplacement(text, matches, match, options) {
   return { ...plan, label };
 }
 
-function previewSkippingSplitHit(text, matches, hit, options) {
+function previewSkippingSplitHit(matches, hit, options) {
   // a hit that splits a surrogate pair stays; the next one is previewed instead
   const cursor = options.backwards ? hit.start : hit.end;
   const next = pickNextMatch(matches.filter((m) => m !== hit), cursor, options);
@@ -294,14 +294,9 @@ function replaceOneSingle(options) {
     }
     markPreview(target, documentId, next, options.backwards, '바꿀 대상 표시');
     focusReplaceInput();
-    resetResultPanel();
     return true;
   }
-  if (splitsSurrogatePair(text, hit)) {
-    const shown = previewSkippingSplitHit(text, matches, hit, options);
-    resetResultPanel();
-    return shown;
-  }
+  if (splitsSurrogatePair(text, hit)) return previewSkippingSplitHit(matches, hit, options);
   const plan = applyReplacement(text, matches, hit, options);
   if (plan.next) {
     markPreview(target, documentId, plan.next, options.backwards, plan.deleted ? '삭제 완료: 다음 대상 표시' : '바꾸기 완료: 다음 대상 표시');
@@ -312,7 +307,6 @@ function replaceOneSingle(options) {
     setStatusMessage(plan.deleted ? '삭제 완료: 다음 대상 없음' : '바꾸기 완료: 다음 대상 없음');
   }
   focusReplaceInput();
-  resetResultPanel();
   return true;
 }
 
@@ -349,14 +343,9 @@ function replaceOneAcrossAllTabs(options) {
     activate(doc.id, '모든 탭 바꾸기 대상 이동');
     markPreview(target, doc.id, found.match, options.backwards, `바꿀 대상 표시: ${tabLabel(doc, found.index)}`);
     focusReplaceInput();
-    resetResultPanel();
     return true;
   }
-  if (splitsSurrogatePair(text, hit)) {
-    const shown = previewSkippingSplitHit(text, matches, hit, options);
-    resetResultPanel();
-    return shown;
-  }
+  if (splitsSurrogatePair(text, hit)) return previewSkippingSplitHit(matches, hit, options);
   const plan = applyReplacement(text, matches, hit, options);
   session.searchCursor[target] = plan.cursorAfter;
   session.activeMatch = null;
@@ -371,14 +360,15 @@ function replaceOneAcrossAllTabs(options) {
     setStatusMessage(plan.deleted ? '삭제 완료: 모든 탭에 다음 대상 없음' : '바꾸기 완료: 모든 탭에 다음 대상 없음');
   }
   focusReplaceInput();
-  resetResultPanel();
   return true;
 }
 
 export function replaceOne() {
   const options = readFindOptions();
   if (!beginCommand(options, { withReplace: true })) return false;
-  return options.allTabs ? replaceOneAcrossAllTabs(options) : replaceOneSingle(options);
+  const done = options.allTabs ? replaceOneAcrossAllTabs(options) : replaceOneSingle(options);
+  resetResultPanel();
+  return done;
 }
 
 // ---- replace all ----

@@ -94,20 +94,39 @@ export function drawFindMarker() {
     ? view.clientWidth + px('border-left-width') + px('border-right-width')
     : view.clientWidth - px('padding-left') - px('padding-right');
   mirror.style.width = `${Math.max(0, width)}px`;
-  mirror.style.left = `${rect.left - view.scrollLeft}px`;
-  mirror.style.top = `${rect.top - view.scrollTop}px`;
   const wraps = !(view.classList.contains('wrap-disabled') || view.getAttribute('wrap') === 'off');
   if (!wraps) {
     mirror.style.whiteSpace = 'pre';
     mirror.style.overflowWrap = 'normal';
   }
-  const hit = document.createElement('span');
-  hit.textContent = mirrorText(findMarker.text);
-  mirror.replaceChildren(
-    document.createTextNode(mirrorText(value.slice(0, findMarker.start))),
-    hit,
-    document.createTextNode(mirrorText(value.slice(findMarker.end))),
-  );
+  // Without wrapping every line is one line high, so only the hit's own lines need a mirror,
+  // moved down by the lines before them: a long document is not laid out again for each draw.
+  const lineHeight = parseFloat(style.lineHeight);
+  let from = 0;
+  let to = value.length;
+  let shift = 0;
+  if (!wraps && lineHeight > 0) {
+    from = value.lastIndexOf('\n', findMarker.start - 1) + 1;
+    const after = value.indexOf('\n', findMarker.end);
+    to = after === -1 ? value.length : after;
+    let lines = 0;
+    for (let at = value.indexOf('\n'); at !== -1 && at < from; at = value.indexOf('\n', at + 1)) lines += 1;
+    shift = lines * lineHeight;
+  }
+  mirror.style.left = `${rect.left - view.scrollLeft}px`;
+  mirror.style.top = `${rect.top - view.scrollTop + shift}px`;
+  const key = `${from}:${to}:${findMarker.start}:${findMarker.end}:${width}`;
+  if (mirror.dataset.key !== key) {
+    const span = document.createElement('span');
+    span.textContent = mirrorText(findMarker.text);
+    mirror.replaceChildren(
+      document.createTextNode(mirrorText(value.slice(from, findMarker.start))),
+      span,
+      document.createTextNode(mirrorText(value.slice(findMarker.end, to))),
+    );
+    mirror.dataset.key = key;
+  }
+  const hitSpan = mirror.childNodes[1];
   if (!overlay) {
     overlay = document.createElement('div');
     overlay.className = 'find-marker-overlay';
@@ -126,7 +145,7 @@ export function drawFindMarker() {
   overlay.style.height = `${Math.max(0, clip.bottom - clip.top)}px`;
   overlay.dataset.kind = findMarker.kind;
   const boxes = [];
-  for (const r of hit.getClientRects()) {
+  for (const r of hitSpan.getClientRects()) {
     const left = Math.max(r.left, clip.left);
     const right = Math.min(r.right, clip.right);
     const top = Math.max(r.top, clip.top);
