@@ -271,7 +271,8 @@ function onMutations(mutations) {
       if (mutation.type === 'characterData') translateTextNode(mutation.target);
       else if (mutation.type === 'attributes') {
         if (!isSkippedElement(mutation.target)) translateAttribute(mutation.target, mutation.attributeName);
-      } else {
+      } else if (!isSkippedElement(mutation.target)) {
+        // one test for the record: the editor's colour layer adds hundreds of spans per paint
         for (const node of mutation.addedNodes) translateSubtree(node);
       }
     }

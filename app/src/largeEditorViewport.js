@@ -1,52 +1,1168 @@
-// Virtualised editor viewport for large documents.
-// Minimal form: the editor control keeps the whole document; the window always
-// covers all of it and the viewport is never active.
+// Virtualised editor viewport for large documents. In large-document mode the editor control holds
+// only a window of about 1,000 lines around the caret; an outer scroll host with a spacer as tall as
+// the whole document scrolls instead of the control. The control's value, selection, scroll and
+// size properties are redefined on the control itself, so that every other module reads and writes
+// the whole document as if the control held it.
 
 export const LARGE_EDITOR_VIEWPORT_TARGET_LINES = 1000;
 export const LARGE_EDITOR_VIEWPORT_MAX_CHARS = 20000;
 export const LARGE_EDITOR_VIEWPORT_EDGE_LINES = 180;
 
-let editor = null;
+const HALF_WINDOW_LINES = 500;
+const RECENTRE_DELAY_MS = 120;
+const FALLBACK_LEAVE_DELAY_MS = 30;
+const FALLBACK_INPUT_LEAVE_DELAY_MS = 180;
+const REVEAL_RATIO = 0.45;
+const HOST_LABEL = '편집창 스크롤 영역';
+
+// ---------------------------------------------------------------------------
+// Line index and window choice (pure)
+// ---------------------------------------------------------------------------
+
+function toInt(value, fallback = 0) {
+  const n = Number(value);
+  return Number.isFinite(n) ? Math.trunc(n) : fallback;
+}
+
+function clampInt(value, min, max) {
+  return Math.max(min, Math.min(max, toInt(value, min)));
+}
+
+export function normalizeViewportLineFeeds(text) {
+  const value = String(text ?? '');
+  return value.indexOf('\r') === -1 ? value : value.replace(/\r\n?/g, '\n');
+}
+
+// 0 and the offset after every line feed.
+export function buildLineStarts(text) {
+  const starts = [0];
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+  return starts;
+}
+
+// The line of an offset: the last start at or before it.
+export function lineOfOffset(lineStarts, offset) {
+  let lo = 0;
+  let hi = lineStarts.length - 1;
+  const at = Math.max(0, toInt(offset));
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (lineStarts[mid] <= at) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+export function offsetOfLine(lineStarts, line) {
+  return lineStarts[clampInt(line, 0, lineStarts.length - 1)];
+}
+
+// The line index after the document's span [start, removedEnd) was replaced by `inserted`:
+// starts inside the replaced span dropped, later ones shifted, those of inserted line feeds added.
+// Works in place on `lineStarts` and returns it.
+export function patchLineStarts(lineStarts, start, removedEnd, inserted) {
+  const delta = inserted.length - (removedEnd - start);
+  // first start after `start` (starts at or before `start` stay)
+  let first = lineOfOffset(lineStarts, start) + 1;
+  let last = first;
+  while (last < lineStarts.length && lineStarts[last] <= removedEnd) last += 1;
+  const added = [];
+  for (let i = inserted.indexOf('\n'); i !== -1; i = inserted.indexOf('\n', i + 1)) added.push(start + i + 1);
+  if (delta !== 0) for (let i = last; i < lineStarts.length; i += 1) lineStarts[i] += delta;
+  if (last - first !== added.length) lineStarts.splice(first, last - first, ...added);
+  else for (let i = 0; i < added.length; i += 1) lineStarts[first + i] = added[i];
+  // a start equal to a kept one (a line feed inserted just before a later start) is a duplicate
+  for (let i = Math.max(1, first - 1); i < Math.min(lineStarts.length, first + added.length + 1); i += 1) {
+    if (lineStarts[i] <= lineStarts[i - 1]) {
+      lineStarts.splice(i, 1);
+      i -= 1;
+    }
+  }
+  return lineStarts;
+}
+
+// The window of lines around an anchor offset; holds a selection of at most 1,000 lines when asked.
+export function chooseViewportWindow({
+  lineStarts, documentLength, anchor = 0, selection = null, holdSelection = false,
+  targetLines = LARGE_EDITOR_VIEWPORT_TARGET_LINES, maxChars = LARGE_EDITOR_VIEWPORT_MAX_CHARS,
+}) {
+  const n = lineStarts.length;
+  const length = Math.max(0, toInt(documentLength));
+  const anchorLine = lineOfOffset(lineStarts, clampInt(anchor, 0, length));
+  let startLine = Math.max(0, anchorLine - HALF_WINDOW_LINES);
+  let endLine = Math.min(n - 1, startLine + targetLines - 1);
+  startLine = Math.max(0, endLine - (targetLines - 1));
+  if (holdSelection && selection) {
+    const selFirst = lineOfOffset(lineStarts, clampInt(Math.min(selection.start, selection.end), 0, length));
+    const selLast = lineOfOffset(lineStarts, clampInt(Math.max(selection.start, selection.end), 0, length));
+    if (selLast - selFirst + 1 <= targetLines) {
+      if (selFirst < startLine) {
+        startLine = selFirst;
+        endLine = Math.min(n - 1, startLine + targetLines - 1);
+      }
+      if (selLast > endLine) {
+        endLine = selLast;
+        startLine = Math.max(0, endLine - (targetLines - 1));
+      }
+    }
+  }
+  const startOf = (line) => lineStarts[line];
+  const endOf = (line) => (line + 1 < n ? lineStarts[line + 1] : length);
+  while (endLine > startLine && endOf(endLine) - startOf(startLine) > maxChars) {
+    if (anchorLine - startLine > endLine - anchorLine) startLine += 1;
+    else endLine -= 1;
+  }
+  return { startLine, endLine, start: startOf(startLine), end: endOf(endLine) };
+}
+
+// A document selection seen from a window: where the control's selection goes, and whether
+// that selection stands for the document's.
+export function mapSelectionToWindow(selection, windowStart, windowEnd) {
+  const s = Math.min(selection.start, selection.end);
+  const e = Math.max(selection.start, selection.end);
+  const represents = s >= windowStart && e <= windowEnd;
+  const local = (offset) => clampInt(offset, windowStart, windowEnd) - windowStart;
+  return { start: local(s), end: local(e), represents };
+}
+
+// The text and selection after setRangeText(replacement, start, end, mode) on a document.
+export function applyRangeText(text, selection, replacement, rangeStart, rangeEnd, mode = 'preserve') {
+  const length = text.length;
+  const inserted = normalizeViewportLineFeeds(replacement);
+  const start = clampInt(rangeStart, 0, length);
+  const end = clampInt(rangeEnd, start, length);
+  const next = text.slice(0, start) + inserted + text.slice(end);
+  const delta = inserted.length - (end - start);
+  const insertedEnd = start + inserted.length;
+  let sel;
+  if (mode === 'start') sel = { start, end: start };
+  else if (mode === 'end') sel = { start: insertedEnd, end: insertedEnd };
+  else if (mode === 'select') sel = { start, end: insertedEnd };
+  else {
+    const shift = (offset) => {
+      if (offset <= start) return offset;
+      if (offset >= end) return offset + delta;
+      return null;
+    };
+    const a = shift(selection.start);
+    const b = shift(selection.end);
+    if (a === null || b === null || (selection.start < start && selection.end > end)) {
+      sel = { start, end: insertedEnd };
+      if (selection.start < start && selection.end > end) sel = { start: selection.start, end: selection.end + delta };
+    } else {
+      sel = { start: a, end: b };
+    }
+  }
+  return { text: next, selection: { start: sel.start, end: sel.end, direction: selection.direction || 'none' } };
+}
+
+// Line height and top padding from a computed style, with the fallbacks of the editor.
+export function viewportLineMetrics(style) {
+  if (!style) return { lineHeight: 27, paddingTop: 12 };
+  const lh = parseFloat(style.lineHeight);
+  let lineHeight = lh;
+  if (!(Number.isFinite(lh) && lh > 0)) {
+    const fs = parseFloat(style.fontSize);
+    lineHeight = (Number.isFinite(fs) ? fs : 16) * 1.45;
+  }
+  const pt = parseFloat(style.paddingTop);
+  return { lineHeight, paddingTop: Number.isFinite(pt) ? pt : 12 };
+}
+
+// Sizes of the spacer and the surface for a window.
+export function computeViewportGeometry({
+  lineCount, windowStartLine, windowLineFeeds, reachesEnd, lineHeight, paddingTop, hostHeight,
+}) {
+  const lh = lineHeight;
+  const spacerHeight = Math.max(hostHeight, Math.ceil(paddingTop + lineCount * lh + Math.max(12, Math.round(hostHeight * 0.5))));
+  const surfaceTop = Math.floor(windowStartLine * lh);
+  let surfaceHeight = Math.max(lh + paddingTop + 12, Math.ceil(paddingTop + (windowLineFeeds + 1) * lh + 12));
+  if (reachesEnd) surfaceHeight = Math.max(surfaceHeight, spacerHeight - surfaceTop);
+  return { spacerHeight, surfaceTop, surfaceHeight };
+}
+
+// The lines visible at a host scroll position.
+export function visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight, lineCount }) {
+  const first = Math.max(0, Math.floor((scrollTop - paddingTop) / lineHeight));
+  const count = Math.ceil(hostHeight / lineHeight) + 1;
+  const last = Math.max(first, Math.min(lineCount - 1, first + count - 1));
+  const firstClamped = Math.min(first, last);
+  return { first: firstClamped, last, centre: Math.floor((firstClamped + last) / 2) };
+}
+
+// True when a line lies within the edge distance of the window's first or last line.
+export function nearWindowEdge(line, windowStartLine, windowEndLine, edge = LARGE_EDITOR_VIEWPORT_EDGE_LINES) {
+  return line < windowStartLine + edge || line > windowEndLine - edge;
+}
+
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
+
+const vp = {
+  editor: null,
+  surface: null,
+  host: null,
+  spacer: null,
+  enabled: false,
+  fallback: false,
+  composing: false,
+  doc: '',
+  lineStarts: [0],
+  winStart: 0,
+  winEnd: 0,
+  winStartLine: 0,
+  winEndLine: 0,
+  winText: '',
+  sel: { start: 0, end: 0, direction: 'none' },
+  selectAll: false,
+  represents: true,
+  pointerActive: false,
+  shiftClick: null,
+  deferredScroll: false,
+  deferredProjection: '',
+  reason: 'off',
+  timer: 0,
+  releaseFrame: 0,
+  scrollFrame: 0,
+  installing: false,
+};
+
+// The element type's own accessors, found once on the prototype chain.
+const nativeCache = new Map();
+function nativeDescriptor(name) {
+  if (nativeCache.has(name)) return nativeCache.get(name);
+  let proto = typeof HTMLTextAreaElement !== 'undefined' ? HTMLTextAreaElement.prototype : null;
+  let found = null;
+  while (proto && !found) {
+    found = Object.getOwnPropertyDescriptor(proto, name) || null;
+    proto = Object.getPrototypeOf(proto);
+  }
+  nativeCache.set(name, found);
+  return found;
+}
+
+function nget(el, name) {
+  const d = nativeDescriptor(name);
+  try {
+    if (d && d.get) return d.get.call(el);
+    if (d && 'value' in d) return d.value;
+  } catch {
+    return name === 'value' || name === 'selectionDirection' ? '' : 0;
+  }
+  return undefined;
+}
+
+function nset(el, name, value) {
+  const d = nativeDescriptor(name);
+  try {
+    if (d && d.set) d.set.call(el, value);
+  } catch {
+    // the control rejects it: keep its own
+  }
+}
+
+function ncall(el, name, ...args) {
+  const d = nativeDescriptor(name);
+  try {
+    return d && typeof d.value === 'function' ? d.value.apply(el, args) : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// Text and selection of the control itself, bypassing the redefined properties.
+export function readNativeEditorState(el = vp.editor) {
+  if (!el) return { value: '', start: 0, end: 0, direction: 'none' };
+  return {
+    value: String(nget(el, 'value') ?? ''),
+    start: toInt(nget(el, 'selectionStart')),
+    end: toInt(nget(el, 'selectionEnd')),
+    direction: nget(el, 'selectionDirection') || 'none',
+  };
+}
+
+const active = () => vp.enabled && !vp.fallback;
+
+function dispatchWindow(name, detail) {
+  try {
+    window.dispatchEvent(new CustomEvent(name, { detail }));
+  } catch {
+    // a failing listener must not stop the viewport
+  }
+}
+
+function metrics() {
+  try {
+    return viewportLineMetrics(getComputedStyle(vp.editor));
+  } catch {
+    return viewportLineMetrics(null);
+  }
+}
+
+function hostHeight() {
+  return vp.host ? vp.host.clientHeight || 0 : 0;
+}
+
+function setBodyClass(name, on) {
+  if (typeof document !== 'undefined' && document.body) document.body.classList.toggle(name, on);
+}
+
+function clampSel(sel, length = vp.doc.length) {
+  const a = clampInt(sel.start, 0, length);
+  const b = clampInt(sel.end, 0, length);
+  return { start: Math.min(a, b), end: Math.max(a, b), direction: sel.direction || 'none' };
+}
+
+// ---------------------------------------------------------------------------
+// Document and selection
+// ---------------------------------------------------------------------------
+
+function setDocumentText(text) {
+  vp.doc = normalizeViewportLineFeeds(text);
+  vp.lineStarts = buildLineStarts(vp.doc);
+  vp.selectAll = false;
+}
+
+function lineCount() {
+  return vp.lineStarts.length;
+}
+
+// The control's selection into the stored one (only while it stands for the document's).
+function readControlSelection() {
+  if (!vp.editor) return;
+  const own = readNativeEditorState();
+  if (!vp.enabled || vp.fallback) {
+    vp.sel = clampSel(own);
+    return;
+  }
+  if (!vp.represents) return;
+  vp.sel = clampSel({ start: vp.winStart + own.start, end: vp.winStart + own.end, direction: own.direction });
+}
+
+function documentSelection() {
+  if (vp.selectAll) return { start: 0, end: vp.doc.length, direction: 'forward' };
+  // while the control's selection stands for the document's it is read live (keys held down
+  // move it without a key release)
+  if (!vp.enabled || vp.fallback || (vp.represents && !vp.pointerActive)) readControlSelection();
+  return { ...vp.sel };
+}
+
+function writeControlSelection() {
+  const local = mapSelectionToWindow(vp.sel, vp.winStart, vp.winEnd);
+  vp.represents = local.represents;
+  ncall(vp.editor, 'setSelectionRange', local.start, local.end, vp.sel.direction || 'none');
+}
+
+function resetControlScroll() {
+  if (!vp.editor) return;
+  if (nget(vp.editor, 'scrollTop')) nset(vp.editor, 'scrollTop', 0);
+}
+
+function resetControlScrollSoon() {
+  resetControlScroll();
+  setTimeout(() => { if (active()) resetControlScroll(); }, 0);
+  requestAnimationFrame(() => { if (active()) resetControlScroll(); });
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+// ---------------------------------------------------------------------------
+
+function countLineFeeds(text) {
+  let n = 0;
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) n += 1;
+  return n;
+}
+
+function updateGeometry() {
+  if (!active() || !vp.host) return;
+  const { lineHeight, paddingTop } = metrics();
+  const height = hostHeight();
+  const g = computeViewportGeometry({
+    lineCount: lineCount(),
+    windowStartLine: vp.winStartLine,
+    windowLineFeeds: vp.winEndLine - vp.winStartLine + (vp.winText.endsWith('\n') ? 1 : 0),
+    reachesEnd: vp.winEnd >= vp.doc.length,
+    lineHeight,
+    paddingTop,
+    hostHeight: height,
+  });
+  const left = vp.host.scrollLeft;
+  const width = Math.max(vp.host.clientWidth || 0, toInt(nget(vp.editor, 'scrollWidth')));
+  const s = vp.surface.style;
+  const px = (n) => `${n}px`;
+  if (vp.spacer.style.height !== px(g.spacerHeight)) vp.spacer.style.height = px(g.spacerHeight);
+  if (vp.spacer.style.width !== px(width)) vp.spacer.style.width = px(width);
+  if (s.top !== px(g.surfaceTop)) s.top = px(g.surfaceTop);
+  if (s.height !== px(g.surfaceHeight)) s.height = px(g.surfaceHeight);
+  if (s.width !== px(width)) s.width = px(width);
+  if (vp.host.scrollLeft !== left) vp.host.scrollLeft = left;
+  resetControlScroll();
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+export function getLargeEditorViewportWindow() {
+  const on = active();
+  let lh = 27;
+  if (vp.editor) lh = metrics().lineHeight;
+  return {
+    active: on,
+    enabled: vp.enabled,
+    fullSurfaceFallback: vp.fallback,
+    start: on ? vp.winStart : 0,
+    end: on ? vp.winEnd : (vp.enabled ? vp.doc.length : String(vp.editor ? nget(vp.editor, 'value') : '').length),
+    text: on ? vp.winText : (vp.enabled ? vp.doc : normalizeViewportLineFeeds(vp.editor ? nget(vp.editor, 'value') : '')),
+    startLine: on ? vp.winStartLine : 0,
+    endLine: on ? vp.winEndLine : (vp.enabled ? lineCount() - 1 : countLineFeeds(String(vp.editor ? nget(vp.editor, 'value') : ''))),
+    lineCount: vp.enabled ? lineCount() : countLineFeeds(String(vp.editor ? nget(vp.editor, 'value') : '')) + 1,
+    documentLength: vp.enabled ? vp.doc.length : String(vp.editor ? nget(vp.editor, 'value') : '').length,
+    top: on ? vp.winStartLine * lh : 0,
+    reason: vp.reason,
+  };
+}
+
+function renderWindow({ anchor, selection = null, hold = false, keepScroll = false, reason = 'render' }) {
+  if (!active()) return false;
+  if (vp.pointerActive) {
+    vp.deferredProjection = reason;
+    return false;
+  }
+  const sel = clampSel(selection || documentSelection());
+  if (hold && sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
+    enterFallback('wide-selection');
+    return false;
+  }
+  const win = chooseViewportWindow({
+    lineStarts: vp.lineStarts, documentLength: vp.doc.length, anchor, selection: sel, holdSelection: hold,
+  });
+  vp.sel = sel;
+  const text = vp.doc.slice(win.start, win.end);
+  if (win.start === vp.winStart && win.end === vp.winEnd && text === vp.winText
+    && nget(vp.editor, 'value') === text) {
+    vp.winStartLine = win.startLine;
+    vp.winEndLine = win.endLine;
+    if (hold) writeControlSelection();
+    updateGeometry();
+    return false;
+  }
+  const scrollTop = vp.host.scrollTop;
+  const scrollLeft = vp.host.scrollLeft;
+  vp.winStart = win.start;
+  vp.winEnd = win.end;
+  vp.winStartLine = win.startLine;
+  vp.winEndLine = win.endLine;
+  vp.winText = text;
+  vp.reason = reason;
+  nset(vp.editor, 'value', text);
+  writeControlSelection();
+  updateGeometry();
+  if (keepScroll) {
+    vp.host.scrollTop = scrollTop;
+    vp.host.scrollLeft = scrollLeft;
+  }
+  dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
+  return true;
+}
+
+function scrollHostToLine(line) {
+  const { lineHeight } = metrics();
+  vp.host.scrollTop = Math.max(0, line * lineHeight - hostHeight() * REVEAL_RATIO);
+}
+
+function centreLine() {
+  const { lineHeight, paddingTop } = metrics();
+  return visibleLinesAtScroll({
+    scrollTop: vp.host.scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
+  });
+}
+
+function renderAroundCentre(reason) {
+  const lines = centreLine();
+  return renderWindow({ anchor: offsetOfLine(vp.lineStarts, lines.centre), hold: false, keepScroll: true, reason });
+}
+
+// ---------------------------------------------------------------------------
+// Full-surface fallback
+// ---------------------------------------------------------------------------
+
+function enterFallback(reason) {
+  if (!vp.enabled || vp.fallback) return;
+  const sel = documentSelection();
+  const scrollTop = vp.host ? vp.host.scrollTop : 0;
+  vp.fallback = true;
+  vp.reason = reason;
+  setBodyClass('large-editor-viewport-active', false);
+  setBodyClass('large-editor-full-surface-fallback', true);
+  clearSurfaceSizes();
+  nset(vp.editor, 'value', vp.doc);
+  ncall(vp.editor, 'setSelectionRange', sel.start, sel.end, sel.direction || 'none');
+  vp.sel = sel;
+  if (vp.host) vp.host.scrollTop = 0;
+  nset(vp.editor, 'scrollTop', scrollTop);
+  dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
+}
+
+function leaveFallback(reason = 'fallback-leave') {
+  if (!vp.enabled || !vp.fallback || vp.composing) return;
+  const own = readNativeEditorState();
+  const scrollTop = toInt(nget(vp.editor, 'scrollTop'));
+  const scrollLeft = toInt(nget(vp.editor, 'scrollLeft'));
+  setDocumentText(own.value);
+  vp.sel = clampSel(own);
+  vp.fallback = false;
+  vp.represents = true;
+  setBodyClass('large-editor-full-surface-fallback', false);
+  setBodyClass('large-editor-viewport-active', true);
+  vp.winStart = -1;
+  vp.winText = '';
+  nset(vp.editor, 'scrollTop', 0);
+  renderWindow({ anchor: vp.sel.direction === 'backward' ? vp.sel.start : vp.sel.end, hold: true, keepScroll: false, reason });
+  vp.host.scrollTop = scrollTop;
+  vp.host.scrollLeft = scrollLeft;
+  if (!vp.fallback) renderAroundCentreIfOutside();
+}
+
+// After leaving the fallback at a scroll position, the window must cover what is shown.
+function renderAroundCentreIfOutside() {
+  if (!active()) return;
+  const lines = centreLine();
+  if (lines.first < vp.winStartLine || lines.last > vp.winEndLine) renderAroundCentre('fallback-scroll');
+}
+
+function clearTimer() {
+  if (vp.timer) clearTimeout(vp.timer);
+  vp.timer = 0;
+}
+
+function scheduleFallbackLeave(delay) {
+  clearTimer();
+  vp.timer = setTimeout(() => {
+    vp.timer = 0;
+    if (vp.fallback && !vp.composing && !vp.pointerActive) {
+      const sel = documentSelection();
+      if (sel.end - sel.start <= LARGE_EDITOR_VIEWPORT_MAX_CHARS && !vp.selectAll) leaveFallback();
+    }
+  }, delay);
+}
+
+function scheduleRecentre(delay = RECENTRE_DELAY_MS) {
+  clearTimer();
+  vp.timer = setTimeout(() => {
+    vp.timer = 0;
+    recentre();
+  }, delay);
+}
+
+function recentre() {
+  if (vp.fallback) {
+    if (!vp.composing && !vp.pointerActive) {
+      const sel = documentSelection();
+      if (!vp.selectAll && sel.end - sel.start <= LARGE_EDITOR_VIEWPORT_MAX_CHARS) leaveFallback();
+    }
+    return;
+  }
+  if (!active() || vp.composing) return;
+  const sel = documentSelection();
+  if (sel.start !== sel.end) return;
+  const line = lineOfOffset(vp.lineStarts, sel.end);
+  if (nearWindowEdge(line, vp.winStartLine, vp.winEndLine)) {
+    renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'caret-recentre' });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Redefined properties (on the control itself)
+// ---------------------------------------------------------------------------
+
+function setDocumentSelection(start, end, direction) {
+  if (!vp.enabled) {
+    const length = String(nget(vp.editor, 'value')).length;
+    ncall(vp.editor, 'setSelectionRange', clampInt(start, 0, length), clampInt(end, 0, length), direction || 'none');
+    return;
+  }
+  if (vp.pointerActive && !vp.fallback) return;
+  const sel = clampSel({ start, end, direction: direction || 'none' });
+  vp.selectAll = false;
+  if (vp.fallback) {
+    ncall(vp.editor, 'setSelectionRange', sel.start, sel.end, sel.direction);
+    vp.sel = sel;
+    if (!vp.composing && sel.end - sel.start <= LARGE_EDITOR_VIEWPORT_MAX_CHARS) scheduleFallbackLeave(FALLBACK_LEAVE_DELAY_MS);
+    return;
+  }
+  if (sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
+    vp.sel = sel;
+    enterFallback('selection-span');
+    return;
+  }
+  vp.sel = sel;
+  if (sel.start < vp.winStart || sel.end > vp.winEnd) {
+    renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason: 'selection-reveal' });
+    if (active()) scrollHostToLine(lineOfOffset(vp.lineStarts, sel.end));
+    return;
+  }
+  writeControlSelection();
+}
+
+function replaceDocument(text, selection) {
+  setDocumentText(text);
+  const sel = clampSel(selection || vp.sel);
+  vp.sel = sel;
+  if (!vp.enabled) {
+    nset(vp.editor, 'value', vp.doc);
+    return;
+  }
+  if (vp.fallback) {
+    nset(vp.editor, 'value', vp.doc);
+    ncall(vp.editor, 'setSelectionRange', sel.start, sel.end, sel.direction || 'none');
+    return;
+  }
+  if (vp.pointerActive) {
+    vp.deferredProjection = 'value';
+    return;
+  }
+  vp.winStart = -1;
+  renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value' });
+}
+
+function hostOr(name) {
+  return function hostProperty() {
+    if (active() && vp.host) return vp.host[name];
+    return nget(this, name);
+  };
+}
+
+function installProperties(el) {
+  if (el.dataset.largeViewportPatched === 'true') return;
+  el.dataset.largeViewportPatched = 'true';
+  const define = (name, descriptor) => Object.defineProperty(el, name, { configurable: true, enumerable: false, ...descriptor });
+  define('value', {
+    get() {
+      return vp.enabled ? vp.doc : nget(el, 'value');
+    },
+    set(text) {
+      if (!vp.enabled) {
+        nset(el, 'value', normalizeViewportLineFeeds(text));
+        return;
+      }
+      const sel = documentSelection();
+      const next = normalizeViewportLineFeeds(text);
+      replaceDocument(next, clampSel(sel, next.length));
+    },
+  });
+  define('selectionStart', {
+    get() {
+      return vp.enabled && !vp.fallback ? documentSelection().start : nget(el, 'selectionStart');
+    },
+    set(v) {
+      if (!active()) { nset(el, 'selectionStart', v); return; }
+      const sel = documentSelection();
+      const start = toInt(v);
+      if (start > sel.end) setDocumentSelection(start, start, sel.direction);
+      else setDocumentSelection(start, sel.end, sel.direction);
+    },
+  });
+  define('selectionEnd', {
+    get() {
+      return vp.enabled && !vp.fallback ? documentSelection().end : nget(el, 'selectionEnd');
+    },
+    set(v) {
+      if (!active()) { nset(el, 'selectionEnd', v); return; }
+      const sel = documentSelection();
+      const end = toInt(v);
+      if (end < sel.start) setDocumentSelection(end, end, sel.direction);
+      else setDocumentSelection(sel.start, end, sel.direction);
+    },
+  });
+  define('selectionDirection', {
+    get() {
+      return vp.enabled && !vp.fallback ? documentSelection().direction : nget(el, 'selectionDirection');
+    },
+    set(v) {
+      if (!vp.enabled) { nset(el, 'selectionDirection', v); return; }
+      const sel = documentSelection();
+      setDocumentSelection(sel.start, sel.end, v);
+    },
+  });
+  define('setSelectionRange', {
+    writable: true,
+    value(start, end, direction) {
+      if (!vp.enabled) return ncall(el, 'setSelectionRange', start, end, direction);
+      setDocumentSelection(start, end === undefined ? start : end, direction);
+      return undefined;
+    },
+  });
+  define('setRangeText', {
+    writable: true,
+    value(replacement, start, end, mode) {
+      if (!vp.enabled) return ncall(el, 'setRangeText', ...arguments);
+      const sel = documentSelection();
+      const useSelection = arguments.length < 3;
+      const result = applyRangeText(vp.doc, sel, String(replacement ?? ''),
+        useSelection ? sel.start : start, useSelection ? sel.end : end, useSelection ? 'preserve' : mode);
+      replaceDocument(result.text, result.selection);
+      return undefined;
+    },
+  });
+  define('select', {
+    writable: true,
+    value() {
+      if (!vp.enabled) return ncall(el, 'select');
+      selectAll('select-all');
+      ncall(el, 'select');
+      return undefined;
+    },
+  });
+  for (const name of ['scrollTop', 'scrollLeft']) {
+    define(name, {
+      get: hostOr(name),
+      set(v) {
+        if (active() && vp.host) vp.host[name] = v;
+        else nset(el, name, v);
+      },
+    });
+  }
+  for (const name of ['scrollHeight', 'scrollWidth', 'clientHeight', 'clientWidth', 'offsetHeight', 'offsetWidth']) {
+    define(name, { get: hostOr(name) });
+  }
+  define('getBoundingClientRect', {
+    writable: true,
+    value() {
+      if (active() && vp.host) return vp.host.getBoundingClientRect();
+      return ncall(el, 'getBoundingClientRect');
+    },
+  });
+}
+
+function selectAll(reason) {
+  vp.selectAll = true;
+  vp.sel = { start: 0, end: vp.doc.length, direction: 'forward' };
+  if (!vp.fallback) enterFallback(reason);
+  else ncall(vp.editor, 'setSelectionRange', 0, vp.doc.length, 'forward');
+}
+
+// ---------------------------------------------------------------------------
+// Native input, keys, composition, pointer and scrolling
+// ---------------------------------------------------------------------------
+
+function onNativeInput(event) {
+  if (!vp.enabled || event.target !== vp.editor) return;
+  if (vp.fallback) {
+    setDocumentText(nget(vp.editor, 'value'));
+    readControlSelection();
+    if (!vp.composing) scheduleFallbackLeave(FALLBACK_INPUT_LEAVE_DELAY_MS);
+    return;
+  }
+  const now = String(nget(vp.editor, 'value'));
+  const before = vp.winText;
+  const max = Math.min(now.length, before.length);
+  let p = 0;
+  while (p < max && now.charCodeAt(p) === before.charCodeAt(p)) p += 1;
+  let s = 0;
+  while (s < max - p && now.charCodeAt(now.length - 1 - s) === before.charCodeAt(before.length - 1 - s)) s += 1;
+  const inserted = now.slice(p, now.length - s);
+  const docStart = vp.winStart + p;
+  const docEnd = vp.winStart + before.length - s;
+  const normalized = normalizeViewportLineFeeds(inserted);
+  vp.doc = vp.doc.slice(0, docStart) + normalized + vp.doc.slice(docEnd);
+  patchLineStarts(vp.lineStarts, docStart, docEnd, normalized);
+  vp.selectAll = false;
+  if (normalized !== inserted) nset(vp.editor, 'value', now.slice(0, p) + normalized + now.slice(now.length - s));
+  vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
+  vp.winEnd = vp.winStart + vp.winText.length;
+  vp.winEndLine = lineOfOffset(vp.lineStarts, Math.max(vp.winStart, vp.winEnd - 1));
+  vp.represents = true;
+  readControlSelection();
+  updateGeometry();
+  vp.reason = 'native-input';
+  dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
+  if (vp.composing) resetControlScrollSoon();
+  else scheduleRecentre();
+}
+
+const EDIT_KEYS = new Set(['Process', 'Unidentified', 'Backspace', 'Delete', 'Enter', 'Tab',
+  'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
+const FALLBACK_LEAVE_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown', 'Escape']);
+
+function onKeyDown(event) {
+  if (!vp.enabled || event.target !== vp.editor) return;
+  const key = String(event.key || '');
+  const mod = event.ctrlKey || event.metaKey;
+  if (mod && !event.altKey && key.toLowerCase() === 'a') {
+    event.preventDefault();
+    selectAll('native-select-all');
+    return;
+  }
+  if (vp.fallback) {
+    if (FALLBACK_LEAVE_KEYS.has(key)) {
+      vp.selectAll = false;
+      scheduleFallbackLeave(FALLBACK_LEAVE_DELAY_MS);
+    }
+    return;
+  }
+  if (vp.represents || vp.composing) return;
+  if (mod && ['c', 'x', 'v', 'z', 'y'].includes(key.toLowerCase())) return;
+  if (!(key.length === 1 || EDIT_KEYS.has(key))) return;
+  const sel = { ...vp.sel };
+  const moved = renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason: 'key-reveal' });
+  if (moved && active()) scrollHostToLine(lineOfOffset(vp.lineStarts, sel.end));
+  else if (active()) writeControlSelection();
+}
+
+function onKeyUpOrSelect(event) {
+  if (!vp.enabled || event.target !== vp.editor) return;
+  if (vp.fallback) {
+    if (!vp.selectAll) readControlSelection();
+    return;
+  }
+  if (vp.represents && !vp.pointerActive) readControlSelection();
+}
+
+function onCompositionStart(event) {
+  if (!vp.enabled || event.target !== vp.editor) return;
+  readControlSelection();
+  vp.composing = true;
+  clearTimer();
+  if (active()) resetControlScrollSoon();
+}
+
+function onCompositionUpdate(event) {
+  if (!vp.enabled || event.target !== vp.editor) return;
+  if (active()) resetControlScrollSoon();
+}
+
+function onCompositionEnd(event) {
+  if (!vp.enabled || event.target !== vp.editor) return;
+  onNativeInputIfChanged();
+  vp.composing = false;
+  if (active()) {
+    resetControlScrollSoon();
+    scheduleRecentre(FALLBACK_LEAVE_DELAY_MS);
+  } else if (vp.fallback) {
+    scheduleFallbackLeave(FALLBACK_LEAVE_DELAY_MS);
+  }
+}
+
+// compositionend may come without a last input event
+function onNativeInputIfChanged() {
+  if (vp.fallback) {
+    if (nget(vp.editor, 'value') !== vp.doc) onNativeInput({ target: vp.editor });
+    return;
+  }
+  if (active() && nget(vp.editor, 'value') !== vp.winText) onNativeInput({ target: vp.editor });
+}
+
+function onControlScroll(event) {
+  if (!active() || event.target !== vp.editor || !event.isTrusted) return;
+  if (nget(vp.editor, 'scrollTop') !== 0) {
+    nset(vp.editor, 'scrollTop', 0);
+    event.stopImmediatePropagation();
+  }
+}
+
+function setPointerActive(on, reason) {
+  if (vp.pointerActive === on) return;
+  vp.pointerActive = on;
+  setBodyClass('large-editor-pointer-selecting', on);
+  dispatchWindow('glsm-large-editor-pointer-selection-changed', { active: on, reason });
+}
+
+function onPress(event) {
+  if (!active() || event.button !== 0) return;
+  if (vp.releaseFrame) {
+    cancelAnimationFrame(vp.releaseFrame);
+    vp.releaseFrame = 0;
+  }
+  const mouse = event.type === 'mousedown';
+  if (mouse) vp.selectAll = false;
+  if (mouse || event.type === 'pointerdown') {
+    if (event.shiftKey) {
+      const sel = documentSelection();
+      vp.shiftClick = {
+        anchor: sel.direction === 'backward' ? sel.end : sel.start,
+        windowStart: vp.winStart,
+        windowEnd: vp.winEnd,
+      };
+      vp.represents = false;
+    } else {
+      vp.shiftClick = null;
+    }
+  }
+  setPointerActive(true, event.shiftKey && mouse ? 'shift-mousedown' : event.type);
+}
+
+function onRelease(event) {
+  if (!vp.pointerActive || vp.releaseFrame) return;
+  const reason = event.type;
+  vp.releaseFrame = requestAnimationFrame(() => {
+    vp.releaseFrame = 0;
+    finishRelease(reason);
+  });
+}
+
+function finishRelease(reason) {
+  if (!vp.pointerActive) return;
+  if (active()) {
+    const own = readNativeEditorState();
+    if (vp.shiftClick) {
+      const click = vp.shiftClick;
+      let local = own.direction === 'backward' ? own.start : own.end;
+      if (click.anchor < click.windowStart) local = own.end;
+      else if (click.anchor > click.windowEnd) local = own.start;
+      const focus = click.windowStart + local;
+      const forward = click.anchor <= focus;
+      vp.sel = clampSel({ start: Math.min(click.anchor, focus), end: Math.max(click.anchor, focus), direction: forward ? 'forward' : 'backward' });
+      vp.shiftClick = null;
+      writeControlSelection();
+    } else {
+      vp.represents = true;
+      readControlSelection();
+    }
+  } else if (vp.fallback) {
+    readControlSelection();
+  }
+  setPointerActive(false, reason);
+  if (!vp.composing && active()) {
+    if (vp.deferredProjection) {
+      const deferred = vp.deferredProjection;
+      vp.deferredProjection = '';
+      vp.deferredScroll = false;
+      const focus = vp.sel.direction === 'backward' ? vp.sel.start : vp.sel.end;
+      vp.winStart = -1;
+      renderWindow({ anchor: focus, selection: vp.sel, hold: true, keepScroll: true, reason: `pointer-release:${deferred}` });
+    } else if (vp.deferredScroll) {
+      vp.deferredScroll = false;
+      renderAroundCentre('pointer-release:scroll-window');
+    }
+  }
+  if (vp.fallback && !vp.composing && vp.sel.end - vp.sel.start <= LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
+    scheduleFallbackLeave(FALLBACK_LEAVE_DELAY_MS);
+  }
+}
+
+function onHostScroll() {
+  if (!active()) return;
+  const lines = centreLine();
+  const edge = LARGE_EDITOR_VIEWPORT_EDGE_LINES;
+  if ((lines.first < vp.winStartLine + edge || lines.last > vp.winEndLine - edge) && !vp.composing) {
+    if (vp.pointerActive) vp.deferredScroll = true;
+    else renderWindow({ anchor: offsetOfLine(vp.lineStarts, lines.centre), hold: false, keepScroll: true, reason: 'scroll-window' });
+  }
+  if (!vp.scrollFrame) {
+    vp.scrollFrame = requestAnimationFrame(() => {
+      vp.scrollFrame = 0;
+      if (vp.editor) vp.editor.dispatchEvent(new Event('scroll'));
+    });
+  }
+}
+
+function onResizeOrRendering(reason) {
+  if (!active() || vp.composing) return;
+  updateGeometry();
+  renderAroundCentre(reason);
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+// ---------------------------------------------------------------------------
+
+function clearSurfaceSizes() {
+  if (vp.surface) {
+    vp.surface.style.top = '';
+    vp.surface.style.height = '';
+    vp.surface.style.width = '';
+  }
+  if (vp.spacer) {
+    vp.spacer.style.height = '';
+    vp.spacer.style.width = '';
+  }
+}
+
+function currentSurface() {
+  const el = vp.editor;
+  const wrap = el.closest ? el.closest('.editor-color-wrap') : null;
+  return wrap || el;
+}
+
+function activate(reason = 'large-mode-on') {
+  if (vp.enabled || !vp.editor) return false;
+  const own = readNativeEditorState();
+  const scrollTop = toInt(nget(vp.editor, 'scrollTop'));
+  const scrollLeft = toInt(nget(vp.editor, 'scrollLeft'));
+  const surface = currentSurface();
+  const parent = surface.parentNode;
+  if (!parent) return false;
+  try {
+    parent.insertBefore(vp.host, surface);
+    vp.spacer.appendChild(surface);
+  } catch {
+    return false;
+  }
+  vp.surface = surface;
+  setDocumentText(own.value);
+  vp.sel = clampSel(own);
+  vp.enabled = true;
+  vp.fallback = false;
+  vp.selectAll = false;
+  vp.represents = true;
+  vp.deferredProjection = '';
+  vp.deferredScroll = false;
+  vp.pointerActive = false;
+  vp.shiftClick = null;
+  setBodyClass('large-editor-pointer-selecting', false);
+  setBodyClass('large-editor-viewport-active', true);
+  vp.winStart = -1;
+  vp.winText = '';
+  nset(vp.editor, 'scrollTop', 0);
+  const { lineHeight, paddingTop } = metrics();
+  const seen = visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount() });
+  const caretLine = lineOfOffset(vp.lineStarts, vp.sel.end);
+  if (caretLine >= seen.first && caretLine <= seen.last) {
+    renderWindow({ anchor: vp.sel.end, selection: vp.sel, hold: true, keepScroll: false, reason });
+  } else {
+    renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}-scroll-anchor` });
+  }
+  vp.host.scrollTop = scrollTop;
+  vp.host.scrollLeft = scrollLeft;
+  return true;
+}
+
+function deactivate() {
+  if (!vp.enabled) return;
+  const sel = documentSelection();
+  const scrollTop = vp.fallback ? toInt(nget(vp.editor, 'scrollTop')) : vp.host.scrollTop;
+  const scrollLeft = vp.fallback ? toInt(nget(vp.editor, 'scrollLeft')) : vp.host.scrollLeft;
+  const doc = vp.doc;
+  vp.enabled = false;
+  vp.fallback = false;
+  vp.selectAll = false;
+  vp.composing = false;
+  vp.shiftClick = null;
+  vp.deferredProjection = '';
+  vp.deferredScroll = false;
+  clearTimer();
+  setPointerActive(false, 'large-mode-off');
+  setBodyClass('large-editor-viewport-active', false);
+  setBodyClass('large-editor-full-surface-fallback', false);
+  nset(vp.editor, 'value', doc);
+  ncall(vp.editor, 'setSelectionRange', sel.start, sel.end, sel.direction || 'none');
+  clearSurfaceSizes();
+  vp.host.scrollTop = 0;
+  if (vp.host.parentNode && vp.surface) {
+    vp.host.parentNode.insertBefore(vp.surface, vp.host);
+    vp.host.remove();
+  }
+  vp.doc = '';
+  vp.lineStarts = [0];
+  vp.winText = '';
+  nset(vp.editor, 'scrollTop', scrollTop);
+  nset(vp.editor, 'scrollLeft', scrollLeft);
+  vp.reason = 'large-mode-off';
+  dispatchWindow('glsm-large-editor-window-changed', { ...getLargeEditorViewportWindow(), reason: 'large-mode-off' });
+}
+
+function onLargeModeChanged(event) {
+  const on = Boolean(event && event.detail && event.detail.active);
+  if (on) activate();
+  else deactivate();
+}
+
+function createHost() {
+  const host = document.createElement('div');
+  host.className = 'large-editor-scroll-host';
+  host.setAttribute('aria-label', HOST_LABEL);
+  const spacer = document.createElement('div');
+  spacer.className = 'large-editor-scroll-spacer';
+  host.appendChild(spacer);
+  vp.host = host;
+  vp.spacer = spacer;
+  host.addEventListener('scroll', onHostScroll, { passive: true });
+  // a click below the last line, in the spacer, belongs to the document's end
+  host.addEventListener('mousedown', (event) => {
+    if (!active() || event.target === vp.editor || vp.surface.contains(event.target) || event.button !== 0) return;
+    event.preventDefault();
+    vp.editor.focus({ preventScroll: true });
+    setDocumentSelection(vp.doc.length, vp.doc.length, 'none');
+  });
+}
+
+function installListeners(el) {
+  window.addEventListener('input', onNativeInput, true);
+  el.addEventListener('keydown', onKeyDown, true);
+  el.addEventListener('keyup', onKeyUpOrSelect, true);
+  el.addEventListener('select', onKeyUpOrSelect, true);
+  el.addEventListener('compositionstart', onCompositionStart, true);
+  el.addEventListener('compositionupdate', onCompositionUpdate, true);
+  el.addEventListener('compositionend', onCompositionEnd, true);
+  el.addEventListener('scroll', onControlScroll, true);
+  el.addEventListener('pointerdown', onPress, true);
+  el.addEventListener('mousedown', onPress, true);
+  for (const name of ['pointerup', 'pointercancel', 'mouseup']) el.addEventListener(name, onRelease, true);
+  window.addEventListener('mouseup', onRelease, true);
+  window.addEventListener('blur', onRelease);
+  window.addEventListener('resize', () => onResizeOrRendering('resize-window'));
+  window.addEventListener('glsm-rendering-changed', () => onResizeOrRendering('rendering-change'));
+  window.addEventListener('glsm-large-text-mode-changed', onLargeModeChanged);
+}
 
 export function initLargeEditorViewport({ editorElement } = {}) {
-  if (!editorElement || !editorElement.parentNode) return false;
-  editor = editorElement;
-  editor.dataset.largeViewportInitialized = 'true';
+  const el = editorElement;
+  if (!el || typeof document === 'undefined') return false;
+  if (el.dataset.largeViewportInitialized === 'true' && vp.editor === el) return true;
+  const surface = el.closest ? (el.closest('.editor-color-wrap') || el) : el;
+  if (!surface.parentNode) return false;
+  vp.editor = el;
+  el.dataset.largeViewportInitialized = 'true';
+  createHost();
+  installProperties(el);
+  installListeners(el);
+  vp.doc = '';
+  let largeOn = false;
+  try {
+    largeOn = document.body.classList.contains('large-text-mode');
+  } catch {
+    largeOn = false;
+  }
+  if (largeOn) activate('install');
   return true;
 }
 
 export function isLargeEditorViewportActive() {
-  return false;
+  return active();
 }
 
 export function isLargeEditorPointerSelectionActive() {
-  return false;
+  return vp.enabled && vp.pointerActive;
 }
 
 export function getLargeEditorNativeDocumentSelection() {
-  if (!editor) return null;
-  const length = String(editor.value || '').length;
-  const start = Math.max(0, Math.min(length, Number(editor.selectionStart) || 0));
-  const end = Math.max(start, Math.min(length, Number(editor.selectionEnd) || 0));
-  return { start, end, direction: editor.selectionDirection || 'none' };
+  if (!vp.editor) return null;
+  const own = readNativeEditorState();
+  if (!active()) {
+    const length = own.value.length;
+    const start = clampInt(own.start, 0, length);
+    return { start, end: clampInt(own.end, start, length), direction: own.direction };
+  }
+  const length = vp.winText.length;
+  const start = vp.winStart + clampInt(own.start, 0, length);
+  return { start, end: Math.max(start, vp.winStart + clampInt(own.end, 0, length)), direction: own.direction };
 }
 
-export function getLargeEditorViewportWindow() {
-  const text = editor ? String(editor.value || '').replace(/\r\n?/g, '\n') : '';
-  let lineCount = 1;
-  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) lineCount += 1;
+// Internal state for diagnostics and tests.
+export function getLargeEditorViewportDebugState() {
   return {
-    active: false,
-    enabled: false,
-    fullSurfaceFallback: false,
-    start: 0,
-    end: text.length,
-    text,
-    startLine: 0,
-    endLine: lineCount - 1,
-    lineCount,
-    documentLength: text.length,
-    top: 0,
-    reason: 'off',
+    enabled: vp.enabled,
+    fallback: vp.fallback,
+    composing: vp.composing,
+    selectAll: vp.selectAll,
+    represents: vp.represents,
+    pointerActive: vp.pointerActive,
+    controlLength: vp.editor ? String(nget(vp.editor, 'value')).length : 0,
+    selection: { ...vp.sel },
+    reason: vp.reason,
+    timerPending: Boolean(vp.timer),
   };
 }

@@ -169,8 +169,12 @@ export function updateRangeProgress(input) {
 
 function updateRangesInside(node) {
   if (!node || node.nodeType !== 1) return;
-  if (node.matches && node.matches('input[type="range"]')) updateRangeProgress(node);
-  if (node.querySelectorAll) node.querySelectorAll('input[type="range"]').forEach(updateRangeProgress);
+  if (node.tagName === 'INPUT') {
+    updateRangeProgress(node);
+    return;
+  }
+  // most added nodes (the colour layer's spans) hold no element at all
+  if (node.firstElementChild) node.querySelectorAll('input[type="range"]').forEach(updateRangeProgress);
 }
 
 export function initRangeProgressStyling() {

@@ -452,7 +452,20 @@ async function intentAt(page) {
   });
 }
 
-test('large mode: the scroll position the user wheeled to survives a commit that loses it', async () => {
+// The views' own scroll and pointer guards, for an editor control that holds the whole document
+// (the views page without the large-document viewport, which keeps its own window steady).
+async function withoutViewport(body) {
+  const saved = page;
+  page = await openViewsPage(b, '/__fixtures/views.html');
+  try {
+    await body();
+  } finally {
+    await page.close();
+    page = saved;
+  }
+}
+
+test('large mode: the scroll position the user wheeled to survives a commit that loses it', () => withoutViewport(async () => {
   const doc = pointerDocument();
   const box = await editorBox(page);
   const [x, y] = [box.x + 200, box.y + 150];
@@ -484,9 +497,9 @@ test('large mode: the scroll position the user wheeled to survives a commit that
   assert.equal(onScreen, expected + 1, 'the caret lies under the press point');
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
   await cdp.detach();
-});
+}));
 
-test('large mode: a press on the scroll-bar band remembers the scrolling that follows; plain clicks record no intent', async () => {
+test('large mode: a press on the scroll-bar band remembers the scrolling that follows; plain clicks record no intent', () => withoutViewport(async () => {
   const doc = pointerDocument();
   const box = await editorBox(page);
   await loadDocument(page, doc);
@@ -523,7 +536,7 @@ test('large mode: a press on the scroll-bar band remembers the scrolling that fo
   assert.equal(v.raw.length, doc.length + 1);
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
   await cdp.detach();
-});
+}));
 
 test('large mode: the kept scroll position gives way to a wheel turn', async () => {
   const doc = pointerDocument();

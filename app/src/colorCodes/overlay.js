@@ -604,6 +604,8 @@ export function ensureEditorColorLayer(options = {}) {
   overlay.code = options.codeElement || document.getElementById('codeText');
   const wrap = document.createElement('div');
   wrap.className = 'editor-color-wrap';
+  // the document's own text: never translated
+  wrap.dataset.i18nSkip = '';
   editor.parentNode.insertBefore(wrap, editor);
   wrap.appendChild(editor);
   editor.classList.add('editor-color-source');

@@ -179,6 +179,16 @@ function revealEditorCaretHorizontally() {
   callOnChange('scroll', 'editor');
 }
 
+// The viewport owns the selection until it has taken the release (one frame later): reveal then.
+function revealAfterPointerRelease() {
+  const onChange = (event) => {
+    if (event.detail && event.detail.active) return;
+    window.removeEventListener('glsm-large-editor-pointer-selection-changed', onChange);
+    revealEditorCaretHorizontally();
+  };
+  window.addEventListener('glsm-large-editor-pointer-selection-changed', onChange);
+}
+
 export function onEditorMouseDown(event) {
   const large = largeActive();
   const commitPending = Boolean(views.pendingCompositionCommit && views.pendingCompositionCommit.source === 'editor');
@@ -215,7 +225,10 @@ export function onEditorMouseUp() {
   const press = views.editorPress;
   views.editorPress = null;
   if (largeActive()) {
-    if (pointerSelectionActive()) {
+    if (press && press.onContent && !press.intent && pointerSelectionActive()) {
+      views.pointerIntent = null;
+      revealAfterPointerRelease();
+    } else if (pointerSelectionActive()) {
       views.pointerIntent = null;
     } else if (views.pointerIntent) {
       if (!views.pendingCompositionCommit) honourPointerIntent('release');

@@ -169,13 +169,22 @@ function restorePendingSelection() {
   }
 }
 
+// The visible text into the editor. A document that turns large-document mode on does so first,
+// so that the editor control never takes the whole of a large text; one that turns it off, after.
+function projectIntoEditor() {
+  const raw = rawCode();
+  const becomesLarge = largeText.analyzeLargeTextMode(raw).active;
+  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true });
+  setEditorValue(rawCodeToVisibleText(raw));
+  if (!becomesLarge) largeText.refreshLargeTextMode({ exact: true });
+}
+
 export function syncTextAreasFromState(message, options = {}) {
   flushInputBeforeReprojection();
   clearDocumentInputUndoState();
   cancelDeferredCodeSync();
   applyExplicitDefaultRepresentation(activeDocumentOrNull());
-  setEditorValue(rawCodeToVisibleText(rawCode()));
-  largeText.refreshLargeTextMode({ exact: true });
+  projectIntoEditor();
   syncCodeFromDocument();
   updateGutter({});
   refreshStatus(message);
@@ -257,8 +266,7 @@ export function activateDocumentInViews(id, message = '문서 탭 전환') {
   cancelDeferredCodeSync();
   const doc = activeDocumentOrNull();
   applyExplicitDefaultRepresentation(doc);
-  setEditorValue(rawCodeToVisibleText(rawCode()));
-  largeText.refreshLargeTextMode({ exact: true });
+  projectIntoEditor();
   syncCodeFromDocument();
   updateGutter({});
   if (doc) restoreStoredViewState(doc);
@@ -288,8 +296,7 @@ export function setDocumentContent(content, options = {}) {
     renderingExplicit: options.renderingExplicit,
   });
   cancelDeferredCodeSync();
-  setEditorValue(rawCodeToVisibleText(rawCode()));
-  largeText.refreshLargeTextMode({ exact: true });
+  projectIntoEditor();
   syncCodeFromDocument();
   updateGutter({});
   refreshStatus(source === 'file' ? '파일 열기 완료' : '문서 갱신');
