@@ -336,7 +336,8 @@ function readControlSelection() {
     vp.sel = clampSel(own);
     return;
   }
-  if (!vp.represents) return;
+  // no window in the control yet (switching over): the stored selection stands
+  if (!vp.represents || vp.winStart < 0) return;
   vp.sel = clampSel({ start: vp.winStart + own.start, end: vp.winStart + own.end, direction: own.direction });
 }
 
@@ -520,7 +521,7 @@ function leaveFallback(reason = 'fallback-leave') {
   vp.winStart = -1;
   vp.winText = '';
   nset(vp.editor, 'scrollTop', 0);
-  renderWindow({ anchor: vp.sel.direction === 'backward' ? vp.sel.start : vp.sel.end, hold: true, keepScroll: false, reason });
+  renderWindow({ anchor: vp.sel.direction === 'backward' ? vp.sel.start : vp.sel.end, selection: vp.sel, hold: true, keepScroll: false, reason });
   vp.host.scrollTop = scrollTop;
   vp.host.scrollLeft = scrollLeft;
   if (!vp.fallback) renderAroundCentreIfOutside();

@@ -1,0 +1,196 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+import { openViewsPage, loadDocument } from './viewsPage.mjs';
+
+let b;
+let page;
+before(async () => {
+  b = await startBrowser();
+  page = await openViewsPage(b, '/index.html', { viewport: { width: 1400, height: 900 } });
+});
+after(async () => {
+  await b?.close();
+});
+
+const DOC = Array.from({ length: 5000 }, (_, i) => `line ${i} text`).join('\n');
+
+// The control's own text and selection (bypassing the redefined properties) and the viewport's view.
+async function probe() {
+  return page.evaluate(async () => {
+    const vp = await import('/src/largeEditorViewport.js');
+    const e = document.getElementById('editorText');
+    const proto = HTMLTextAreaElement.prototype;
+    const own = (name) => Object.getOwnPropertyDescriptor(proto, name).get.call(e);
+    const win = vp.getLargeEditorViewportWindow();
+    return {
+      ownLength: own('value').length,
+      value: e.value,
+      selection: [e.selectionStart, e.selectionEnd],
+      window: [win.startLine, win.endLine],
+      active: win.active,
+      fallback: win.fallback || win.fullSurfaceFallback,
+      scrollTop: e.scrollTop,
+      reason: win.reason,
+      own: Object.prototype.hasOwnProperty.call(e, 'value') && Object.prototype.hasOwnProperty.call(e, 'setSelectionRange'),
+    };
+  });
+}
+
+async function caretAtLine(line) {
+  await page.evaluate((l) => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    let at = 0;
+    for (let i = 0; i < l; i += 1) at = e.value.indexOf('\n', at) + 1;
+    e.setSelectionRange(at, at);
+  }, line);
+}
+
+const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+test('a window of 1,000 lines around the caret; the properties on the control speak of the whole document', async () => {
+  await loadDocument(page, DOC);
+  await caretAtLine(2499);
+  let s = await probe();
+  assert.equal(s.own, true, 'redefined on the control itself');
+  assert.equal(s.active, true);
+  assert.deepEqual(s.window, [1999, 2998]);
+  assert.equal(s.value, DOC);
+  assert.ok(s.ownLength <= 20000, `the control holds ${s.ownLength} characters`);
+  const winText = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().text);
+  assert.equal(winText.endsWith('\n'), true);
+  // writing the value replaces the whole document
+  await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    e.value = `${e.value}\nmore`;
+  });
+  s = await probe();
+  assert.equal(s.value, `${DOC}\nmore`);
+  assert.ok(s.ownLength <= 20000);
+  // setRangeText with preserve shifts a selection after the range
+  const after = await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    e.setSelectionRange(100, 105);
+    e.setRangeText('XY', 0, 4, 'preserve');
+    return [e.value.slice(0, 8), e.selectionStart, e.selectionEnd];
+  });
+  assert.deepEqual(after, ['XY 0 tex', 98, 103]);
+});
+
+test('Ctrl+A puts the whole document into the control; an arrow key brings the window back 30 ms later', async () => {
+  await loadDocument(page, DOC);
+  await caretAtLine(2499);
+  await page.keyboard.press('Control+a');
+  let s = await probe();
+  assert.equal(s.fallback, true);
+  assert.equal(s.ownLength, DOC.length);
+  assert.deepEqual(s.selection, [0, DOC.length]);
+  await page.keyboard.press('ArrowRight');
+  await page.waitForTimeout(80);
+  s = await probe();
+  assert.equal(s.active, true);
+  assert.ok(s.ownLength <= 20000);
+  assert.deepEqual(s.selection, [DOC.length, DOC.length]);
+});
+
+test('typing near a window edge moves the window 120 ms later; typing in its middle does not', async () => {
+  await loadDocument(page, DOC);
+  await caretAtLine(2499);
+  await page.evaluate(() => {
+    window.__windowReasons = [];
+    window.addEventListener('glsm-large-editor-window-changed', (e) => window.__windowReasons.push([e.detail.reason, performance.now()]));
+  });
+  const reasons = () => page.evaluate(() => window.__windowReasons.splice(0));
+  await page.keyboard.type('m');
+  await page.waitForTimeout(200);
+  assert.deepEqual((await reasons()).map((r) => r[0]), ['native-input'], 'the middle keeps its window');
+  assert.deepEqual((await probe()).window, [1999, 2998]);
+  // a caret 150 lines below the window's first line, typed at without the host scrolling to it
+  await caretAtLine(2149);
+  await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    const proto = HTMLTextAreaElement.prototype;
+    const own = Object.getOwnPropertyDescriptor(proto, 'value');
+    const text = own.get.call(e);
+    const at = Object.getOwnPropertyDescriptor(proto, 'selectionStart').get.call(e);
+    own.set.call(e, text.slice(0, at) + 'e' + text.slice(at));
+    proto.setSelectionRange.call(e, at + 1, at + 1);
+    e.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e', bubbles: true }));
+  });
+  await page.waitForTimeout(250);
+  const seen = await reasons();
+  assert.deepEqual(seen.map((r) => r[0]), ['native-input', 'caret-recentre']);
+  assert.ok(seen[1][1] - seen[0][1] >= 115, `moved ${seen[1][1] - seen[0][1]} ms after the input`);
+  const s = await probe();
+  assert.deepEqual(s.window, [1649, 2648]);
+  const typed = await page.evaluate(() => document.getElementById('editorText').value.split('\n'));
+  assert.deepEqual([typed[2149], typed[2499]], ['eline 2149 text', 'mline 2499 text']);
+});
+
+test('Shift+click below the window extends the selection from the document anchor', async () => {
+  await loadDocument(page, DOC);
+  await caretAtLine(100);
+  const anchor = (await probe()).selection[0];
+  // scroll the host far below the window and click with Shift
+  await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    e.scrollTop = 4000 * parseFloat(getComputedStyle(e).lineHeight);
+  });
+  await page.waitForTimeout(100);
+  const s0 = await probe();
+  assert.ok(s0.window[0] > 3000, `the window followed the scroll: ${s0.window}`);
+  const box = await page.evaluate(() => {
+    const r = document.querySelector('.large-editor-scroll-host').getBoundingClientRect();
+    return { x: r.x, y: r.y };
+  });
+  await page.keyboard.down('Shift');
+  await page.mouse.click(box.x + 120, box.y + 200);
+  await page.keyboard.up('Shift');
+  await frames();
+  const s = await probe();
+  assert.equal(s.selection[0], anchor, 'the anchor is the document\'s');
+  assert.ok(s.selection[1] > DOC.indexOf('line 3990 '), `the focus lies under the click: ${s.selection}`);
+});
+
+test('the host scrolled to the end: a click below the last line puts the caret at the document end', async () => {
+  await loadDocument(page, DOC);
+  await caretAtLine(10);
+  await page.evaluate(() => { const e = document.getElementById('editorText'); e.scrollTop = e.scrollHeight; });
+  await page.waitForTimeout(100);
+  const s0 = await probe();
+  assert.equal(s0.window[1], 4999);
+  const box = await page.evaluate(() => {
+    const r = document.querySelector('.large-editor-scroll-host').getBoundingClientRect();
+    return { x: r.x, y: r.bottom };
+  });
+  await page.mouse.click(box.x + 300, box.y - 30);
+  await frames();
+  assert.deepEqual((await probe()).selection, [DOC.length, DOC.length]);
+});
+
+test('leaving large-document mode keeps the selection and the scroll position', async () => {
+  await loadDocument(page, DOC);
+  await caretAtLine(2499);
+  await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    e.setSelectionRange(e.selectionStart, e.selectionStart + 4);
+  });
+  const before = await probe();
+  // the mode's own announcement, as when a document becomes small; then back on
+  const announce = (active) => page.evaluate(async (on) => {
+    const large = await import('/src/largeTextMode.js');
+    window.dispatchEvent(new CustomEvent('glsm-large-text-mode-changed', { detail: { ...large.getLargeTextModeAnalysis(), active: on } }));
+  }, active);
+  await announce(false);
+  const off = await probe();
+  assert.equal(off.active, false);
+  assert.equal(off.ownLength, DOC.length);
+  assert.deepEqual(off.selection, before.selection);
+  assert.ok(Math.abs(off.scrollTop - before.scrollTop) <= 1, `scroll ${off.scrollTop} against ${before.scrollTop}`);
+  await announce(true);
+  const on = await probe();
+  assert.equal(on.active, true);
+  assert.deepEqual(on.selection, before.selection);
+  assert.deepEqual(on.window, before.window);
+});
