@@ -114,6 +114,18 @@ test('Ctrl+F with a code-view selection prefills its visible form with the edito
   await openFind(page, 'Control+H');
   assert.equal(await page.inputValue('.fr-find-input'), 'ab\\ncd');
   assert.equal(await page.isChecked('.find-replace-window input[value="code"]'), true);
+  // the preset twice, the exchange of the two texts and the clear button of the replace tab
+  await page.click('.fr-preset');
+  await page.click('.fr-preset');
+  assert.deepEqual([await page.inputValue('.fr-find-input'), await page.inputValue('.fr-replace-input')], ['@Myc', `${Y}c`]);
+  await page.click('.fr-swap');
+  assert.deepEqual([await page.inputValue('.fr-find-input'), await page.inputValue('.fr-replace-input')], [`${Y}c`, '@Myc']);
+  assert.equal(await message(page), '찾을 문자열과 바꿀 문자열 교환');
+  await page.click('.fr-clear');
+  assert.deepEqual([await page.inputValue('.fr-find-input'), await page.inputValue('.fr-replace-input')], ['', '']);
+  assert.equal(await message(page), '찾기/바꾸기 입력란 모두 지우기');
+  await page.click('.fr-find-next');
+  assert.equal(await message(page), '찾을 문자열을 입력하세요');
   assert.deepEqual(page.pageErrors, []);
 });
 
@@ -295,6 +307,11 @@ test('replace leaves a hit that splits an emoji and says so in replace all', asy
   await check(page, '와일드카드');
   await typeFind(page, '?');
   await typeFind(page, '-', '.fr-replace-input');
+  // Replace passes over the two halves and previews the next whole hit instead
+  for (let press = 0; press < 5; press += 1) await page.click('.fr-replace');
+  assert.equal((await readViews(page)).raw, '-\u{1f600}-');
+  assert.equal(await message(page), '바꾸기 완료: 다음 대상 표시');
+  await loadDocument(page, 'a\u{1f600}b');
   await page.click('.fr-replace-all');
   assert.equal(await alertText(page), '4개 항목을 모두 바꾸겠습니까?');
   await answerModal(page);

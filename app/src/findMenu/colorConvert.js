@@ -7,7 +7,7 @@ import { setStatusMessage } from '../statusBar.js';
 import { showAlertModal, showConfirmModal } from '../modal.js';
 import { replaceDocumentColorCodes } from './engine.js';
 import { session, DEFAULT_COLOR_CONVERT_FROM, DEFAULT_COLOR_CONVERT_TO } from './session.js';
-import { attachHelpTooltip } from './tooltip.js';
+import { attachHelpTooltip, setTitle } from './tooltip.js';
 
 function palette() {
   try {
@@ -43,11 +43,12 @@ function paintSwatch(swatch, code) {
   if (!row) {
     swatch.hidden = true;
     swatch.removeAttribute('data-tooltip');
+    swatch.removeAttribute('title');
     return;
   }
   swatch.hidden = false;
   swatch.style.background = row.hex;
-  swatch.dataset.tooltip = `${row.name} ${row.code} ${row.hex}`;
+  setTitle(swatch, `${row.name} ${row.code} ${row.hex}`);
 }
 
 function button(text, onClick) {
@@ -100,7 +101,7 @@ export function buildColorPanel({ close }) {
     from.select.focus({ preventScroll: true });
   });
   exchange.classList.add('fr-color-exchange');
-  exchange.dataset.tooltip = '찾을 색상과 바꿀 색상 선택값을 서로 교환합니다.';
+  setTitle(exchange, '찾을 색상과 바꿀 색상 선택값을 서로 교환합니다.');
   row.append(from.box, exchange, to.box);
 
   const convert = button('색상변환', () => convertColors());

@@ -104,19 +104,17 @@ export function drawFindMarker() {
   const lineHeight = parseFloat(style.lineHeight);
   let from = 0;
   let to = value.length;
-  let shift = 0;
   if (!wraps && lineHeight > 0) {
     from = value.lastIndexOf('\n', findMarker.start - 1) + 1;
     const after = value.indexOf('\n', findMarker.end);
     to = after === -1 ? value.length : after;
-    let lines = 0;
-    for (let at = value.indexOf('\n'); at !== -1 && at < from; at = value.indexOf('\n', at + 1)) lines += 1;
-    shift = lines * lineHeight;
   }
-  mirror.style.left = `${rect.left - view.scrollLeft}px`;
-  mirror.style.top = `${rect.top - view.scrollTop + shift}px`;
   const key = `${from}:${to}:${findMarker.start}:${findMarker.end}:${width}`;
   if (mirror.dataset.key !== key) {
+    // lines above the mirrored ones, counted once per marker rather than on every scroll
+    let lines = 0;
+    for (let at = value.indexOf('\n'); at !== -1 && at < from; at = value.indexOf('\n', at + 1)) lines += 1;
+    mirror.dataset.linesAbove = String(from === 0 ? 0 : lines);
     const span = document.createElement('span');
     span.textContent = mirrorText(findMarker.text);
     mirror.replaceChildren(
@@ -126,6 +124,9 @@ export function drawFindMarker() {
     );
     mirror.dataset.key = key;
   }
+  const shift = from === 0 ? 0 : Number(mirror.dataset.linesAbove) * lineHeight;
+  mirror.style.left = `${rect.left - view.scrollLeft}px`;
+  mirror.style.top = `${rect.top - view.scrollTop + shift}px`;
   const hitSpan = mirror.childNodes[1];
   if (!overlay) {
     overlay = document.createElement('div');

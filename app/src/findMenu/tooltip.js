@@ -37,3 +37,9 @@ export function attachHelpTooltip(anchor, text) {
   anchor.addEventListener('focus', show);
   for (const name of ['mouseleave', 'blur', 'mousedown', 'click']) anchor.addEventListener(name, hideHelpTooltip);
 }
+
+// A control's own tooltip, as the page's other controls carry it.
+export function setTitle(node, text) {
+  node.title = text;
+  node.dataset.tooltip = text;
+}

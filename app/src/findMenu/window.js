@@ -14,7 +14,7 @@ import { resetResultPanel } from './results.js';
 import { findNext, findAll, replaceOne, replaceAll, resetCursorForTarget } from './commands.js';
 import { initInputHistory, applyInputHistory, createHistoryCombo, closeCombosIn } from './histories.js';
 import { buildColorPanel } from './colorConvert.js';
-import { hideHelpTooltip, attachHelpTooltip } from './tooltip.js';
+import { hideHelpTooltip, attachHelpTooltip, setTitle } from './tooltip.js';
 
 export const FIND_WINDOW_WIDTH = 760;
 const TAB_NAMES = ['find', 'replace', 'color'];
@@ -116,7 +116,7 @@ export function setActiveFindTab(name) {
   c.swapButton.disabled = !replace;
   c.presetButton.disabled = !replace;
   c.clearButton.textContent = replace ? '모두 지우기' : '입력란 지우기';
-  c.clearButton.dataset.tooltip = replace ? '찾을 문자열과 바꿀 문자열 입력란을 모두 지웁니다.' : '찾을 문자열 입력란을 지웁니다.';
+  setTitle(c.clearButton, replace ? '찾을 문자열과 바꿀 문자열 입력란을 모두 지웁니다.' : '찾을 문자열 입력란을 지웁니다.');
   resetResultPanel();
   hideHelpTooltip();
   session.findWindow.classList.toggle('fr-window-color', color);
@@ -316,9 +316,9 @@ function buildContent() {
   const replaceButton = button('fr-replace fr-replace-only', '바꾸기', () => replaceOne());
   const replaceAllButton = button('fr-replace-all fr-replace-only', '모두 바꾸기', () => replaceAll());
   const swapButton = button('fr-swap', '바꿀 문자열 교환', swapFindReplaceStrings);
-  swapButton.dataset.tooltip = '찾을 문자열과 바꿀 문자열을 서로 교환합니다.';
+  setTitle(swapButton, '찾을 문자열과 바꿀 문자열을 서로 교환합니다.');
   const presetButton = button('fr-preset fr-replace-only', 'ÿc ↔ @Myc', applyFindReplacePresetSwap);
-  presetButton.dataset.tooltip = PRESET_TOOLTIP;
+  setTitle(presetButton, PRESET_TOOLTIP);
   buttons.append(findNextButton, findAllButton, replaceButton, replaceAllButton, swapButton, presetButton);
 
   const note = el('div', 'fr-note');
