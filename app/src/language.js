@@ -271,8 +271,8 @@ function onMutations(mutations) {
       if (mutation.type === 'characterData') translateTextNode(mutation.target);
       else if (mutation.type === 'attributes') {
         if (!isSkippedElement(mutation.target)) translateAttribute(mutation.target, mutation.attributeName);
-      } else if (!isSkippedElement(mutation.target)) {
-        // one test for the record: the editor's colour layer adds hundreds of spans per paint
+      } else if (mutation.addedNodes.length && !isSkippedElement(mutation.target)) {
+        // one look at the parent covers every node added to a skipped region (the colour layer repaints often)
         for (const node of mutation.addedNodes) translateSubtree(node);
       }
     }

@@ -313,3 +313,24 @@ test('English walk: menus, context menu, dialogs, tool windows and preference pa
   assert.deepEqual(page.pageErrors, []);
   await page.context().close();
 });
+
+test('document text stays as written in English: colour layer, find results, hit marker', async () => {
+  const page = await open();
+  await setLanguage(page, 'en');
+  await page.click('#editorText');
+  await page.keyboard.insertText('저장');
+  await page.keyboard.press('Control+F');
+  await page.waitForSelector('.find-replace-window');
+  await page.fill('.fr-find-input', '저장');
+  await page.click('.fr-find-all');
+  await page.click('.fr-result-row');
+  await settle(page);
+  const shown = await page.evaluate(() => ({
+    layer: document.querySelector('.editor-color-layer').textContent,
+    snippet: document.querySelector('.fr-result-snippet').textContent,
+    marker: document.querySelector('.find-marker-mirror')?.textContent.replace(/\u200b/g, ''),
+  }));
+  assert.deepEqual(shown, { layer: '저장', snippet: '저장', marker: '저장' });
+  assert.deepEqual(page.pageErrors, []);
+  await page.context().close();
+});

@@ -144,6 +144,7 @@ export function createHistoryCombo(input, { kind = 'search', history, onChoose }
     const items = values.map((value, index) => {
       const item = document.createElement('div');
       item.className = 'fr-history-item';
+      item.setAttribute('data-i18n-skip', '');
       item.setAttribute('role', 'option');
       item.textContent = value;
       item.addEventListener('mousedown', (event) => event.preventDefault());

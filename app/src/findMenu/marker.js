@@ -81,6 +81,7 @@ export function drawFindMarker() {
   if (!mirror) {
     mirror = document.createElement('div');
     mirror.className = 'find-marker-mirror';
+    mirror.setAttribute('data-i18n-skip', '');
     mirror.setAttribute('aria-hidden', 'true');
     document.body.appendChild(mirror);
   }

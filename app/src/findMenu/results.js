@@ -71,6 +71,7 @@ function rowElement(number, label, location, snippet, onPick) {
   place.textContent = `${number}. ${label === undefined ? '' : `${label} · `}${location}`;
   const text = document.createElement('span');
   text.className = 'fr-result-snippet';
+  text.setAttribute('data-i18n-skip', '');
   text.textContent = snippet;
   row.append(place, text);
   row.addEventListener('mousedown', (event) => event.preventDefault());
