@@ -157,6 +157,10 @@ test('per-input undo keeps 20 values and the history drop-down works by mouse an
   const box = await page.locator('.fr-find-input').boundingBox();
   await page.mouse.click(box.x + box.width - 10, box.y + box.height / 2);
   assert.deepEqual(await page.$$eval('.fr-history-item', (items) => items.map((i) => i.textContent)), ['two', 'one']);
+  await page.mouse.click(box.x + 40, box.y + box.height / 2);
+  assert.equal(await page.isVisible('.fr-history-popup'), false, 'a press left of the arrow zone closes it');
+  await page.mouse.click(box.x + box.width - 30, box.y + box.height / 2);
+  assert.equal(await page.isVisible('.fr-history-popup'), true);
   await page.mouse.click(box.x + box.width - 10, box.y + box.height / 2);
   assert.equal(await page.isVisible('.fr-history-popup'), false);
   // Up opens at the last item; Enter on it fills the input and does not search

@@ -204,27 +204,25 @@ export async function findAll() {
       groups.push({ document: doc, position: i, label: tabLabel(doc, i), text, matches });
       total += matches.length;
     });
-    if (!total) {
-      resetResultPanel();
-      await alertThenFocus(...noHits);
-      return false;
-    }
     renderAllTabResults(groups, total, {
       target,
       backwards: options.backwards,
       activate: (id) => activate(id, ''),
     });
+    if (!total) {
+      await alertThenFocus(...noHits);
+      return false;
+    }
     setStatusMessage(`모든 탭 모두 찾기: ${formatCount(total)}개 / ${formatCount(groups.length)}개 탭`);
     return true;
   }
   const text = activeSearchedText(target);
   const matches = getMatches(text, options.pattern, options);
+  renderResults(matches, { text, target, backwards: options.backwards, documentId: activeDocument().id });
   if (!matches.length) {
-    resetResultPanel();
     await alertThenFocus(...noHits);
     return false;
   }
-  renderResults(matches, { text, target, backwards: options.backwards, documentId: activeDocument().id });
   setStatusMessage(`모두 찾기: ${formatCount(matches.length)}개`);
   return true;
 }
