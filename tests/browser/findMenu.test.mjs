@@ -315,6 +315,15 @@ test('replace leaves a hit that splits an emoji and says so in replace all', asy
   for (let press = 0; press < 5; press += 1) await page.click('.fr-replace');
   assert.equal((await readViews(page)).raw, '-\u{1f600}-');
   assert.equal(await message(page), '바꾸기 완료: 다음 대상 표시');
+  // and so does the all-tabs Replace
+  await loadDocument(page, 'a\u{1f600}b');
+  await focusEditorAt(page, 0);
+  await check(page, '모든 탭 전체');
+  await check(page, '되돌아찾기', false);
+  for (let press = 0; press < 5; press += 1) await page.click('.fr-replace');
+  assert.equal((await readViews(page)).raw, '-\u{1f600}-');
+  assert.equal(await message(page), '바꾸기 완료: 모든 탭에 다음 대상 없음');
+  await check(page, '모든 탭 전체', false);
   await loadDocument(page, 'a\u{1f600}b');
   await page.click('.fr-replace-all');
   assert.equal(await alertText(page), '4개 항목을 모두 바꾸겠습니까?');

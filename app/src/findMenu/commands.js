@@ -242,7 +242,7 @@ function applySignature(options) {
   session.replaceSignature = signature;
 }
 
-// Puts the replacement of one hit into the active document; returns the plan or null.
+// Puts the replacement of one hit into the active document; returns the plan with its label.
 function applyReplacement(text, matches, match, options) {
   const plan = planReplaceOne({
     text, matches, match, replacement: options.replacement, options,
@@ -314,7 +314,13 @@ function replaceOneAcrossAllTabs(options) {
   const documentId = activeDocument().id;
   const text = activeSearchedText(target);
   const matches = getMatches(text, options.pattern, options);
-  const hit = currentHit(matches, target, documentId);
+  let hit = currentHit(matches, target, documentId);
+  if (hit && splitsSurrogatePair(text, hit)) {
+    // a hit that splits a surrogate pair stays; the search goes on past it
+    session.searchCursor[target] = options.backwards ? hit.start : hit.end;
+    session.activeMatch = null;
+    hit = null;
+  }
   const paused = target === 'code' && views.isCodePaneDisplayPaused();
   const previewNext = (cursor, moveStatus, shownStatus) => {
     const of = allTabsMatcher(store.listDocuments(), options);
@@ -343,7 +349,6 @@ function replaceOneAcrossAllTabs(options) {
     focusReplaceInput();
     return true;
   }
-  if (splitsSurrogatePair(text, hit)) return previewSkippingSplitHit(matches, hit, options);
   const plan = applyReplacement(text, matches, hit, options);
   session.searchCursor[target] = plan.cursorAfter;
   session.activeMatch = null;
