@@ -509,6 +509,14 @@ export function replaceSettingsRecord(record) {
   return settings;
 }
 
+// Replaces the record whole, applies it, tells the page and writes it; answers the write.
+export function adoptSettingsRecord(record) {
+  replaceSettingsRecord(record);
+  applyPreferencesToRuntime();
+  dispatchPreferencesChanged();
+  return persistSettings();
+}
+
 function storage() {
   try {
     return globalThis.localStorage || null;
@@ -853,8 +861,6 @@ export async function cacheFontPathForRole(path, role) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Preferences window: built with its own feature; until then opening it does nothing.
+// The preferences window lives in preferences/.
 
-export async function showPreferencesDialog() {
-  await preparePreferencesDefaultSaveDirectory();
-}
+export { showPreferencesDialog } from './preferences/window.js';
