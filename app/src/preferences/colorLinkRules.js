@@ -114,8 +114,15 @@ export function nextSortState(previous, field) {
 
 export const SORT_LABELS = Object.freeze({ color: '색상순', name: '이름순', key: '문자순' });
 
+// Whole texts, so that each translates as one.
+const SORT_STATUS = Object.freeze({
+  color: ['색상순 오름차순 정렬', '색상순 내림차순 정렬'],
+  name: ['이름순 오름차순 정렬', '이름순 내림차순 정렬'],
+  key: ['문자순 오름차순 정렬', '문자순 내림차순 정렬'],
+});
+
 export function sortStatusText(state) {
-  return `${SORT_LABELS[state.field]} ${state.descending ? '내림차순' : '오름차순'} 정렬`;
+  return SORT_STATUS[state.field][state.descending ? 1 : 0];
 }
 
 export function freeColorName(rows, language) {

@@ -8,7 +8,7 @@ import { showModal, showConfirmModal, showAlertModal } from '../modal.js';
 import { el, button, checkbox } from './formControls.js';
 import { attachInstantTooltips, hideInstantTooltip } from './instantTooltip.js';
 import {
-  toolbarOrder, moveCheckedRows, sortRows, nextSortState, sortStatusText, freeColorName,
+  toolbarOrder, moveCheckedRows, sortRows, nextSortState, sortStatusText, freeColorName, SORT_LABELS,
   firstBlankNameIndex, keyCandidateFromEvent, keyUsedByOtherRow, applyKeyCandidate, limitMemoWhileTyping,
 } from './colorLinkRules.js';
 
@@ -310,7 +310,7 @@ export function createColorLinkTab({ language = () => 'ko', onChange = () => {},
     return box;
   };
   const sortButton = (field, tip) => {
-    const b = button({ color: '색상순', name: '이름순', key: '문자순' }[field], { onClick: () => sort(field) });
+    const b = button(SORT_LABELS[field], { onClick: () => sort(field) });
     b.dataset.tooltip = tip;
     b.dataset.sort = field;
     return b;
