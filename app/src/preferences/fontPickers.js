@@ -212,9 +212,14 @@ export function createFontPickers({ getPreferences, setPreferences, cacheFontPat
     return state.fallbackFamily;
   };
 
+  // The name and the arrow are two nodes, so that the name translates as the font list's does.
+  const setPickLabel = (picker, text) => {
+    const name = el('span', 'pref-font-pick-name', text);
+    picker.pickButton.replaceChildren(name, el('span', 'pref-font-pick-arrow', ' ▾'));
+  };
   const refreshLabels = () => {
-    pickers.primary.pickButton.textContent = `${primaryLabel()} ▾`;
-    pickers.fallback.pickButton.textContent = `${fallbackLabel()} ▾`;
+    setPickLabel(pickers.primary, primaryLabel());
+    setPickLabel(pickers.fallback, fallbackLabel());
   };
 
   const choose = (role, entry) => {
