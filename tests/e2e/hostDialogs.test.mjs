@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
@@ -37,17 +37,7 @@ after(async () => {
 async function withDialog(command, args, keys) {
   const answer = page.evaluate(`window.glsmHost.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
     .then((value) => ({ value }), (error) => ({ error }))`);
-  let title = '';
-  for (let i = 0; i < 50; i += 1) {
-    await sleep(150);
-    try {
-      title = execFileSync('xdotool', ['getactivewindow', 'getwindowname'], { encoding: 'utf8' }).trim();
-    } catch {
-      title = '';
-    }
-    if (title && title !== '퀼마크' && title !== 'Quillmark') break;
-  }
-  await sleep(300);
+  const title = await waitForDialogTitle();
   for (const step of keys) {
     if (step.type) execFileSync('xdotool', ['type', '--delay', '20', step.type]);
     if (step.key) execFileSync('xdotool', ['key', step.key]);

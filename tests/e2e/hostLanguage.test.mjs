@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
@@ -49,17 +49,7 @@ async function waitForWindowTitle(title) {
 // Opens the host's open dialog, reads the active window's title and cancels it.
 async function openDialogTitle() {
   const answer = page.evaluate(`window.glsmHost.invoke('open_file_dialog', { startDir: null })`);
-  let title = '';
-  for (let i = 0; i < 50; i += 1) {
-    await sleep(150);
-    try {
-      title = execFileSync('xdotool', ['getactivewindow', 'getwindowname'], { encoding: 'utf8' }).trim();
-    } catch {
-      title = '';
-    }
-    if (title && title !== '퀼마크' && title !== 'Quillmark') break;
-  }
-  await sleep(300);
+  const title = await waitForDialogTitle();
   execFileSync('xdotool', ['key', 'Escape']);
   assert.equal(await answer, null);
   return title;

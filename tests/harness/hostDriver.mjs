@@ -1,6 +1,6 @@
 // Starts the real host binary and drives its pages through Qt WebEngine's remote-debugging port
 // with the raw DevTools protocol (one WebSocket per page target).
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -186,4 +186,21 @@ export async function startHost({ args = [], env = {}, home = makeIsolatedHome()
     },
   };
   return host;
+}
+
+// The title of the active window once a window other than the main one (a dialog) is active; '' when
+// none came within about 7.5 s. Needs xdotool and a window manager.
+export async function waitForDialogTitle(mainTitles = ['퀼마크', 'Quillmark']) {
+  let title = '';
+  for (let i = 0; i < 50; i += 1) {
+    await sleep(150);
+    try {
+      title = execFileSync('xdotool', ['getactivewindow', 'getwindowname'], { encoding: 'utf8' }).trim();
+    } catch {
+      title = '';
+    }
+    if (title && !mainTitles.includes(title)) break;
+  }
+  await sleep(300);
+  return title;
 }
