@@ -252,10 +252,11 @@ const WINDOW_COMMANDS = [
 test('English walk: menus, context menu, dialogs, tool windows and preference panels show no Hangul', async () => {
   fs.mkdirSync(shotDir, { recursive: true });
   const page = await open();
-  await setLanguage(page, 'en');
   // a document with unsaved changes, so that closing it asks
   await page.click('#editorText');
   await page.keyboard.type('walk');
+  const korean = await snapshot(page);
+  await setLanguage(page, 'en');
   const leftovers = {};
   const check = async (name) => {
     await settle(page);
@@ -271,9 +272,11 @@ test('English walk: menus, context menu, dialogs, tool windows and preference pa
     await page.keyboard.press('Escape');
   }
 
-  await page.click('#editorText', { button: 'right' });
-  await check('editor context menu');
-  await page.keyboard.press('Escape');
+  for (const [name, selector] of [['editor context menu', '#editorText'], ['code view context menu', '#codeText'], ['tab menu', '.document-tab']]) {
+    await page.click(selector, { button: 'right' });
+    await check(name);
+    await page.keyboard.press('Escape');
+  }
 
   for (const id of WINDOW_COMMANDS) {
     await page.evaluate(async (command) => { (await import('/src/menuBar.js')).runCommand(command); }, id);
@@ -309,7 +312,7 @@ test('English walk: menus, context menu, dialogs, tool windows and preference pa
   assert.deepEqual(leftovers, {}, `Hangul left in English (screenshots in ${shotDir}):\n${JSON.stringify(leftovers, null, 1)}`);
 
   await setLanguage(page, 'ko');
-  assert.equal(await page.evaluate(() => document.querySelector('[data-command="file:save"] .menu-command-label').textContent), '저장');
+  assert.deepEqual(await snapshot(page), korean, 'switching back restores every Korean text');
   assert.deepEqual(page.pageErrors, []);
   await page.context().close();
 });
