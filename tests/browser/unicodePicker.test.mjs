@@ -1,0 +1,169 @@
+// The Unicode picker in the real main page: the grid over the output font's character map, keys,
+// edit mode with its menu, and the favourites file through a fake host's dialogs.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+
+function fakeHostInit() {
+  const fake = { calls: [], settings: '{}', openAnswer: null, saveAnswer: null };
+  window.__fake = fake;
+  const answer = async (command, args) => {
+    switch (command) {
+      case 'read_settings_json': return fake.settings;
+      case 'write_settings_json': fake.settings = args.content; return null;
+      case 'list_system_fonts': return [];
+      case 'file_exists': return args.path === '/fonts/broken.ttf';
+      case 'read_font_file_data_url': throw 'font file not found';
+      case 'open_file_dialog': return fake.openAnswer;
+      case 'save_file_dialog': fake.saved = args; return fake.saveAnswer;
+      case 'take_pending_open_file_paths': return [];
+      default: return null;
+    }
+  };
+  window.glsmHost = {
+    invoke(command, args) {
+      fake.calls.push({ command, args });
+      return answer(command, args || {});
+    },
+    listen() { return Promise.resolve(() => {}); },
+    currentWindow: { label: 'main', onCloseRequested() { return Promise.resolve(() => {}); }, onFileDrop() { return Promise.resolve(() => {}); } },
+  };
+}
+
+let b;
+before(async () => { b = await startBrowser(); });
+after(async () => { await b.close(); });
+
+async function openPicker(settings) {
+  const init = `(${fakeHostInit.toString()})(); ${settings ? `window.__fake.settings = ${JSON.stringify(JSON.stringify(settings))};` : ''} localStorage.clear();`;
+  const page = await b.openPage('/index.html', { init, viewport: { width: 1280, height: 860 } });
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
+  await page.click('#editorText');
+  await page.keyboard.press('Control+g');
+  await page.waitForSelector('.unicode-window');
+  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  return page;
+}
+
+const state = (page) => page.evaluate(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState());
+const slot = (page, id) => page.evaluate(async (key) => ((await import('/src/statusBar.js')).getStatusSlot(key) || {}).value, id);
+const editorText = (page) => page.evaluate(async () => (await import('/src/state.js')).getActiveDocument().documentText);
+const cell = (code) => `.unicode-cell[data-code="${code}"]`;
+
+test('the grid lists favourites, the default and the output font codes, building only the rows in view', async () => {
+  const page = await openPicker();
+  assert.deepEqual(page.pageErrors, []);
+  const st = await state(page);
+  assert.ok(st.supportedCount > 10000, 'the built-in font covers the Hangul syllables');
+  assert.equal(st.selectedCode, '2060');
+  assert.equal(await page.textContent('.unicode-font-name'), '[GLS 내장] Vanilla');
+  assert.match(await page.textContent('.unicode-summary-right'), /^즐겨찾기 197개 · 현재 폰트 지원 [0-9,]+개$/);
+  const built = () => page.$$eval('.unicode-cell', (els) => els.length);
+  const columns = await page.$eval('.unicode-grid', (g) => Math.max(1, Math.floor((g.clientWidth - 16 + 8) / 82)));
+  const rowsInView = await page.$eval('.unicode-grid', (g) => Math.ceil(g.clientHeight / 86));
+  assert.ok((await built()) <= (rowsInView + 5) * columns, `${await built()} cells`);
+  await page.$eval('.unicode-grid', (g) => { g.scrollTop = g.scrollHeight / 2; });
+  await page.waitForFunction((before) => document.querySelector('.unicode-cell')?.dataset.code !== before, '2060');
+  assert.ok((await built()) <= (rowsInView + 9) * columns);
+  // An uncovered favourite shows no glyph; a covered one does.
+  await page.$eval('.unicode-grid', (g) => { g.scrollTop = 0; });
+  await page.waitForSelector(cell('E031'));
+  assert.equal(await page.textContent(`${cell('E031')} .unicode-glyph`), '');
+  assert.equal(await page.getAttribute(cell('E031'), 'data-tip'), '현재 출력 폰트에서는 이 글리프를 지원하지 않습니다.');
+});
+
+test('keys move and insert; a double click inserts and the picker stays open', async () => {
+  const page = await openPicker();
+  await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042'], defaultCode: '2060' }));
+  await page.click('.unicode-close');
+  await page.keyboard.press('Control+g');
+  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  assert.equal((await state(page)).selectedCode, '2060');
+  await page.keyboard.press('Home');
+  assert.equal((await state(page)).selectedCode, '0041');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
+  assert.equal(await editorText(page), 'B');
+  await page.dblclick(cell('0041'));
+  assert.equal(await editorText(page), 'BA');
+  assert.equal(await page.isVisible('.unicode-window'), true);
+  assert.equal(await page.textContent('.unicode-preview-code'), 'U+0041');
+  assert.equal(await page.textContent('.unicode-preview-output'), 'A');
+
+  await page.click('.unicode-default');
+  assert.equal(await slot(page, 'message'), '기본 글리프 U+0041 지정');
+  assert.equal(await page.textContent('.unicode-default'), '기본값 해제');
+  await page.click('.unicode-default');
+  assert.equal((await state(page)).defaultCode, '2060');
+  await page.click('.unicode-default');
+  assert.equal(await slot(page, 'message'), '기본 글리프 U+2060 지정', 'setting the default that already is keeps it');
+});
+
+test('edit mode: shift range, the cell menu removes with confirmation, stars add', async () => {
+  const page = await openPicker();
+  await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042', '0043', '0044'], defaultCode: '2060' }));
+  await page.click('.unicode-close');
+  await page.keyboard.press('Control+g');
+  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  assert.equal(await page.isDisabled('.unicode-insert'), false);
+  await page.click('.unicode-edit');
+  assert.equal(await page.isDisabled('.unicode-insert'), true);
+  await page.click(cell('0041'));
+  await page.click(cell('0043'), { modifiers: ['Shift'] });
+  assert.deepEqual((await state(page)).selectedCodes, ['0041', '0042', '0043']);
+  await page.click(cell('0042'), { modifiers: ['Control'] });
+  assert.deepEqual((await state(page)).selectedCodes, ['0041', '0043']);
+  await page.click(cell('0043'), { button: 'right' });
+  await page.click('.unicode-cell-menu-item:has-text("즐겨찾기 해제")');
+  assert.equal(await page.textContent('.modal-window .confirm-message'), '선택한 2개 글리프를 즐겨찾기에서 해제하시겠습니까?\nU+0041, U+0043');
+  await page.click('.modal-footer button:has-text("확인")');
+  await page.waitForFunction(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 2);
+  assert.deepEqual((await state(page)).favoriteCodes, ['0042', '0044']);
+  assert.equal(await slot(page, 'message'), '즐겨찾기에서 2개 해제');
+  assert.equal(await page.isVisible(cell('0041')), true, 'a removed favourite the font covers stays listed');
+
+  await page.click(`${cell('0041')} .unicode-star`);
+  assert.deepEqual((await state(page)).favoriteCodes, ['0041', '0042', '0044']);
+  await page.keyboard.press('Delete');
+  await page.click('.modal-footer button:has-text("확인")');
+  await page.waitForFunction(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 2);
+  await page.click('.unicode-edit');
+  assert.deepEqual((await state(page)).selectedCodes, []);
+});
+
+test('import and export of the favourites file', async () => {
+  const page = await openPicker();
+  await page.evaluate(() => {
+    window.__fake.openAnswer = { path: '/home/u/fav.txt', content: '# GLSM_UNICODE_FAVORITES v1\nE031\n\\uE032\n0xe033\nu+E034\n# note\n' };
+  });
+  await page.click('.unicode-import');
+  await page.waitForFunction(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 4);
+  assert.deepEqual((await state(page)).favoriteCodes, ['E031', 'E032', 'E033', 'E034']);
+  assert.equal(await slot(page, 'message'), '유니코드 즐겨찾기 불러오기 완료: 4개 복원');
+
+  await page.evaluate(() => {
+    window.__fake.openAnswer = { path: '/home/u/bad.txt', content: '# GLSM_UNICODE_FAVORITES v1\nE031\nD800\n110000\n' };
+  });
+  await page.click('.unicode-import');
+  await page.waitForSelector('.modal-window .confirm-message');
+  assert.equal(await page.textContent('.modal-window .confirm-message'), '잘못된 주소가 있습니다. 문제 줄: 3, 4');
+  await page.click('.modal-footer button');
+  assert.deepEqual((await state(page)).favoriteCodes, ['E031', 'E032', 'E033', 'E034'], 'nothing imported');
+
+  await page.evaluate(() => { window.__fake.saveAnswer = '/home/u/out.txt'; });
+  await page.click('.unicode-export');
+  await page.waitForFunction(() => window.__fake.saved);
+  const saved = await page.evaluate(() => window.__fake.saved);
+  assert.equal(saved.suggestedName, 'glsm_unicode_favorites.txt');
+  assert.equal(saved.content.split('\n').slice(3).join('\n'), 'U+E031\nU+E032\nU+E033\nU+E034\n');
+  assert.equal(await slot(page, 'message'), '유니코드 즐겨찾기 4개 내보내기 완료');
+});
+
+test('an unreadable output font leaves favourites and default with empty glyphs', async () => {
+  const page = await openPicker({ version: 3, preferences: { defaultRendering: { fontSource: 'custom', fontPath: '/fonts/broken.ttf', fontFileName: 'broken.ttf' } } });
+  const st = await state(page);
+  assert.equal(st.supportedCount, 0);
+  assert.equal(st.displayCount, st.favoriteCodes.length);
+  assert.equal(await slot(page, 'alert'), '현재 폰트의 글리프 목록을 읽을 수 없습니다: font file not found');
+  assert.equal(await page.textContent(`${cell('2060')} .unicode-glyph`), '');
+});
