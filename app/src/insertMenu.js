@@ -2,6 +2,7 @@
 // menus), the zero-width character U+2060, and the removal of all of them.
 import * as views from './syncViews.js';
 import * as statusBar from './statusBar.js';
+import { openUnicodeDialog as openUnicodeDialogWindow } from './unicodeDialog.js';
 import * as store from './state.js';
 import * as modal from './modal.js';
 import { normalizeRawCode } from './rawCodeModel.js';
@@ -97,9 +98,9 @@ export async function removeAllZeroWidthCharacters() {
   return changed;
 }
 
-export async function openUnicodeDialog() {
-  const mod = await import('./unicodeDialog.js');
-  return mod.openUnicodeDialog();
+// Opened at once, so the key or click that asked for it finds the window in place.
+export function openUnicodeDialog() {
+  return openUnicodeDialogWindow();
 }
 
 export const insertZeroWidth = insertZeroWidthWithNotice;

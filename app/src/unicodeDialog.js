@@ -373,6 +373,7 @@ function moveTo(index) {
 }
 
 function onGridKey(event) {
+  if (!isOpen()) return;
   const index = s.displayIndex.get(s.selectedCode) ?? 0;
   const columns = gridColumns(s.els.grid.clientWidth);
   const moves = { ArrowRight: index + 1, ArrowLeft: index - 1, ArrowDown: index + columns, ArrowUp: index - columns, Home: 0, End: s.displayCodes.length - 1 };
