@@ -60,7 +60,7 @@ test-e2e:
 	xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'openbox >/dev/null 2>&1 & wm=$$!; sleep 0.5; \
 	  node --test --test-concurrency=1 tests/e2e/; rc=$$?; kill $$wm 2>/dev/null; exit $$rc'
 
-bench: bench-model bench-typing
+bench: bench-model bench-typing bench-find
 
 bench-model:
 	node bench/modelBench.mjs
@@ -68,6 +68,10 @@ bench-model:
 bench-typing: build
 	node bench/typingBench.mjs
 	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs
+
+bench-find: build
+	node bench/findBench.mjs
+	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/findBench.mjs --host
 
 clean:
 	rm -rf $(BUILD_DIR)
