@@ -198,12 +198,19 @@ export function refreshLargeTextMode(options = {}) {
   if (changed) {
     dispatch('glsm-large-text-mode-changed', { ...analysis });
     if (modeActive) {
-      showMessage(`대용량 최적화 ON: 편집창은 화면 주변 구간만 불러오며 색상 표시는 계속 유지합니다 (${groupDigits(analysis.visibleLength)}자 / ${groupDigits(analysis.lineCount)}행)`, 2600);
+      showMessage(largeTextModeOnMessage(analysis), LARGE_TEXT_ON_MESSAGE_MS);
     } else if (options.showStatus) {
       showMessage('대용량 모드 OFF: 자동 줄바꿈 설정 복귀', 1800);
     }
   }
   return { ...analysis };
+}
+
+export const LARGE_TEXT_ON_MESSAGE_MS = 2600;
+
+// The message shown when the mode goes on, with the analysis's visible length and line count.
+export function largeTextModeOnMessage(analysis = lastAnalysis) {
+  return `대용량 최적화 ON: 편집창은 화면 주변 구간만 불러오며 색상 표시는 계속 유지합니다 (${groupDigits(analysis.visibleLength)}자 / ${groupDigits(analysis.lineCount)}행)`;
 }
 
 export function applyLargeTextWrapPolicy(options = {}) {

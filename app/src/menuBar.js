@@ -684,16 +684,17 @@ export function onGlobalShortcutKeyDown(event) {
   if (insideFindWindow(target)) return undefined;
   if (['z', 'y', 'x', 'c', 'v', 'a'].includes(letter) && isTextField(target)) return undefined;
 
+  // Shift tells two commands apart only for O and S; Ctrl+Shift+N and Ctrl+Shift+W act as without it.
   const fileCommands = [
-    ['n', false, 'newFile'],
+    ['n', null, 'newFile'],
     ['o', true, 'revealCurrentFile'],
     ['o', false, 'openFile'],
     ['s', true, 'saveFileAs'],
     ['s', false, 'saveFile'],
-    ['w', false, 'closeCurrentFile'],
+    ['w', null, 'closeCurrentFile'],
   ];
   for (const [wanted, needShift, name] of fileCommands) {
-    if (letter === wanted && shift === needShift) {
+    if (letter === wanted && (needShift === null || shift === needShift)) {
       handled(event);
       return runShortcut(op(fileMenu, name), name);
     }

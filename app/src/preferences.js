@@ -459,8 +459,14 @@ export function normalizeSettings(value) {
   };
 }
 
-export function parseSettingsJson(text) {
+// Windows editors start a saved file with a byte-order mark; the record is the text after it.
+function withoutByteOrderMark(text) {
   const source = text === undefined || text === null ? '' : String(text);
+  return source.charCodeAt(0) === 0xfeff ? source.slice(1) : source;
+}
+
+export function parseSettingsJson(text) {
+  const source = withoutByteOrderMark(text);
   if (!source.trim()) return makeDefaultSettings();
   return normalizeSettings(JSON.parse(source));
 }
@@ -572,7 +578,7 @@ export function initSettingsStore() {
       let text;
       if (isHostAvailable()) {
         text = await readSettingsJson();
-        text = text === undefined || text === null ? '' : String(text);
+        text = withoutByteOrderMark(text);
         const trimmed = text.trim();
         if (trimmed && trimmed !== '{}') settings = parseAndCheck(text);
         else settings = readLegacySettings();
@@ -601,8 +607,9 @@ export function initSettingsStore() {
   return loadPromise;
 }
 
-function parseAndCheck(text) {
-  if (!String(text).trim()) return makeDefaultSettings();
+function parseAndCheck(rawText) {
+  const text = withoutByteOrderMark(rawText);
+  if (!text.trim()) return makeDefaultSettings();
   const parsed = JSON.parse(text);
   if (!isRecord(parsed) || parsed.version !== SETTINGS_VERSION) {
     const error = new Error(`settings record of version ${isRecord(parsed) ? JSON.stringify(parsed.version) : 'none'} ignored`);

@@ -245,10 +245,11 @@ export function getCursorLocation() {
 
 function resetMessageSlot() {
   clearTimer('message');
-  setStatusSlot('message', READY, { label: '편집창', order: 40, visible: true, type: 'info' });
+  setStatusSlot('message', READY, { label: '편집창', order: 40, visible: true, type: 'info', detail: '' });
 }
 
-export function setStatusMessage(text, { type, timeout, sticky, label, force } = {}) {
+// `detail` is a second text shown after the message (each part translated on its own).
+export function setStatusMessage(text, { type, timeout, sticky, label, force, detail } = {}) {
   const value = asText(text).trim();
   if (value === '' || value === READY) {
     resetMessageSlot();
@@ -260,7 +261,7 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force } =
   }
   const kind = type ? String(type) : 'info';
   if (!initialised && (kind === 'error' || kind === 'warning')) {
-    if (pendingAlerts.length < MAX_PENDING_ALERTS) pendingAlerts.push([value, { type, timeout, sticky, label, force }]);
+    if (pendingAlerts.length < MAX_PENDING_ALERTS) pendingAlerts.push([value, { type, timeout, sticky, label, force, detail }]);
     return;
   }
   if (!force && kind !== 'error' && kind !== 'warning' && !sticky) {
@@ -287,6 +288,7 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force } =
     order: alertChannel ? 50 : 40,
     visible: true,
     type: kind,
+    detail: asText(detail),
   });
   const delay = timeout === undefined || timeout === null ? DEFAULT_TIMEOUT_MS : Number(timeout);
   if (!keep && delay > 0) {
@@ -295,7 +297,7 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force } =
       clock.setTimeout(() => {
         timers.delete(channel);
         if (channel === 'message') {
-          setStatusSlot('message', READY, { label: '편집창', order: 40, visible: true, type: 'info' });
+          setStatusSlot('message', READY, { label: '편집창', order: 40, visible: true, type: 'info', detail: '' });
         } else {
           setStatusSlot('alert', undefined, { visible: false });
         }

@@ -24,16 +24,18 @@ TEST(ReadTextDocument, ByteOrderMarksAndInvalidBytes) {
   struct Case {
     std::string bytes;
     std::string text;
+    std::size_t replaced;  // invalid sequences now held as U+FFFD
   };
   const std::vector<Case> cases = {
-      {"\xEF\xBB\xBF\xEF\xBB\xBF" "A", "\xEF\xBB\xBF" "A"},
-      {"\xEF\xBB\xBF", ""},
-      {"", ""},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                            // truncated sequence: one replacement
-      {"\xF0\x80\x80" "x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "x"},  // overlong: each byte
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
-      {"line1\r\nline2\n\xC3\xBF" "c4", "line1\r\nline2\n\xC3\xBF" "c4"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "A", "\xEF\xBB\xBF" "A", 0},
+      {"\xEF\xBB\xBF", "", 0},
+      {"", "", 0},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b", 1},
+      {"\xE2\x82", "\xEF\xBF\xBD", 1},                            // truncated sequence: one replacement
+      {"\xF0\x80\x80" "x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "x", 3},  // overlong: each byte
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3},  // encoded surrogate
+      {"line1\r\nline2\n\xC3\xBF" "c4", "line1\r\nline2\n\xC3\xBF" "c4", 0},
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD", 0},  // a U+FFFD that the file holds is no replacement
   };
   for (const auto& c : cases) {
     test::writeBytes(dir.path() / "doc.txt", c.bytes);
@@ -41,6 +43,7 @@ TEST(ReadTextDocument, ByteOrderMarksAndInvalidBytes) {
     ASSERT_TRUE(std::holds_alternative<core::OpenedFile>(read));
     EXPECT_EQ(std::get<core::OpenedFile>(read).content, c.text);
     EXPECT_EQ(std::get<core::OpenedFile>(read).path, dir.str("doc.txt"));
+    EXPECT_EQ(std::get<core::OpenedFile>(read).invalidUtf8Sequences, c.replaced) << c.bytes;
   }
 }
 
@@ -53,6 +56,12 @@ TEST(DocumentCommands, ReadFailuresAnswerTheSystemErrorText) {
   auto r = call(h, "read_file_at_path", {{"path", h.root.str("a.txt")}});
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.payload, "{\"path\":" + jsonText(h.root.str("a.txt")) + ",\"content\":\"x\\\"y\"}");
+
+  // The record counts the replaced sequences when there are any.
+  test::writeBytes(h.root.path() / "b.txt", "x\xFFy\xC3");
+  r = call(h, "read_file_at_path", {{"path", h.root.str("b.txt")}});
+  EXPECT_EQ(r.payload, "{\"path\":" + jsonText(h.root.str("b.txt")) +
+                           ",\"content\":\"x\xEF\xBF\xBDy\xEF\xBF\xBD\",\"invalidUtf8Sequences\":2}");
 }
 
 TEST(DocumentCommands, SaveWritesExactlyTheBytesAndAnswersThePathAsSent) {

@@ -113,6 +113,7 @@ TEST(SettingsFile, StartupPreferencesReadTrayAndLanguage) {
       {R"({"preferences":{"systemTrayEnabled":"no","uiLanguage":"en-US"}})", true, false},
       {R"({"preferences":{"uiLanguage":"en"}})", true, true},
       {R"([1])", true, false},
+      {"\xEF\xBB\xBF{\"preferences\":{\"systemTrayEnabled\":false,\"uiLanguage\":\"en\"}}", false, true},
   };
   for (const auto& c : cases) {
     test::FakeHost h;

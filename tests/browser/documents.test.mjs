@@ -256,6 +256,55 @@ test('fake host: a block with broken JSON opens the body and warns', async () =>
   }
 });
 
+test('fake host: replaced invalid bytes warn until the next action; a large document keeps its mode message', async () => {
+  const page = await openApp(fakeHostInit);
+  const slot = (id) => page.evaluate(async (slotId) => (await import('/src/statusBar.js')).getStatusSlot(slotId), id);
+  try {
+    await page.evaluate(() => {
+      window.__fake.openAnswer = { path: 'C:\\Docs\\bytes.txt', content: 'a\uFFFDb\uFFFD', invalidUtf8Sequences: 1234 };
+    });
+    await inPage.call(page, 'openFile');
+    assert.equal((await inPage.active(page)).text, 'a\uFFFDb\uFFFD');
+    let alert = await slot('alert');
+    assert.equal(alert.value, 'UTF-8이 아닌 바이트가 U+FFFD로 바뀌었습니다: 저장하면 그대로 기록됩니다 (1,234곳)');
+    assert.deepEqual([alert.visible, alert.type], [true, 'warning']);
+    await page.waitForTimeout(1700); // longer than a plain warning lasts
+    assert.equal((await slot('alert')).visible, true, 'the warning stays');
+    await page.evaluate(async () => (await import('/src/statusBar.js')).beginUserAction());
+    assert.equal((await slot('alert')).visible, false);
+
+    // a clean file says nothing of the kind
+    await page.evaluate(() => { window.__fake.openAnswer = { path: 'C:\\Docs\\clean.txt', content: 'clean' }; });
+    await inPage.call(page, 'openFile');
+    assert.equal((await slot('alert')).visible, false);
+
+    // Opening a large document: the open message, with the mode message and its counts beside it,
+    // through the open dialog and through a hand-over of paths.
+    const big = `${'a'.repeat(39_990)}\n${'b'.repeat(9)}`;
+    const cases = [
+      ['dialog', '파일 열기 완료'],
+      ['hand-over', 'Windows 쉘 열기: txt 1개 열기 완료'],
+    ];
+    for (const [how, openMessage] of cases) {
+      await page.evaluate(async ([text, way]) => {
+        const views = await import('/src/syncViews.js');
+        views.setDocumentContent('small', { source: 'session', dirty: false }); // leave large mode first
+        window.__fake.files[`C:\\Docs\\${way}.txt`] = text;
+        window.__fake.openAnswer = { path: `C:\\Docs\\${way}.txt`, content: text };
+        if (way === 'dialog') await (await import('/src/fileMenu.js')).openFile();
+        else await (await import('/src/fileMenu/handOver.js')).openTxtPaths([`C:\\Docs\\${way}.txt`], 'Windows 쉘 열기');
+      }, [big, how]);
+      const message = await slot('message');
+      assert.equal(message.value, openMessage, how);
+      assert.equal(message.detail,
+        '대용량 최적화 ON: 편집창은 화면 주변 구간만 불러오며 색상 표시는 계속 유지합니다 (40,000자 / 2행)', how);
+    }
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('colour chip, function key and Ctrl+Alt letter each write minimal codes as one undo step', async () => {
   const page = await openApp(fakeHostInit);
   try {

@@ -228,6 +228,13 @@ test('document shortcuts: new, switch and close tabs, select all from the toolba
   await page.click('#editorText');
   await page.keyboard.press('Control+w');
   assert.equal((await docs()).count, first.count);
+  // with Shift held the key reads as a capital letter: still a new document, still a close
+  await page.click('#editorText');
+  await page.keyboard.press('Control+Shift+N');
+  assert.equal((await docs()).count, first.count + 1);
+  await page.click('#editorText');
+  await page.keyboard.press('Control+Shift+W');
+  assert.equal((await docs()).count, first.count);
 
   await page.click('#editorText');
   await page.keyboard.type('abc');

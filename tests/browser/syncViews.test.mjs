@@ -103,11 +103,17 @@ test('Tab inserts a TAB in the editor, none in the code view, none when an earli
   await page.keyboard.press('Tab');
   let v = await readViews(page);
   assert.equal(v.raw, 'a\tb');
+  const message = () => page.evaluate(async () => (await import('/src/statusBar.js')).getStatusSlot('message').value);
+  await page.evaluate(async () => (await import('/src/statusBar.js')).setStatusMessage(''));
   await focusCodeAt(page, 0);
   await page.keyboard.press('Tab');
   v = await readViews(page);
   assert.equal(v.raw, 'a\tb');
-  // (its status text is one the status bar drops by rule)
+  assert.equal(await message(), 'Tab 이동은 비활성화됨');
+  // shown again at once after a reset, past the repeat rule
+  await page.evaluate(async () => (await import('/src/statusBar.js')).setStatusMessage(''));
+  await page.keyboard.press('Tab');
+  assert.equal(await message(), 'Tab 이동은 비활성화됨');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'codeText', 'Tab does not move the focus');
   // a tool window's capture-phase handler that takes Tab
   await page.evaluate(() => {

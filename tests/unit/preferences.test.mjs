@@ -306,6 +306,26 @@ test('with the host: "{}" builds from the older keys and is written back at once
   assert.equal(globalThis.localStorage.getItem('Glossmith.glsmSettingsJson.v1'), null);
 });
 
+test('a settings text that begins with a byte-order mark is the same record without it', async () => {
+  const record = JSON.stringify({ version: 3, preferences: { recentLimit: 4, themeMode: 'day' }, searchHistory: ['kept'] });
+  assert.deepEqual(prefs.parseSettingsJson(`\uFEFF${record}`), prefs.parseSettingsJson(record));
+  for (const source of ['host', 'local storage']) {
+    status.initStatusBar();
+    status.setStatusSlot('alert', '', { visible: false });
+    if (source === 'host') installHost({ read_settings_json: `\uFEFF${record}` });
+    else globalThis.localStorage = memoryStorage({ 'Glossmith.glsmSettingsJson.v1': `\uFEFF${record}` });
+    warnings.length = 0;
+    const store = await freshStore();
+    await store.initSettingsStore();
+    assert.equal(store.getPreferences().recentLimit, 4, source);
+    assert.equal(store.getPreferences().themeMode, 'day', source);
+    assert.deepEqual(store.getSearchHistory(), ['kept'], source);
+    assert.deepEqual(warnings, [], source);
+    assert.equal(status.getStatusSlot('alert').visible, false, source);
+    delete globalThis.window;
+  }
+});
+
 test('a settings file of another version loads as defaults, says so once, and is rewritten', async () => {
   status.initStatusBar();
   status.beginUserAction();

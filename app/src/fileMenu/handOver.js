@@ -5,7 +5,7 @@ import { setErrorMessage, setStatusMessage } from '../statusBar.js';
 import { translateRuntimeUiText } from '../uiLanguageRuntime.js';
 import { loadOpenedFile } from './openSave.js';
 import { TXT_SUFFIX, compareByFileName, hasTxtExtension, uniqueTxtPaths } from './paths.js';
-import { countText, currentLanguage, errorText, hostListen } from './support.js';
+import { countText, currentLanguage, errorText, hostListen, watchLargeModeOn } from './support.js';
 
 export async function openTxtPaths(paths, label) {
   const given = (paths || []).filter((p) => typeof p === 'string' && p !== '');
@@ -15,6 +15,7 @@ export async function openTxtPaths(paths, label) {
     if (given.length) setErrorMessage(label + ': ' + 'txt 파일이 없습니다.');
     return 0;
   }
+  const reportLargeMode = watchLargeModeOn();
   let opened = 0;
   let failed = 0;
   for (const path of selected) {
@@ -27,11 +28,11 @@ export async function openTxtPaths(paths, label) {
       console.warn('open failed', path, error);
     }
   }
-  reportOpenCounts(label, opened, failed, ignored);
+  reportOpenCounts(label, opened, failed, ignored, reportLargeMode);
   return opened;
 }
 
-function reportOpenCounts(label, opened, failed, ignored) {
+function reportOpenCounts(label, opened, failed, ignored, reportLargeMode) {
   if (opened > 0) {
     const notes = [];
     if (ignored > 0) notes.push(translateRuntimeUiText(`비-txt ${countText(ignored)}개 제외`));
@@ -40,7 +41,7 @@ function reportOpenCounts(label, opened, failed, ignored) {
     const text = currentLanguage() === 'en'
       ? `${translateRuntimeUiText(label)}: opened ${countText(opened)} txt file(s)${suffix}`
       : `${label}: txt ${countText(opened)}개 열기 완료${suffix}`;
-    setStatusMessage(text, { type: 'info' });
+    if (!reportLargeMode(text, { type: 'info' })) setStatusMessage(text, { type: 'info' });
   } else if (failed > 0) {
     setErrorMessage(label + ': ' + 'txt 파일을 열지 못했습니다.');
   }
@@ -80,6 +81,7 @@ async function openDroppedFiles(files) {
     return;
   }
   txt.sort((a, b) => compareByFileName(a.name, b.name));
+  const reportLargeMode = watchLargeModeOn();
   let opened = 0;
   let failed = 0;
   for (const file of txt) {
@@ -92,7 +94,7 @@ async function openDroppedFiles(files) {
       console.warn('drop open failed', file.name, error);
     }
   }
-  reportOpenCounts('드래그앤드롭', opened, failed, ignored);
+  reportOpenCounts('드래그앤드롭', opened, failed, ignored, reportLargeMode);
 }
 
 export function installDrops() {

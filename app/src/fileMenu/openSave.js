@@ -55,6 +55,8 @@ import {
   quietly,
   rememberRecent,
   safePreferences,
+  warnReplacedBytes,
+  watchLargeModeOn,
 } from './support.js';
 
 // Opening
@@ -98,6 +100,7 @@ export async function loadOpenedFile(opened, { forceNewDocument = false, showSta
     return null;
   }
   saveActiveDocumentViewState();
+  const reportLargeMode = watchLargeModeOn();
   const prepared = prepareOpenedText(opened.content);
   const name = typeof opened.name === 'string' ? opened.name.trim() : '';
 
@@ -133,7 +136,10 @@ export async function loadOpenedFile(opened, { forceNewDocument = false, showSta
   rememberRecent(path);
   persistOpenDocuments();
   renderRecentDocuments();
-  refreshStatus(created ? '파일 열기 완료' : '이미 열린 문서');
+  const openMessage = created ? '파일 열기 완료' : '이미 열린 문서';
+  if (reportLargeMode(openMessage)) refreshStatus();
+  else refreshStatus(openMessage);
+  if (created) warnReplacedBytes(opened);
   if (prepared.metadataError && showStatus) {
     setStatusMessage(METADATA_WARNING, { type: 'warning', timeout: 3000 });
   }
@@ -169,8 +175,11 @@ async function handleFallbackInputChange(event) {
     setErrorMessage('파일 열기 실패: ' + errorText(error));
     return;
   }
+  const reportLargeMode = watchLargeModeOn();
   const result = await loadOpenedFile({ path: null, content });
-  if (result) setStatusMessage('브라우저 방식으로 파일 열기 완료', { type: 'success' });
+  if (result && !reportLargeMode('브라우저 방식으로 파일 열기 완료', { type: 'success' })) {
+    setStatusMessage('브라우저 방식으로 파일 열기 완료', { type: 'success' });
+  }
 }
 
 function bindFallbackInput(input) {

@@ -8,7 +8,7 @@ import { isPristineTab } from './documentNames.js';
 import { prepareOpenedText, renderingArgs } from './openSave.js';
 import { hasTxtExtension } from './paths.js';
 import { renderRecentDocuments } from './recent.js';
-import { countText, persistOpenDocuments, rememberRecent, safePreferences } from './support.js';
+import { countText, persistOpenDocuments, rememberRecent, safePreferences, warnReplacedBytes, watchLargeModeOn } from './support.js';
 
 export async function restoreOpenDocumentSession() {
   const prefs = safePreferences();
@@ -22,6 +22,7 @@ export async function restoreOpenDocumentSession() {
   } catch {
     paths = [];
   }
+  const reportLargeMode = watchLargeModeOn();
   let restored = 0;
   for (const path of paths) {
     let opened;
@@ -40,6 +41,7 @@ export async function restoreOpenDocumentSession() {
       const result = createOrActivateDocumentFromPath({ path: filePath, content: prepared.content, dirty: false, ...renderingArgs(prepared) });
       if (result.created) restored += 1;
     }
+    warnReplacedBytes(opened);
     rememberRecent(filePath);
   }
   const message = restored > 0 ? `저장된 문서 ${countText(restored)}개 복원` : '';
@@ -50,7 +52,8 @@ export async function restoreOpenDocumentSession() {
     persistOpenDocuments();
   }
   renderRecentDocuments();
-  refreshStatus(message || undefined);
+  if (message && reportLargeMode(message)) refreshStatus();
+  else refreshStatus(message || undefined);
   return restored;
 }
 

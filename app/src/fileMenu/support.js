@@ -4,7 +4,8 @@
 import { localizedDefaultNewDocumentPrefix } from '../documentName.js';
 import { addRecentDocument, getPreferences, saveOpenDocumentPaths } from '../preferences.js';
 import { getSavedOpenDocumentPaths } from '../state.js';
-import { formatCount } from '../statusBar.js';
+import { LARGE_TEXT_ON_MESSAGE_MS, isLargeTextModeActive, largeTextModeOnMessage } from '../largeTextMode.js';
+import { formatCount, setStatusMessage } from '../statusBar.js';
 import { getRuntimeUiLanguage } from '../uiLanguageRuntime.js';
 
 export function currentLanguage() {
@@ -65,6 +66,34 @@ export function countText(n) {
   } catch {
     return String(n);
   }
+}
+
+// Watches a load for large-document mode going on: the load's own message, shown last, would hide
+// the mode's message, so the returned reporter shows both (the mode's as the detail) when it did.
+export function watchLargeModeOn() {
+  const wasActive = isLargeTextModeActive();
+  return (text, options = {}) => {
+    if (wasActive || !isLargeTextModeActive()) return false;
+    setStatusMessage(text, {
+      ...options,
+      detail: largeTextModeOnMessage(),
+      timeout: Math.max(Number(options.timeout) || 0, LARGE_TEXT_ON_MESSAGE_MS),
+      force: true,
+    });
+    return true;
+  };
+}
+
+// A document read from a file whose bytes were not all UTF-8 holds U+FFFD in their place, and a save
+// writes those: say so until the next user action.
+export function warnReplacedBytes(opened) {
+  const count = Math.trunc(Number(opened && opened.invalidUtf8Sequences) || 0);
+  if (count <= 0) return false;
+  setStatusMessage(`UTF-8이 아닌 바이트가 U+FFFD로 바뀌었습니다: 저장하면 그대로 기록됩니다 (${countText(count)}곳)`, {
+    type: 'warning',
+    sticky: true,
+  });
+  return true;
 }
 
 export function hostListen(event, handler) {

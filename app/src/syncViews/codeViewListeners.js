@@ -60,7 +60,8 @@ export function installCodeListeners() {
     } else if (event.key === 'Tab' && !event.ctrlKey && !event.metaKey && !event.altKey) {
       event.preventDefault();
       endTypingGroup();
-      statusMessage('Tab 이동은 비활성화됨');
+      // forced: the status bar drops this text by rule when it is not
+      statusMessage('Tab 이동은 비활성화됨', { force: true });
     }
   });
   views.codeEl.addEventListener('beforeinput', onBeforeInput);

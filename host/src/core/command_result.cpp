@@ -25,7 +25,9 @@ CommandResult CommandResult::textList(const std::vector<std::string>& items) {
 }
 
 std::string toJson(const OpenedFile& r) {
-  return "{\"path\":" + jsonQuote(r.path) + ",\"content\":" + jsonQuote(r.content) + "}";
+  std::string out = "{\"path\":" + jsonQuote(r.path) + ",\"content\":" + jsonQuote(r.content);
+  if (r.invalidUtf8Sequences > 0) out += ",\"invalidUtf8Sequences\":" + std::to_string(r.invalidUtf8Sequences);
+  return out + "}";
 }
 std::string toJson(const SystemFontEntry& r) {
   return "{\"family_name\":" + jsonQuote(r.family_name) + ",\"file_name\":" + jsonQuote(r.file_name) +

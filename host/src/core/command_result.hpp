@@ -29,6 +29,8 @@ struct CommandResult {
 struct OpenedFile {
   std::string path;
   std::string content;
+  // Invalid UTF-8 sequences of the file that the content holds as U+FFFD; sent only when there were any.
+  std::size_t invalidUtf8Sequences = 0;
 };
 struct SystemFontEntry {
   std::string family_name;

@@ -27,9 +27,10 @@ std::string systemError(int code) { return platform::systemErrorText(code); }
 std::variant<OpenedFile, std::string> readTextDocument(const std::string& path) {
   auto data = platform::readWholeFile(path);
   if (auto* e = std::get_if<platform::IoError>(&data)) return systemError(e->code);
-  std::string text = utf8Lossy(std::get<std::string>(data));
+  std::size_t replaced = 0;
+  std::string text = utf8Lossy(std::get<std::string>(data), &replaced);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return OpenedFile{utf8Lossy(path), std::move(text)};
+  return OpenedFile{utf8Lossy(path), std::move(text), replaced};
 }
 
 std::optional<std::string> parentPath(const std::string& path) {

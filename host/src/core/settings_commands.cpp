@@ -101,7 +101,10 @@ StartupPreferences readStartupPreferences(const UserFolders& folders) {
   auto data = platform::readWholeFile(*path);
   auto* bytes = std::get_if<std::string>(&data);
   if (!bytes || !isValidUtf8(*bytes)) return out;
-  auto parsed = readStrictJson(*bytes);
+  // The page reads a settings text that starts with a byte-order mark as the record behind it; so does this.
+  std::string_view text = *bytes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  auto parsed = readStrictJson(text);
   auto* value = std::get_if<nlohmann::json>(&parsed);
   if (!value || !value->is_object()) return out;
   auto prefs = value->find("preferences");

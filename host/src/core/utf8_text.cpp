@@ -71,20 +71,22 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string utf8Lossy(std::string_view bytes) {
+std::string utf8Lossy(std::string_view bytes, std::size_t* replaced) {
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0, maximal = 0;
+  std::size_t i = 0, maximal = 0, count = 0;
   while (i < bytes.size()) {
     const std::size_t len = sequenceLength(bytes, i, maximal);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
+      ++count;
       i += maximal;
     } else {
       out.append(bytes.substr(i, len));
       i += len;
     }
   }
+  if (replaced) *replaced = count;
   return out;
 }
 

@@ -8,8 +8,9 @@ namespace glsm::core {
 
 bool isValidUtf8(std::string_view bytes);
 
-// Replaces each maximal invalid sequence with U+FFFD (as a lossy UTF-8 decoder does).
-std::string utf8Lossy(std::string_view bytes);
+// Replaces each maximal invalid sequence with U+FFFD (as a lossy UTF-8 decoder does); `replaced`, when
+// given, receives how many sequences were replaced.
+std::string utf8Lossy(std::string_view bytes, std::size_t* replaced = nullptr);
 
 // Removes Unicode white space from both ends of valid UTF-8 text.
 std::string trimUnicodeWhitespace(std::string_view text);
