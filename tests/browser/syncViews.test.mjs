@@ -208,12 +208,25 @@ test('large-document mode by raw length, visible length and lines, and back', as
   assert.deepEqual(state, { large: false, code: 's', readOnly: false, wrap: 'soft' });
 });
 
-test('the paused code view refuses focus and keys', async () => {
+test('the paused code view refuses focus, clicks and keys', async () => {
   await loadDocument(page, 'v'.repeat(15000));
-  await page.click('#codeText', { force: true }).catch(() => {});
+  const codeStatus = () => page.evaluate(async () => (await import('/src/statusBar.js')).getStatusSlot('codeMessage').value);
+  const resetCodeStatus = () => page.evaluate(async () => (await import('/src/statusBar.js')).setCodeStatusMessage('준비됨'));
+  const active = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+  await focusEditorAt(page, 0);
+  await resetCodeStatus();
+  // a real click in the middle of the paused view
+  const box = await page.locator('#codeText').boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  assert.equal(await active(), 'editorText');
+  assert.equal(await codeStatus(), 'Live 중지 (대용량모드)');
+  await page.keyboard.type('x');
+  assert.equal((await readViews(page)).raw.length, 15001, 'the next key reaches the editor');
+
+  await resetCodeStatus();
   await page.evaluate(() => document.getElementById('codeText').focus());
-  const active = await page.evaluate(() => document.activeElement && document.activeElement.id);
-  assert.equal(active, 'editorText');
+  assert.equal(await active(), 'editorText');
+  assert.equal(await codeStatus(), 'Live 중지 (대용량모드)');
 });
 
 test('large mode: a burst of typing is one step after 1.1 s; a switch records it first', async () => {

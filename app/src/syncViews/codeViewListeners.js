@@ -35,6 +35,17 @@ export function installCodeListeners() {
     refreshStatus(CODE_LABEL);
   });
   views.codeEl.addEventListener('blur', () => endTypingGroup());
+  // The paused view takes no pointer events, so a press on it lands on its pane: without this the
+  // focus would fall to the page body and the next keys would go nowhere.
+  const pane = views.codeEl.closest('.code-pane');
+  if (pane) {
+    pane.addEventListener('mousedown', (event) => {
+      if (!views.codePaused || event.target === views.codeEl) return;
+      if (event.target.closest && event.target.closest('.pane-title')) return;
+      event.preventDefault();
+      refusePausedCodeView();
+    });
+  }
   views.codeEl.addEventListener('mousedown', (event) => {
     if (views.codePaused) {
       event.preventDefault();
