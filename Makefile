@@ -28,11 +28,11 @@ configure-run: deps-run
 	@$(CMAKE_CONFIGURE)
 
 build: configure
-	@cmake --build $(BUILD_DIR)/host -j $(JOBS)
+	@cmake --build $(BUILD_DIR)/host -j $(JOBS) -- --no-print-directory
 
 # The editor alone, without the test programs or their packages.
 build-app: configure-run
-	@cmake --build $(BUILD_DIR)/host -j $(JOBS) --target glossmith
+	@cmake --build $(BUILD_DIR)/host -j $(JOBS) --target glossmith -- --no-print-directory
 
 run: build-app
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \

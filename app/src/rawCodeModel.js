@@ -783,13 +783,16 @@ function colorAfterFragment(startColor, fragment) {
   return color;
 }
 
-export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment = '') {
+// `keepBlankCodes`: the codes of a text without a target were just typed for the text now inserted,
+// so they are kept (otherwise they count as stale and are cleaned away before the insertion).
+export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment = '', { keepBlankCodes = false } = {}) {
   const normalized = normalizeRawCode(rawCode);
   const fragment = rawFragment === undefined || rawFragment === null ? '' : String(rawFragment);
   const visibleLength = getRawIndex(normalized).visibleLength;
   const collapsed = toOffset(visibleStart, visibleLength) === toOffset(visibleEnd, visibleLength);
   let needsCleanup = !collapsed || fragment === '';
-  if (!needsCleanup && normalized.indexOf(COLOR_PREFIX) !== -1 && !hasColorTarget(rawCodeToVisibleText(normalized))) needsCleanup = true;
+  if (!needsCleanup && !keepBlankCodes && normalized.indexOf(COLOR_PREFIX) !== -1
+    && !hasColorTarget(rawCodeToVisibleText(normalized))) needsCleanup = true;
   if (!needsCleanup) {
     // collapsed insertion: only the start-side raw offset is needed, which the light index
     // answers without a full parse of a long document

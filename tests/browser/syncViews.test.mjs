@@ -95,6 +95,25 @@ test('typed colour code and \\n are raw code', async () => {
   assert.equal(v.raw, 'a\\nb\u00ffc1x');
   assert.equal(v.editor, 'a\nbx');
   assert.deepEqual(v.editorSelection, [2, 2]);
+
+  // in a document with no text yet, and in one of blanks only, the typed code waits for the next character
+  for (const start of ['', '  ']) {
+    await loadDocument(page, start);
+    await focusEditorAt(page);
+    await page.keyboard.type('\u00ffc1', { delay: 20 });
+    assert.equal((await readViews(page)).raw, `${start}\u00ffc1`);
+    await page.keyboard.type('X');
+    v = await readViews(page);
+    assert.deepEqual([v.raw, v.editor, v.editorSelection], [`${start}\u00ffc1X`, `${start}X`, [start.length + 1, start.length + 1]]);
+    const color = await page.evaluate(async (at) => (await import('/src/rawCodeModel.js'))
+      .activeColorAtVisibleOffset((await import('/src/state.js')).state.rawCode, at), start.length);
+    assert.equal(color, '\u00ffc1', 'X takes colour 1');
+  }
+  // a code that was there before the typing is stale: the first typed character does not take it
+  await loadDocument(page, '  \u00ffc1');
+  await focusEditorAt(page);
+  await page.keyboard.type('X');
+  assert.equal((await readViews(page)).raw, '  X');
 });
 
 test('Tab inserts a TAB in the editor, none in the code view, none when an earlier handler took it', async () => {
@@ -125,6 +144,28 @@ test('Tab inserts a TAB in the editor, none in the code view, none when an earli
   v = await readViews(page);
   assert.equal(v.raw, 'a\tb');
   await page.evaluate(() => document.removeEventListener('keydown', window.__takeTab, true));
+});
+
+test('a code-view composition that commits a line break shows the stored code at once', async () => {
+  const cases = [
+    // [name, text being composed, text committed]
+    ['a commit that ends in a line break', '가', '가\n'],
+    ['a line break inside the composition', '가\n나', '가\n나'],
+  ];
+  for (const [name, composing, composed] of cases) {
+    await loadDocument(page, 'ab');
+    await focusCodeAt(page);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.imeSetComposition', { text: composing, selectionStart: composing.length, selectionEnd: composing.length });
+    await cdp.send('Input.insertText', { text: composed });
+    await page.waitForTimeout(50); // the commit runs after the composition's end
+    const stored = `ab${composed.replace('\n', '\\n')}`;
+    const v = await readViews(page);
+    assert.equal(v.raw, stored, name);
+    assert.equal(v.code, stored, `${name}: no real line break in the code view`);
+    assert.deepEqual(v.codeSelection, [stored.length, stored.length], name);
+    await cdp.detach();
+  }
 });
 
 test('the command path: one step, both views, the label in the event; no change, no event', async () => {

@@ -449,6 +449,9 @@ test('range replacement', () => {
   const blank = m.makeRawCodePatch(`  ${C1}`, 2, 2, 'X');
   assert.equal(blank.cleanupApplied, true);
   assert.equal(blank.rawCode, '  X');
+  // unless the codes were just typed for it
+  const typedFor = m.makeRawCodePatch(`  ${C1}`, 2, 2, 'X', { keepBlankCodes: true });
+  assert.deepEqual([typedFor.rawCode, typedFor.cleanupApplied], [`  ${C1}X`, false]);
   // reversed and clamped offsets
   assert.equal(m.makeRawCodePatch('abc', 9, 1, 'Z').rawCode, 'aZ');
   assert.equal(m.makeRawCodePatch('abc', 7, 9, 'Z').rawCode, 'abcZ');

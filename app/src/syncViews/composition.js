@@ -1,7 +1,7 @@
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
-import { normalizeRawCode, buildCompositionRawCode } from './textMerge.js';
-import { views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, largeActive, colorInputOption } from './viewState.js';
+import { normalizeRawCode, buildCompositionRawCode, rewriteCodeLineFeeds } from './textMerge.js';
+import { views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { syncCodeFromDocument } from './codePause.js';
 import { recordDocumentInputUndo } from './undoSteps.js';
@@ -43,6 +43,22 @@ function clearComposingIfOwned(commit) {
   }
 }
 
+// While a composition runs the code view keeps what the user sees (a line break stays a real one);
+// the document already holds the stored form. At the commit the view shows that form, the caret kept
+// after the same text.
+function showStoredCodeAfterCommit() {
+  const el = views.codeEl;
+  if (!el || views.codePaused) return;
+  const raw = rawCode();
+  const value = el.value;
+  if (value === raw) return;
+  const rewritten = rewriteCodeLineFeeds(value, readSelection(el).end);
+  withSync(() => {
+    el.value = raw;
+  });
+  setSelection(el, rewritten.caret);
+}
+
 export function flushPendingCompositionCommit() {
   const commit = views.pendingCompositionCommit;
   if (!commit) return false;
@@ -74,6 +90,7 @@ export function flushPendingCompositionCommit() {
     recordDocumentInputUndo(commit.el, commit.source, commit.snap, rawCode(), 'insertCompositionText', '');
   }
   clearComposingIfOwned(commit);
+  if (commit.source === 'code') showStoredCodeAfterCommit();
   if (commit.source === 'editor') {
     setNativeCompositionMode(false);
     views.liveCompositionRaw = null;

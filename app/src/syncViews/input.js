@@ -66,6 +66,7 @@ export function onEditorInput(event) {
   const editorValue = views.editorEl.value;
   const analysis = largeText.getLargeTextModeAnalysis();
   const largePlain = large && analysis.rawPlain;
+  const typed = views.lastEditorTyping;
   const merged = normalizeRawCode(mergeEditorVisibleTextIntoRawCode(previous, editorValue, {
     inputType: record.inputType,
     data: record.data,
@@ -73,7 +74,10 @@ export function onEditorInput(event) {
     newInputDefaultColor: colorInputOption(),
     largePlain,
     large,
+    // nothing has touched the document since the editor's last typed change
+    continuesTyping: Boolean(typed && typed.docId === activeDocId() && typed.rawCode === previous),
   }));
+  views.lastEditorTyping = composing ? null : { docId: activeDocId(), rawCode: merged };
   writeDiagnostic('editorRawPatchMode', views.lastMergePath);
   if (!composing && merged !== previous) {
     recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data, readSelection(views.editorEl));

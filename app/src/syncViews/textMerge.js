@@ -103,6 +103,8 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   const colorOption = options.newInputDefaultColor === true;
   const sel = options.beforeSelection || { start: 0, end: 0 };
   const isDelete = inputType.startsWith('delete');
+  // codes the user has just typed into a text without a target are meant for what comes next
+  const patchOptions = { keepBlankCodes: options.continuesTyping === true };
   views.lastMergeKeptEditorText = false;
 
   // 1. Large plain document: raw code and visible text are the same string.
@@ -192,7 +194,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   // 3. Inserts that carry their text.
   if ((inputType.startsWith('insert') || !inputType) && data) {
     views.lastMergePath = 'insert-data';
-    return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(data, colorOption)).rawCode;
+    return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions).rawCode;
   }
 
   // 4. Inserts without data: the text between the untouched head and tail.
@@ -209,7 +211,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
     }
     if (replacement || inputType === 'insertText' || inputType === 'insertCompositionText' || inputType === 'insertReplacementText') {
       views.lastMergePath = 'insert-between';
-      return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(replacement, colorOption)).rawCode;
+      return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(replacement, colorOption), patchOptions).rawCode;
     }
   }
 

@@ -146,6 +146,7 @@ export function clearDocumentInputUndoState() {
   views.pendingStatusTimer = 0;
   views.pointerIntent = null;
   views.scrollGuard = null;
+  views.lastEditorTyping = null;
   views.rememberedUserScroll = null;
 }
 

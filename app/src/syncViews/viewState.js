@@ -11,6 +11,8 @@ export const views = {
   lastMergePath: '',
   // true when the last merge's result shows exactly the editor's text (no re-projection needed)
   lastMergeKeptEditorText: false,
+  // the document and raw code that the editor's last typed change left (see the merge's typed codes)
+  lastEditorTyping: null,
   codeEl: null,
   editorEl: null,
   onChangeCallback: null,

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -88,6 +89,11 @@ TEST(HostWindow, ACloseRequestIsReportedAndTheWindowStays) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a session's runtime folder (a root shell, CI) Qt complains on stderr: give it a private one.
+  QTemporaryDir runtimeDir;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
+    qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8());
+  }
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
