@@ -181,6 +181,20 @@ test('help window: key caps and sections, re-rendered when the language changes 
   await page.context().close();
 });
 
+test('help rendering: marks become elements, markup in the text stays text, an empty help says so', async () => {
+  const page = await open();
+  const rendered = await page.evaluate(async () => {
+    const { renderHelpMarkup } = await import('/src/infoDialog.js');
+    const box = document.createElement('div');
+    renderHelpMarkup(box, '# <i>T</i>\n- [Ctrl]+[S], [Ctrl+S], **b** and `<b>x</b>`');
+    const empty = renderHelpMarkup(document.createElement('div'), '<!-- nothing -->\n// here');
+    return { html: box.innerHTML, empty: empty.innerHTML };
+  });
+  assert.equal(rendered.html, '<section class="help-section"><h3>&lt;i&gt;T&lt;/i&gt;</h3><ul><li><kbd>Ctrl</kbd>+<kbd>S</kbd>, [Ctrl+S], <b>b</b> and <code>&lt;b&gt;x&lt;/b&gt;</code></li></ul></section>');
+  assert.equal(rendered.empty, '<section class="help-section"><h3>도움말</h3><p>도움말 내용이 없습니다.</p></section>');
+  await page.context().close();
+});
+
 test('about window: the program\'s own terms, the developer-mode switch and badge', async () => {
   const page = await open();
   const openAbout = async () => {

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { parseHelpMarkup, parseHelpInline, isHelpKeyToken } from '../../app/src/infoDialog.js';
+import { parseHelpMarkup, parseHelpInline, isHelpKeyToken, currentHelpText } from '../../app/src/infoDialog.js';
+import * as language from '../../app/src/language.js';
 import * as developer from '../../app/src/developerMode.js';
 
 const text = (t) => ({ type: 'text', text: t });
@@ -85,4 +86,20 @@ test('developer mode: off at start, on only for true', () => {
   assert.equal(developer.isDeveloperModeEnabled(), true);
   developer.initDeveloperMode();
   assert.equal(developer.isDeveloperModeEnabled(), false, 'every start begins with it off');
+});
+
+test('without a help text in either table the fallback of the active language is shown', async () => {
+  const table = (code) => ({ format: 'GLS_LANGUAGE_V1', locale: '', code, name: '', strings: {}, patterns: [], replacements: [], help: ' ' });
+  const realFetch = globalThis.fetch;
+  globalThis.fetch = async (url) => ({ ok: true, status: 200, text: async () => JSON.stringify(table(url.includes('English') ? 'en' : 'ko')) });
+  try {
+    language.resetLanguageStateForTests();
+    assert.equal(parseHelpMarkup(currentHelpText())[0].blocks[0].items.length, 2);
+    assert.match(currentHelpText(), /^# 도움말\n\n- 도움말을 불러오지 못했습니다\./);
+    await language.setUiLanguage('en');
+    assert.match(currentHelpText(), /^# Help\n\n- Help could not be loaded\.\n- Restart the program or verify that English\.lng is included in the build\.$/);
+  } finally {
+    globalThis.fetch = realFetch;
+    language.resetLanguageStateForTests();
+  }
 });
