@@ -575,20 +575,14 @@ function askRestoreChoice() {
   customChoice.row.append(controls);
   body.append(question, tabChoice.row, divider, customChoice.row);
 
+  // the input stays focusable so that focusing it chooses its option; it only looks inactive
   const refresh = () => {
     const custom = customChoice.radio.checked;
     scope.disabled = !custom;
-    input.disabled = !custom;
+    input.classList.toggle('inactive', !custom);
     tabChoice.row.classList.toggle('selected', !custom);
     customChoice.row.classList.toggle('selected', custom);
   };
-  // a disabled input takes no focus: choosing happens on the pointer press
-  controls.addEventListener('mousedown', () => {
-    if (!customChoice.radio.checked) {
-      customChoice.radio.checked = true;
-      refresh();
-    }
-  });
   input.addEventListener('focus', () => {
     customChoice.radio.checked = true;
     refresh();

@@ -80,23 +80,24 @@ function fallbackWidth(text, fontSizePt, tabSize) {
 
 let measureSpan = null;
 
+// The span sits in a box of its own that contains its layout, so that a measurement lays out the span
+// alone and not the page around it.
 function ensureMeasureSpan() {
   if (measureSpan && measureSpan.isConnected) return measureSpan;
   if (typeof document === 'undefined' || !document.body) return null;
+  const box = document.createElement('div');
+  box.className = 'tab-filler-measure-box';
+  box.setAttribute('aria-hidden', 'true');
+  Object.assign(box.style, {
+    position: 'fixed', left: '-100000px', top: '-100000px', width: '1px', height: '1px', overflow: 'hidden',
+    contain: 'strict', visibility: 'hidden', pointerEvents: 'none',
+  });
   const span = document.createElement('span');
   span.className = 'tab-filler-measure';
-  span.setAttribute('aria-hidden', 'true');
-  const s = span.style;
-  s.position = 'fixed';
-  s.left = '-100000px';
-  s.top = '-100000px';
-  s.visibility = 'hidden';
-  s.pointerEvents = 'none';
-  s.whiteSpace = 'pre';
-  s.padding = '0';
-  s.margin = '0';
-  s.border = '0';
-  document.body.appendChild(span);
+  Object.assign(span.style, { whiteSpace: 'pre', padding: '0', margin: '0', border: '0', pointerEvents: 'none' });
+  span.appendChild(document.createTextNode(''));
+  box.appendChild(span);
+  document.body.appendChild(box);
   measureSpan = span;
   return span;
 }
@@ -140,7 +141,7 @@ export function createTextWidthMeasurer({ rendering, editorElement, measure } = 
   const raw = (text) => {
     if (typeof measure === 'function') return Number(measure(text));
     if (!span) return 0;
-    span.textContent = text;
+    span.firstChild.data = text;
     return span.getBoundingClientRect().width;
   };
   const cache = new Map();
