@@ -1,6 +1,8 @@
 // Text clean-up pipeline over the units of one raw code. Colour codes are units of their own that
 // no step changes, removes or counts, so a clean-up never touches a colour code.
-import { parseRawCode, normalizeRawCode } from './rawCodeModel.js';
+import {
+  normalizeRawCode, isRawColorCodeAt, isRawLineBreakAt, isRawUnicodeEscapeAt, decodeRawUnicodeEscape,
+} from './rawCodeModel.js';
 import { formatCount } from './statusBar.js';
 
 const OPTION_FLAGS = [
@@ -43,12 +45,15 @@ const CHAR = 1;
 const LINE_BREAK = 2;
 const ESCAPE = 3;
 
+const REMOVED = 1;
+const REPLACED = 2;
+const NONE = -1; // the visible code unit of a colour unit or of an emptied unit
+const TAB = 0x09;
+const LF = 0x0a;
+const ZERO_WIDTH = 0x2060;
 const SPACE_UNITS = new Set([0x20, 0xa0, 0x1680, 0x202f, 0x205f, 0x3000]);
-const TAB = '\t';
 
-function isSpaceText(text) {
-  return text.length === 1 && SPACE_UNITS.has(text.charCodeAt(0));
-}
+const isSpace = (c) => SPACE_UNITS.has(c);
 
 function isUnsafeRemoved(c) {
   return (c <= 0x08) || c === 0x0b || c === 0x0c || (c >= 0x0e && c <= 0x1f) || (c >= 0x7f && c <= 0x9f) ||
@@ -59,41 +64,81 @@ function isUnsafeRemoved(c) {
 const isHigh = (c) => c >= 0xd800 && c <= 0xdbff;
 const isLow = (c) => c >= 0xdc00 && c <= 0xdfff;
 
+// One unit per token of the raw code, read straight from the text as offsets and visible code units
+// (a full parse would also build colour runs and offset maps that the clean-up never needs).
 function buildUnits(source) {
-  const tokens = parseRawCode(source).tokens;
-  const n = tokens.length;
-  const kind = new Uint8Array(n);
-  const raw = new Array(n);
-  const vis = new Array(n);
-  for (let t = 0; t < n; t += 1) {
-    const token = tokens[t];
-    raw[t] = token.raw;
-    if (token.type === 'color') {
-      kind[t] = COLOR;
-      vis[t] = '';
+  const length = source.length;
+  const kind = new Uint8Array(length);
+  const start = new Int32Array(length + 1);
+  const vis = new Int32Array(length);
+  let n = 0;
+  let i = 0;
+  while (i < length) {
+    const c = source.charCodeAt(i);
+    start[n] = i;
+    if (c === 0xff && isRawColorCodeAt(source, i)) {
+      kind[n] = COLOR;
+      vis[n] = NONE;
+      i += 3;
+    } else if (c === 0x5c && isRawLineBreakAt(source, i)) {
+      kind[n] = LINE_BREAK;
+      vis[n] = LF;
+      i += 2;
+    } else if (c === 0x5c && isRawUnicodeEscapeAt(source, i)) {
+      kind[n] = ESCAPE;
+      vis[n] = decodeRawUnicodeEscape(source, i).charCodeAt(0);
+      i += 6;
     } else {
-      kind[t] = token.type === 'lineBreak' ? LINE_BREAK : token.type === 'unicodeEscape' ? ESCAPE : CHAR;
-      vis[t] = token.visibleText;
+      kind[n] = c === LF ? LINE_BREAK : CHAR;
+      vis[n] = c;
+      i += 1;
     }
+    n += 1;
   }
-  return { n, kind, raw, vis };
+  start[n] = length;
+  // a changed unit's new raw form ('' when removed) is kept under its index
+  return { n, kind, start, vis, changed: new Uint8Array(n), replaced: new Map(), changes: 0 };
+}
+
+function joinUnits(source, units) {
+  if (!units.changes) return source;
+  const { n, start, changed, replaced } = units;
+  const out = [];
+  let from = 0;
+  for (let t = 0; t < n; t += 1) {
+    if (!changed[t]) continue;
+    out.push(source.slice(from, start[t]), changed[t] === REPLACED ? replaced.get(t) : '');
+    from = start[t + 1];
+  }
+  out.push(source.slice(from));
+  return out.join('');
 }
 
 function makeSteps(units, stats) {
-  const { n, kind, raw, vis } = units;
+  const { n, kind, vis, changed, replaced } = units;
+  const mark = (t, text) => {
+    if (!changed[t]) units.changes += 1;
+    if (text) {
+      changed[t] = REPLACED;
+      replaced.set(t, text);
+    } else {
+      changed[t] = REMOVED;
+    }
+  };
   const isText = (t) => kind[t] !== COLOR;
-  const emptied = (t) => kind[t] !== COLOR && vis[t] === '';
-  const isLineBreak = (t) => kind[t] === LINE_BREAK && vis[t] === '\n';
+  const emptied = (t) => kind[t] !== COLOR && vis[t] === NONE;
+  const isLineBreak = (t) => kind[t] === LINE_BREAK && vis[t] === LF;
   const remove = (t) => {
-    raw[t] = '';
-    vis[t] = '';
+    vis[t] = NONE;
+    mark(t, '');
   };
   const replace = (t, text) => {
-    raw[t] = text;
-    vis[t] = text;
+    vis[t] = text.length === 1 ? text.charCodeAt(0) : -2;
     kind[t] = CHAR;
+    mark(t, text);
   };
-  const isHorizontalTrim = (t) => vis[t] === TAB || isSpaceText(vis[t]);
+  const isHorizontalTrim = (t) => vis[t] === TAB || isSpace(vis[t]);
+  const isLineBlank = (t, withTabs) => isSpace(vis[t]) || (withTabs && vis[t] === TAB);
 
   // from one end towards the other, up to the first text unit that is no blank or line break
   function trimEdge(from, step) {
@@ -116,34 +161,33 @@ function makeSteps(units, stats) {
         if (!isText(t)) continue;
         if (isLineBreak(t)) {
           leading = true;
-          continue;
-        }
-        if (leading && !emptied(t) && (isSpaceText(vis[t]) || (withTabs && vis[t] === TAB))) {
+        } else if (leading && isLineBlank(t, withTabs)) {
           remove(t);
           stats.lineStart += 1;
         } else {
+          // any other text unit, an emptied one included, ends the leading run
           leading = false;
         }
       }
     },
     lineEnd(withTabs) {
-      let collected = [];
+      const collected = [];
       const flush = () => {
         for (const t of collected) remove(t);
         stats.lineEnd += collected.length;
-        collected = [];
+        collected.length = 0;
       };
       for (let t = 0; t < n; t += 1) {
         if (!isText(t)) continue;
         if (isLineBreak(t)) flush();
-        else if (!emptied(t) && (isSpaceText(vis[t]) || (withTabs && vis[t] === TAB))) collected.push(t);
-        else collected = [];
+        else if (isLineBlank(t, withTabs)) collected.push(t);
+        else collected.length = 0;
       }
       flush();
     },
     removeSpaces() {
       for (let t = 0; t < n; t += 1) {
-        if (isText(t) && isSpaceText(vis[t])) {
+        if (isText(t) && isSpace(vis[t])) {
           remove(t);
           stats.spacesRemoved += 1;
         }
@@ -161,8 +205,8 @@ function makeSteps(units, stats) {
       };
       for (let t = 0; t < n; t += 1) {
         if (!isText(t)) continue;
-        if (isSpaceText(vis[t])) run.push(t);
-        else close();
+        if (isSpace(vis[t])) run.push(t);
+        else if (run.length) close();
       }
       close();
     },
@@ -190,7 +234,7 @@ function makeSteps(units, stats) {
     },
     removeZeroWidth() {
       for (let t = 0; t < n; t += 1) {
-        if (isText(t) && vis[t] === '\u2060') {
+        if (isText(t) && vis[t] === ZERO_WIDTH) {
           remove(t);
           stats.zeroWidthRemoved += 1;
         }
@@ -202,12 +246,11 @@ function makeSteps(units, stats) {
         for (let k = t + step; k >= 0 && k < n; k += step) if (!emptied(k)) return k;
         return -1;
       };
-      const pairs = (hi, lo) => hi >= 0 && lo >= 0 && kind[hi] === CHAR && kind[lo] === CHAR &&
-        isHigh(vis[hi].charCodeAt(0)) && isLow(vis[lo].charCodeAt(0));
+      const pairs = (hi, lo) => hi >= 0 && lo >= 0 && kind[hi] === CHAR && kind[lo] === CHAR && isHigh(vis[hi]) && isLow(vis[lo]);
       for (let t = 0; t < n; t += 1) {
-        if (kind[t] !== CHAR || vis[t] === '') continue;
-        const c = vis[t].charCodeAt(0);
-        if (vis[t].length !== 1) continue;
+        if (kind[t] !== CHAR) continue;
+        const c = vis[t];
+        if (c < 0) continue;
         if (c === 0xa0 || c === 0x1680 || c === 0x202f || c === 0x205f || c === 0x3000) {
           replace(t, ' ');
           stats.unsafeReplaced += 1;
@@ -263,7 +306,7 @@ export function buildTextCleanupResult(text, options = {}) {
   if (opts.cleanupUnsafe) steps.cleanupUnsafe();
   if (opts.removeTabs) steps.tabs(true, '');
   else if (opts.replaceTabs) steps.tabs(false, opts.tabReplacement);
-  const next = units.raw.join('');
+  const next = joinUnits(source, units);
   return { text: next, changed: next !== source, stats, options: opts };
 }
 
