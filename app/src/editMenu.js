@@ -243,10 +243,8 @@ const closestOf = (el, selector) => (el && el.nodeType === 1 && el.closest ? el.
 function historyStep(kind) {
   const redoing = kind === 'redo';
   const focused = typeof document !== 'undefined' ? document.activeElement : null;
-  if (closestOf(focused, '.find-replace-window, .find-window, [data-tool-window="find"]')) {
-    findMenu.handleFindReplaceEditCommand(kind);
-    return false;
-  }
+  // the find and replace window steps its own fields' history
+  if (findMenu.handleFindReplaceEditCommand(kind)) return false;
   const isView = focused && (focused === views.getCodeTextArea() || focused === views.getEditorTextArea());
   if (!isView) {
     if (closestOf(focused, '.floating-window')) {

@@ -189,6 +189,16 @@ test('undo and redo are refused by where the focus is', async () => {
     assert.equal(done, false);
     assert.equal(await message(page), expected, `${selector} ${kind}`);
   }
+  await page.click('.text-cleanup-close');
+
+  // in the find window the command steps the find field's own history, not the document's
+  await page.keyboard.press('Control+f');
+  await page.waitForSelector('.find-replace-window');
+  await page.click('.fr-find-input');
+  await page.keyboard.type('xy');
+  await page.evaluate(() => import('/src/editMenu.js').then((m) => m.undo()));
+  assert.notEqual(await page.inputValue('.fr-find-input'), 'xy');
+  assert.deepEqual([(await readViews(page)).raw, (await readViews(page)).undo], ['abc', 0]);
   await page.context().close();
 });
 
