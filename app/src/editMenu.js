@@ -461,6 +461,11 @@ export const removeTabs = cleanupCommand({ removeTabs: true }, '탭 문자 제�
 
 // ---- tab implementation ----
 
+// Both tab commands change the whole document as one step and keep the selections where they were.
+function applyTabCommand(rawCode, { source, snapshot, label, actionType }) {
+  return views.applyDocumentTextAction(rawCode, { source, snapshot, label, actionType, selectionRestoreMode: 'preserve' });
+}
+
 export async function implementTabs() {
   const total = countRawTabs(rawCode());
   if (!total) {
@@ -507,13 +512,7 @@ export async function implementTabs() {
     say('탭 구현: 변환할 탭 없음');
     return false;
   }
-  return views.applyDocumentTextAction(result.rawCode, {
-    source,
-    label: `탭 구현: ${statusBar.formatCount(result.converted)}개`,
-    actionType: 'implement-tabs',
-    selectionRestoreMode: 'preserve',
-    snapshot,
-  });
+  return applyTabCommand(result.rawCode, { source, snapshot, label: `탭 구현: ${statusBar.formatCount(result.converted)}개`, actionType: 'implement-tabs' });
 }
 
 // ---- tab restoration ----
@@ -631,13 +630,7 @@ export async function restoreTabs() {
     say('탭 복원: 복원할 흔적 없음');
     return false;
   }
-  return views.applyDocumentTextAction(result.rawCode, {
-    source,
-    label: `탭 복원: ${statusBar.formatCount(result.restored)}개`,
-    actionType: 'restore-tabs',
-    selectionRestoreMode: 'preserve',
-    snapshot,
-  });
+  return applyTabCommand(result.rawCode, { source, snapshot, label: `탭 복원: ${statusBar.formatCount(result.restored)}개`, actionType: 'restore-tabs' });
 }
 
 // ---- tool windows ----

@@ -190,6 +190,25 @@ export function createFloatingWindow({ title = '', width = 760, height = 520, co
   return win;
 }
 
+// One tool window of a kind: when it is open it comes forward, when another tool window is open that
+// one is poked, else `build` gives the content ({ content, onClose }) of a new window.
+export function openToolWindow(current, { title = '', width = 760, height = null, className = '', build } = {}) {
+  if (current && current.isConnected) {
+    focusFloatingWindow(current);
+    return { win: current, created: false };
+  }
+  if (openWindows.size > 0) {
+    pokeActiveFloatingWindow();
+    return { win: null, created: false };
+  }
+  const { content, onClose } = build();
+  const win = createFloatingWindow({ title, width, height, content, onClose });
+  if (!win) return { win: null, created: false };
+  if (className) win.classList.add(className);
+  keepFloatingWindowInViewport(win);
+  return { win, created: true };
+}
+
 function focusAfterClose() {
   if (hasActiveBlockingModal()) {
     focusTopBlockingModal();

@@ -91,32 +91,22 @@ async function runExtraction(win, select) {
 }
 
 export function openJsonKeyExtractDialog() {
-  if (openWindow && openWindow.isConnected) {
-    floating.focusFloatingWindow(openWindow);
-    return openWindow;
-  }
-  if (floating.hasFloatingWindow()) {
-    floating.pokeActiveFloatingWindow();
-    return null;
-  }
-  const content = buildContent();
-  const win = floating.createFloatingWindow({
+  let content = null;
+  const { win, created } = floating.openToolWindow(openWindow, {
     title: TITLE,
     width: 560,
-    height: null,
-    content: content.root,
-    onClose: () => {
-      openWindow = null;
+    className: 'json-extract-window',
+    build: () => {
+      content = buildContent();
+      return { content: content.root, onClose: () => { openWindow = null; } };
     },
   });
-  if (!win) return null;
-  win.classList.add('json-extract-window');
+  if (!created) return win;
   openWindow = win;
   content.run.addEventListener('click', () => {
     runExtraction(win, content.select).catch((error) => console.error('JSON key extraction failed', error));
   });
   content.close.addEventListener('click', () => closeWithStatus(win));
-  floating.keepFloatingWindowInViewport(win);
   statusBar.setStatusMessage('JSON 키 추출 창 열림');
   return win;
 }

@@ -209,27 +209,23 @@ async function runCleanup(win, readOptions) {
 }
 
 export function openTextCleanupDialog() {
-  if (openWindow && openWindow.isConnected) {
-    floating.focusFloatingWindow(openWindow);
-    return openWindow;
-  }
-  if (floating.hasFloatingWindow()) {
-    floating.pokeActiveFloatingWindow();
-    return null;
-  }
-  const content = buildContent();
-  const win = floating.createFloatingWindow({
+  let content = null;
+  const { win, created } = floating.openToolWindow(openWindow, {
     title: TITLE,
     width: 560,
-    height: null,
-    content: content.root,
-    onClose: () => {
-      openWindow = null;
-      hideTooltip();
+    className: 'text-cleanup-window',
+    build: () => {
+      content = buildContent();
+      return {
+        content: content.root,
+        onClose: () => {
+          openWindow = null;
+          hideTooltip();
+        },
+      };
     },
   });
-  if (!win) return null;
-  win.classList.add('text-cleanup-window');
+  if (!created) return win;
   openWindow = win;
   content.run.addEventListener('click', () => {
     runCleanup(win, content.readOptions).catch((error) => console.error('text clean-up failed', error));
@@ -238,7 +234,6 @@ export function openTextCleanupDialog() {
     floating.closeFloatingWindow(win);
     statusBar.setStatusMessage('텍스트 정리 창 닫힘');
   });
-  floating.keepFloatingWindowInViewport(win);
   statusBar.setStatusMessage('텍스트 정리 창 열림');
   return win;
 }
