@@ -332,12 +332,12 @@ export async function convertTabsToFillersAsync(rawCode, options = {}) {
     lastYield = now();
   }
 
+  const tokens = parseRawCode(source).tokens;
   await report('start', true);
   const measurer = createTextWidthMeasurer({ rendering: opts.rendering, editorElement: opts.editorElement, measure: opts.measure });
   const context = buildConversionContext(measurer);
   await report('measure-ready', true);
 
-  const tokens = parseRawCode(source).tokens;
   const out = [];
   let logical = '';
   let rendered = '';
