@@ -4,7 +4,6 @@ import {
   normalizeInputForTarget, getMatches, pickNextMatch, cursorAfterMatch, nextAcrossAllTabs, replacementFromMatch,
   optionsSignature, planReplaceOne, replaceAllInCodeText, replaceAllInRawCode, replaceAllInRawCodeOneByOne,
   replaceDocumentColorCodes, makeLineLocator, lineColumnAt, snippetAround, historyComboValues, splitsSurrogatePair,
-  lineCaretOffset, countLines,
 } from '../../app/src/findMenu/engine.js';
 import { rawCodeToVisibleText, makeRawCodePatch } from '../../app/src/rawCodeModel.js';
 
@@ -236,11 +235,4 @@ test('history drop-down: current text first, then the history without repeats, c
   assert.deepEqual(historyComboValues('  b ', ['a', 'b', 'c'], 10), ['b', 'a', 'c']);
   assert.deepEqual(historyComboValues('', ['a', 'b', 'c'], 2), ['a', 'b']);
   assert.deepEqual(historyComboValues('typed', ['a'], 0), []);
-});
-
-test('go-to-line offsets and line count', () => {
-  const text = 'one\ntwo\n';
-  assert.equal(countLines(text), 3);
-  const cases = [[1, false, 0], [1, true, 3], [2, false, 4], [2, true, 7], [3, false, 8], [3, true, 8]];
-  for (const [line, end, want] of cases) assert.equal(lineCaretOffset(text, line, end), want, `${line} ${end}`);
 });

@@ -8,6 +8,7 @@ import { showAlertModal, showConfirmModal } from '../modal.js';
 import { replaceDocumentColorCodes } from './engine.js';
 import { session, DEFAULT_COLOR_CONVERT_FROM, DEFAULT_COLOR_CONVERT_TO } from './session.js';
 import { attachHelpTooltip, setTitle } from './tooltip.js';
+import { el, button } from './dom.js';
 
 function palette() {
   try {
@@ -15,13 +16,6 @@ function palette() {
   } catch {
     return getActiveColorPalette(undefined);
   }
-}
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 function fillList(select, placeholder, remembered) {
@@ -49,14 +43,6 @@ function paintSwatch(swatch, code) {
   swatch.hidden = false;
   swatch.style.background = row.hex;
   setTitle(swatch, `${row.name} ${row.code} ${row.hex}`);
-}
-
-function button(text, onClick) {
-  const node = el('button', 'fr-button', text);
-  node.type = 'button';
-  node.addEventListener('mousedown', (event) => event.preventDefault());
-  node.addEventListener('click', onClick);
-  return node;
 }
 
 export function buildColorPanel({ close }) {
@@ -93,7 +79,7 @@ export function buildColorPanel({ close }) {
     paintSwatch(to.swatch, to.select.value);
     warning.hidden = !(from.select.value && from.select.value === to.select.value);
   };
-  const exchange = button('↔', () => {
+  const exchange = button('', '↔', () => {
     const a = from.select.value;
     from.select.value = to.select.value;
     to.select.value = a;
@@ -104,15 +90,15 @@ export function buildColorPanel({ close }) {
   setTitle(exchange, '찾을 색상과 바꿀 색상 선택값을 서로 교환합니다.');
   row.append(from.box, exchange, to.box);
 
-  const convert = button('색상변환', () => convertColors());
-  const defaults = button('기본값', () => {
+  const convert = button('', '색상변환', () => convertColors());
+  const defaults = button('', '기본값', () => {
     from.select.value = DEFAULT_COLOR_CONVERT_FROM;
     to.select.value = DEFAULT_COLOR_CONVERT_TO;
     swapCheck.checked = false;
     refresh();
     from.select.focus({ preventScroll: true });
   });
-  const closeButton = button('닫기', () => close());
+  const closeButton = button('', '닫기', () => close());
   const actions = el('div', 'fr-color-actions');
   const left = el('div', 'fr-color-buttons');
   left.append(convert, defaults, closeButton);

@@ -542,26 +542,3 @@ export function historyComboValues(current, history, limit) {
   }
   return out.slice(0, max);
 }
-
-// ---- line and tab helpers ----
-
-export function countLines(text) {
-  const s = asText(text);
-  let n = 1;
-  for (let at = s.indexOf('\n'); at !== -1; at = s.indexOf('\n', at + 1)) n += 1;
-  return n;
-}
-
-// Caret offset of a line (from 1): its first character, or the line feed that ends it.
-export function lineCaretOffset(text, lineNumber, atEnd) {
-  const s = asText(text);
-  let start = 0;
-  for (let n = 1; n < lineNumber; n += 1) {
-    const at = s.indexOf('\n', start);
-    if (at === -1) return s.length;
-    start = at + 1;
-  }
-  if (!atEnd) return start;
-  const end = s.indexOf('\n', start);
-  return end === -1 ? s.length : end;
-}

@@ -8,19 +8,13 @@ import { attachDigitInput, sanitizeDigits } from '../inputFilter.js';
 import {
   createFloatingWindow, closeFloatingWindow, focusFloatingWindow, hasFloatingWindow, pokeActiveFloatingWindow,
 } from '../floatingWindow.js';
-import { countLines, lineCaretOffset } from './engine.js';
+import { countEditorLines, lineStartOffset, lineEndOffset } from '../textCodec.js';
 import { session } from './session.js';
 import { createHistoryCombo, closeCombosIn } from './histories.js';
+import { el, button, choice } from './dom.js';
 
 export const GOTO_WINDOW_WIDTH = 400;
 export const LINE_INPUT_MAX_DIGITS = 6;
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 function focusAndSelect(input) {
   if (!input.isConnected) return;
@@ -40,7 +34,7 @@ function applyGotoLine(input, endRadio) {
   const line = Number.parseInt(digits, 10) || 0;
   const editor = views.getEditorTextArea();
   const text = editor ? String(editor.value ?? '') : '';
-  const total = countLines(text);
+  const total = countEditorLines(text);
   let problem = '';
   if (line < 1) problem = '행 번호는 1 이상의 숫자여야 합니다.';
   else if (line > total) problem = `전체 행수(${formatCount(total)}행)보다 큰 행 번호는 입력할 수 없습니다.`;
@@ -49,7 +43,7 @@ function applyGotoLine(input, endRadio) {
     return false;
   }
   const atEnd = endRadio.checked;
-  const caret = lineCaretOffset(text, line, atEnd);
+  const caret = atEnd ? lineEndOffset(text, line) : lineStartOffset(text, line);
   const win = session.gotoWindow;
   if (win) closeFloatingWindow(win);
   editor.focus({ preventScroll: true });
@@ -91,13 +85,7 @@ export function gotoLineDialog() {
   place.setAttribute('role', 'radiogroup');
   place.setAttribute('aria-label', '이동 위치');
   const makeRadio = (value, label, checked) => {
-    const wrap = el('label', 'fr-check');
-    const box = el('input');
-    box.type = 'radio';
-    box.name = 'gotoLinePlace';
-    box.value = value;
-    box.checked = checked;
-    wrap.append(box, el('span', 'fr-check-text', label));
+    const { wrap, box } = choice('radio', label, { name: 'gotoLinePlace', value, checked });
     place.append(wrap);
     return box;
   };
@@ -105,11 +93,8 @@ export function gotoLineDialog() {
   makeRadio('start', '행의 시작', false);
 
   const buttons = el('div', 'goto-line-buttons');
-  const ok = el('button', 'fr-button goto-line-ok', '확인');
-  ok.type = 'button';
-  const cancel = el('button', 'fr-button goto-line-cancel', '취소');
-  cancel.type = 'button';
-  for (const b of [ok, cancel]) b.addEventListener('mousedown', (event) => event.preventDefault());
+  const ok = button('goto-line-ok', '확인');
+  const cancel = button('goto-line-cancel', '취소');
   buttons.append(ok, cancel);
   form.append(field, place, buttons);
 

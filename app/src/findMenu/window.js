@@ -14,6 +14,7 @@ import { resetResultPanel } from './results.js';
 import { findNext, findAll, replaceOne, replaceAll, resetCursorForTarget } from './commands.js';
 import { initInputHistory, applyInputHistory, createHistoryCombo, closeCombosIn } from './histories.js';
 import { buildColorPanel } from './colorConvert.js';
+import { el, button, choice } from './dom.js';
 import { hideHelpTooltip, attachHelpTooltip, setTitle } from './tooltip.js';
 
 export const FIND_WINDOW_WIDTH = 760;
@@ -21,40 +22,6 @@ const TAB_NAMES = ['find', 'replace', 'color'];
 const PRESET_FIND = '\u00ffc';
 const PRESET_REPLACE = '@Myc';
 const PRESET_TOOLTIP = '찾기와 바꾸기에 실제 색상코드 ÿc와 색상 별칭 표기 @Myc를 넣습니다. @Myc는 게임을 수정하는 한국 커뮤니티에서 쓰는 표기이며 게임 자체의 표기가 아닙니다. 다시 누르면 방향이 바뀝니다.';
-
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function button(className, text, onClick) {
-  const node = el('button', `fr-button ${className}`, text);
-  node.type = 'button';
-  node.addEventListener('mousedown', (event) => event.preventDefault());
-  if (onClick) node.addEventListener('click', onClick);
-  return node;
-}
-
-function checkbox(label, checked) {
-  const wrap = el('label', 'fr-check');
-  const box = el('input');
-  box.type = 'checkbox';
-  box.checked = !!checked;
-  wrap.append(box, el('span', 'fr-check-text', label));
-  return { wrap, box };
-}
-
-function radio(name, value, label) {
-  const wrap = el('label', 'fr-check');
-  const box = el('input');
-  box.type = 'radio';
-  box.name = name;
-  box.value = value;
-  wrap.append(box, el('span', 'fr-check-text', label));
-  return { wrap, box };
-}
 
 // ---- prefill ----
 
@@ -294,19 +261,19 @@ function buildContent() {
 
   const options = el('div', 'fr-options');
   const rowOne = el('div', 'fr-options-row');
-  const targetEditor = radio('frTarget', 'editor', '편집창 기준');
-  const targetCode = radio('frTarget', 'code', '코드창 기준');
-  const allTabs = checkbox('모든 탭 전체', false);
-  const backwards = checkbox('이전 방향', false);
-  const wrap = checkbox('되돌아찾기', true);
+  const targetEditor = choice('radio', '편집창 기준', { name: 'frTarget', value: 'editor' });
+  const targetCode = choice('radio', '코드창 기준', { name: 'frTarget', value: 'code' });
+  const allTabs = choice('checkbox', '모든 탭 전체', { checked: false });
+  const backwards = choice('checkbox', '이전 방향', { checked: false });
+  const wrap = choice('checkbox', '되돌아찾기', { checked: true });
   rowOne.append(targetEditor.wrap, targetCode.wrap, allTabs.wrap, backwards.wrap, wrap.wrap);
   const rowTwo = el('div', 'fr-options-row');
-  const wildcard = checkbox('', false);
+  const wildcard = choice('checkbox', '', { checked: false });
   const wildcardHelp = el('span', 'fr-help-link', '와일드카드 ?');
   wildcardHelp.tabIndex = 0;
   wildcard.wrap.querySelector('.fr-check-text').replaceWith(wildcardHelp);
   attachHelpTooltip(wildcardHelp, '찾기 문자열에서 ? 한 글자만 임의 문자로 검색하는 옵션입니다.');
-  const caseSensitive = checkbox('대소문자 구분', false);
+  const caseSensitive = choice('checkbox', '대소문자 구분', { checked: false });
   rowTwo.append(wildcard.wrap, caseSensitive.wrap);
   options.append(rowOne, rowTwo);
 
