@@ -110,6 +110,21 @@ function allTabsMatcher(docs, options) {
   };
 }
 
+// The documents that hold hits, in tab order, with their texts and hits.
+function hitsOfEveryTab(options) {
+  const { docs } = documentsAndActive();
+  const of = allTabsMatcher(docs, options);
+  const groups = [];
+  let total = 0;
+  docs.forEach((doc, i) => {
+    const { text, matches } = of(i);
+    if (!matches.length) return;
+    groups.push({ document: doc, position: i, label: tabLabel(doc, i), text, matches });
+    total += matches.length;
+  });
+  return { groups, total };
+}
+
 function activate(documentId, message) {
   if (activeDocument().id === documentId) return false;
   return views.activateDocumentInViews(documentId, message);
@@ -194,16 +209,7 @@ export async function findAll() {
   const { target } = options;
   const noHits = session.activeFindTab === 'replace' ? [NO_REPLACE_HITS, '바꾸기'] : [NO_FIND_HITS, '찾기'];
   if (options.allTabs) {
-    const { docs } = documentsAndActive();
-    const of = allTabsMatcher(docs, options);
-    const groups = [];
-    let total = 0;
-    docs.forEach((doc, i) => {
-      const { text, matches } = of(i);
-      if (!matches.length) return;
-      groups.push({ document: doc, position: i, label: tabLabel(doc, i), text, matches });
-      total += matches.length;
-    });
+    const { groups, total } = hitsOfEveryTab(options);
     renderAllTabResults(groups, total, {
       target,
       backwards: options.backwards,
@@ -437,16 +443,7 @@ export async function replaceAll() {
 
 async function replaceAllAcrossAllTabs(options, actionType) {
   const { target } = options;
-  const { docs } = documentsAndActive();
-  const of = allTabsMatcher(docs, options);
-  const withHits = [];
-  let total = 0;
-  docs.forEach((doc, i) => {
-    const { text, matches } = of(i);
-    if (!matches.length) return;
-    withHits.push({ doc, text, matches });
-    total += matches.length;
-  });
+  const { groups: withHits, total } = hitsOfEveryTab(options);
   if (!total) {
     await alertThenFocus(NO_REPLACE_HITS, '바꾸기');
     return false;
@@ -460,7 +457,7 @@ async function replaceAllAcrossAllTabs(options, actionType) {
   let changedDocs = 0;
   let replacedTotal = 0;
   let skippedTotal = 0;
-  for (const { doc, text, matches } of withHits) {
+  for (const { document: doc, text, matches } of withHits) {
     if (!store.listDocuments().includes(doc)) continue;
     const { raw, replaced, skipped } = replacedRawCode(doc, text, matches, options);
     skippedTotal += skipped;
