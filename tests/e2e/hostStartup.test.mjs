@@ -109,13 +109,18 @@ async function checkStartOrder(host, docs) {
   let mainAt = null;
   let splash = null;
   let mainSeenWithSplash = false;
+  let firstSplashState = '';
   await waitUntil(
     () => {
       const now = Date.now();
       const wins = visibleWindows(host.child.pid);
       const s = wins.find((w) => w.title !== '퀼마크');
       const m = wins.find((w) => w.title === '퀼마크');
-      if (s && splashAt === null) splashAt = now;
+      if (s && splashAt === null) {
+        splashAt = now;
+        // at the first sight of it, some 30 ms after it was mapped: no taskbar entry even then
+        firstSplashState = netState(s.id);
+      }
       if (s) {
         // The last answer before the splash went away; a window being destroyed answers nothing.
         const state = netState(s.id);
@@ -137,6 +142,7 @@ async function checkStartOrder(host, docs) {
   // Above other windows and out of the taskbar; it never takes the input focus.
   assert.match(splash.state, /_NET_WM_STATE_ABOVE/);
   assert.match(splash.state, /_NET_WM_STATE_SKIP_TASKBAR/);
+  assert.match(firstSplashState, /_NET_WM_STATE_SKIP_TASKBAR/, 'out of the taskbar from its first showing');
   assert.match(splash.hints, /input focus: False/);
 
   const page = await host.connectPage('index.html');

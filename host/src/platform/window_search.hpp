@@ -26,4 +26,8 @@ void bring_window_forward_and_check(WindowSystem& ws, std::uint64_t window);
 // Asks the window manager to leave the window out of the taskbar and the pager.
 void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window);
 
+// The same for a window that is not mapped yet: the state goes into its property, which the window
+// manager reads when it maps the window, so no taskbar entry is ever shown for it.
+void keep_out_of_taskbar_before_map(WindowSystem& ws, std::uint64_t window);
+
 }  // namespace glsm::platform

@@ -3,6 +3,7 @@
 #ifdef GLSM_HAVE_XCB
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,22 @@ void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window) {
   xcb_flush(ws.conn);
 }
 
+void keep_out_of_taskbar_before_map(WindowSystem& ws, std::uint64_t window) {
+  if (ws.netWmState == XCB_ATOM_NONE || ws.skipTaskbar == XCB_ATOM_NONE) return;
+  const auto w = static_cast<xcb_window_t>(window);
+  const std::vector<xcb_atom_t> present = windows_of(property_bytes(ws, w, ws.netWmState, XCB_ATOM_ATOM));
+  std::vector<xcb_atom_t> missing;
+  for (xcb_atom_t atom : {ws.skipTaskbar, ws.skipPager}) {
+    if (atom != XCB_ATOM_NONE && std::find(present.begin(), present.end(), atom) == present.end()) missing.push_back(atom);
+  }
+  if (missing.empty()) return;
+  // Appended: the toolkit adds its own states to what it finds there when it maps the window.
+  xcb_change_property(ws.conn, XCB_PROP_MODE_APPEND, w, ws.netWmState, XCB_ATOM_ATOM, 32,
+                      static_cast<uint32_t>(missing.size()), missing.data());
+  // A round trip, so the server has the property before the toolkit's map request on its own connection.
+  std::free(xcb_get_input_focus_reply(ws.conn, xcb_get_input_focus(ws.conn), nullptr));
+}
+
 #else
 
 struct WindowSystem {};
@@ -212,6 +229,7 @@ std::optional<std::uint64_t> find_window_by_title(WindowSystem&, const std::stri
 void bring_window_forward(WindowSystem&, std::uint64_t) {}
 void bring_window_forward_and_check(WindowSystem&, std::uint64_t) {}
 void keep_out_of_taskbar(WindowSystem&, std::uint64_t) {}
+void keep_out_of_taskbar_before_map(WindowSystem&, std::uint64_t) {}
 
 #endif
 

@@ -32,10 +32,38 @@
 #include "ui/host_window.hpp"
 #include "ui/native_dialogs.hpp"
 #include "ui/web_profile.hpp"
+#include "ui/window_system.hpp"
 
 namespace glsm::ui {
 
 namespace {
+
+// Qt has no flag for leaving a window out of the taskbar. The state must be in the window's property
+// before it is first mapped, or a taskbar entry flashes until the window manager is asked again; and
+// the native window is made anew when the web view's first accelerated child appears during the first
+// show, so the property is written for every native window the widget gets.
+class SkipTaskbarOnCreate final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WinIdChange) mark(*static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ public:
+  static void mark(QWidget& w) {
+    if (!w.internalWinId()) return;
+    if (auto* ws = desktop_window_system()) platform::keep_out_of_taskbar_before_map(*ws, w.internalWinId());
+  }
+};
+
+void keepOutOfTaskbarFromTheStart(QWidget& w) {
+  w.installEventFilter(new SkipTaskbarOnCreate(&w));
+  w.winId();  // its WinIdChange marks the first native window
+}
+
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
 constexpr bool kFetchShim = false;  // the scheme itself allows fetch()
@@ -273,6 +301,7 @@ class HostApplicationImpl final : public HostApplication {
       w->layout()->activate();
       view->resize(w->size());
     }
+    if (record.skipTaskbar) keepOutOfTaskbarFromTheStart(*w);
     if (visible) {
       if (record.maximized) w->showMaximized();
       else w->show();

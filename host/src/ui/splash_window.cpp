@@ -13,6 +13,7 @@
 #include "platform/window_search.hpp"
 #include "ui/application.hpp"
 #include "ui/host_window.hpp"
+#include "ui/window_system.hpp"
 
 namespace glsm::ui {
 
@@ -33,16 +34,10 @@ void centre_on_screen(QWidget& w) {
   w.move(area.x() + (area.width() - w.width()) / 2, area.y() + (area.height() - w.height()) / 2);
 }
 
-platform::WindowSystem* window_system() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  static std::shared_ptr<platform::WindowSystem> ws = platform::connect_window_system();
-  return ws.get();
-}
-
 // The window manager obeys an activation request from a pager; a plain activateWindow() from an
 // application in the background is often turned into an urgency hint instead.
 void ask_window_manager_to_activate(QWidget& w) {
-  if (auto* ws = window_system()) platform::bring_window_forward(*ws, static_cast<std::uint64_t>(w.winId()));
+  if (auto* ws = desktop_window_system()) platform::bring_window_forward(*ws, static_cast<std::uint64_t>(w.winId()));
 }
 
 }  // namespace
@@ -66,7 +61,7 @@ void apply_splash_window_style(SplashRuntime& rt) {
   if (w->isVisible()) {
     w->raise();
     // Qt has no flag for it; the window manager keeps the state once it has the window.
-    if (auto* ws = window_system()) platform::keep_out_of_taskbar(*ws, static_cast<std::uint64_t>(w->winId()));
+    if (auto* ws = desktop_window_system()) platform::keep_out_of_taskbar(*ws, static_cast<std::uint64_t>(w->winId()));
   }
 }
 
