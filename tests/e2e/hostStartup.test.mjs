@@ -386,3 +386,80 @@ test('a plain instance, which gets no single-instance lock, still opens the file
     await host.stop();
   }
 });
+
+// The page's renderer ends (DevTools' Page.crash): a message of the host's own, the close button
+// closes the window while no page is there, and after the message the page is reloaded with the
+// documents that were open.
+async function crashRenderer(host, docs) {
+  const wanted = path.join(docs, 'kept.txt');
+  const page = await host.connectPage('index.html');
+  await page.waitFor(
+    `import("/src/state.js").then((m) => m.listDocuments().some((d) => d.currentFilePath === ${JSON.stringify(wanted)}))`,
+    { timeout: 30000 },
+  );
+  await waitUntil(() => windowsNamed(host.child.pid, '퀼마크').length === 1 && visibleWindows(host.child.pid).length === 1, {
+    timeout: 30000,
+    what: 'the main window alone',
+  });
+  const [main] = windowsNamed(host.child.pid, '퀼마크');
+  page.send('Page.crash').catch(() => {}); // the renderer never answers
+  const notice = await waitUntil(
+    () => visibleWindows(host.child.pid).find((w) => w.id !== main && w.title === '퀼마크'),
+    { timeout: 15000, what: 'the message about the ended renderer' },
+  );
+  page.close();
+  return { main, notice: notice.id, wanted };
+}
+
+function rendererHome() {
+  const home = newHome({ trayEnabled: false });
+  const docs = path.join(home.home, 'docs');
+  fs.mkdirSync(docs);
+  fs.writeFileSync(path.join(docs, 'kept.txt'), 'kept through the reload');
+  return { home, docs };
+}
+
+test('an ended renderer: the host says so, and the close button closes the window until the page is back', { skip }, async () => {
+  const { home, docs } = rendererHome();
+  const host = await launch({ home, args: ['kept.txt'], cwd: docs });
+  try {
+    const { main } = await crashRenderer(host, docs);
+    x('xdotool', 'windowactivate', '--sync', main);
+    x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
+    const end = await Promise.race([host.exited, sleep(10000).then(() => null)]);
+    assert.deepEqual(end, { code: 0, signal: null }, 'the window closed and the program ended');
+  } finally {
+    await host.stop();
+  }
+});
+
+test('an ended renderer: after its message the page is reloaded with the open documents and asked again', { skip }, async () => {
+  const { home, docs } = rendererHome();
+  const host = await launch({ home, args: ['kept.txt'], cwd: docs });
+  let page;
+  try {
+    const { main, notice, wanted } = await crashRenderer(host, docs);
+    x('xdotool', 'windowactivate', '--sync', notice);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    await waitUntil(() => !visibleWindows(host.child.pid).some((w) => w.id === notice), { what: 'the message to close' });
+    page = await host.connectPage('index.html');
+    await page.waitFor(
+      `document.documentElement.dataset.pageReady === "true" && import("/src/state.js").then((m) => m.listDocuments().some((d) => d.currentFilePath === ${JSON.stringify(wanted)}))`,
+      { timeout: 30000 },
+    );
+    // A live page again: a close request reaches it and the window stays.
+    await page.evaluate(`(() => {
+      window.__closeRequests = 0;
+      return window.glsmHost.listen('glsm-window-close-requested', () => { window.__closeRequests += 1; }).then(() => true);
+    })()`);
+    await page.waitFor('import("/src/state.js").then((m) => { m.markDirty(); return true; })');
+    x('xdotool', 'windowactivate', '--sync', main);
+    x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
+    await page.waitFor('window.__closeRequests === 1', { timeout: 5000 });
+    await sleep(300);
+    assert.equal(host.child.exitCode, null, 'the host still runs');
+  } finally {
+    page?.close();
+    await host.stop();
+  }
+});

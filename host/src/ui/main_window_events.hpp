@@ -11,7 +11,9 @@ namespace glsm::ui {
 class HostApplication;
 
 // Title by the native language; every close request is refused and handed to the page as
-// glsm-window-close-requested. Nothing happens when there is no main window.
+// glsm-window-close-requested, except while the page's renderer has ended abnormally: then the host
+// says so, reloads the page once the message is acknowledged, and a close request ends the program
+// until the page is loaded again. Nothing happens when there is no main window.
 void attach_main_window_handling(HostApplication& app);
 
 // Un-minimises, shows and focuses the main window, then sends `followUpEvent` when given.
