@@ -406,6 +406,21 @@ test('a document switch under the progress overlay leaves both documents unchang
     return store.listDocuments().map((doc) => [doc.id === id, doc.documentText, doc.undoStack.length]);
   }, otherId);
   assert.deepEqual(contents, [[false, original, 0], [true, 'other\tdoc', 0]]);
+
+  // a drop that loads new text into the converted document itself
+  await loadDocument(page, original);
+  await page.evaluate(() => {
+    window.__command = import('/src/editMenu.js').then((m) => m.implementTabs());
+  });
+  await answerModal(page);
+  await page.waitForSelector('.operation-progress-layer:not([hidden])');
+  await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    views.setDocumentContent('dropped\ttext', { source: 'file', dirty: false });
+  });
+  assert.equal(await commandDone(page), false);
+  assert.equal(await message(page), '탭 구현 취소: 문서가 바뀌었습니다');
+  assert.equal((await readViews(page)).raw, 'dropped\ttext');
   await page.context().close();
 });
 
