@@ -34,9 +34,18 @@ export function isInsideFloatingWindow(target = activeElement()) {
   return !!(el && el.closest('.floating-window'));
 }
 
+// Menu groups live in the menu bar and context menus are children of the body: look there only,
+// not through the whole document (the editor's colour layer alone holds thousands of spans).
 function anyMenuOpen() {
   if (typeof document === 'undefined') return false;
-  return !!document.querySelector('.menu-group.open, .context-menu:not([hidden]).open');
+  const bar = document.getElementById('menuBar');
+  if (bar ? bar.querySelector('.menu-group.open') : document.querySelector('.menu-group.open')) return true;
+  const body = document.body;
+  if (!body) return false;
+  for (let el = body.firstElementChild; el; el = el.nextElementSibling) {
+    if (el.classList.contains('context-menu') && el.classList.contains('open') && !el.hidden) return true;
+  }
+  return false;
 }
 
 export function isInsideMenu(target = activeElement()) {

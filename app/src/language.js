@@ -12,6 +12,7 @@ export const TRANSLATED_ATTRIBUTES = Object.freeze(['title', 'aria-label', 'plac
 export const SKIPPED_SELECTOR = [
   'script', 'style', 'textarea', 'code', 'pre', '[data-i18n-skip]', '.recent-item-name', '.recent-item-path',
   '.document-tab', '.document-tab-title', '.editor-file-name', '.recent-open-button', '.recent-item-row',
+  '.editor-color-wrap', '.editor-line-gutter',
 ].join(',');
 
 const HANGUL = /[\uAC00-\uD7A3]/;
@@ -242,9 +243,14 @@ function setDocumentValues() {
   root.style.setProperty('--large-mode-suffix', values.largeSuffix);
 }
 
+// The language items are fixed markup: found once (again only when they left the page).
+let languageItems = [];
 function updateLanguageMenuChecks() {
   if (!hasDocument()) return;
-  for (const item of document.querySelectorAll('[data-language-code]')) {
+  if (!languageItems.length || !languageItems[0].isConnected) {
+    languageItems = Array.from(document.querySelectorAll('[data-language-code]'));
+  }
+  for (const item of languageItems) {
     const current = item.dataset.languageCode === activeLanguage;
     item.classList.toggle('current-language', current);
     item.setAttribute('aria-checked', current ? 'true' : 'false');

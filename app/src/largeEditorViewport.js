@@ -214,6 +214,8 @@ const vp = {
   winStartLine: 0,
   winEndLine: 0,
   winText: '',
+  head: '',
+  tail: '',
   sel: { start: 0, end: 0, direction: 'none' },
   selectAll: false,
   represents: true,
@@ -457,6 +459,10 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   vp.winStartLine = win.startLine;
   vp.winEndLine = win.endLine;
   vp.winText = text;
+  // the document around the window: typing joins these with the window's text, with no copy
+  // of the whole document per key
+  vp.head = vp.doc.slice(0, win.start);
+  vp.tail = vp.doc.slice(win.end);
   vp.reason = reason;
   nset(vp.editor, 'value', text);
   writeControlSelection();
@@ -768,11 +774,11 @@ function onNativeInput(event) {
   const docStart = vp.winStart + p;
   const docEnd = vp.winStart + before.length - s;
   const normalized = normalizeViewportLineFeeds(inserted);
-  vp.doc = vp.doc.slice(0, docStart) + normalized + vp.doc.slice(docEnd);
-  patchLineStarts(vp.lineStarts, docStart, docEnd, normalized);
-  vp.selectAll = false;
   if (normalized !== inserted) nset(vp.editor, 'value', now.slice(0, p) + normalized + now.slice(now.length - s));
   vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
+  vp.doc = vp.head + vp.winText + vp.tail;
+  patchLineStarts(vp.lineStarts, docStart, docEnd, normalized);
+  vp.selectAll = false;
   vp.winEnd = vp.winStart + vp.winText.length;
   vp.winEndLine = lineOfOffset(vp.lineStarts, Math.max(vp.winStart, vp.winEnd - 1));
   vp.represents = true;
@@ -1129,6 +1135,11 @@ export function initLargeEditorViewport({ editorElement } = {}) {
   }
   if (largeOn) activate('install');
   return true;
+}
+
+// On for large-document mode (active or in the fallback): the control's value is the document.
+export function isLargeEditorViewportEnabled() {
+  return vp.enabled;
 }
 
 export function isLargeEditorViewportActive() {

@@ -31,6 +31,8 @@ let editorToggleEl = null;
 let codeToggleEl = null;
 let exactTimer = 0;
 let initialized = false;
+// the counts of the raw code `raw` (null after an estimate)
+let lastCounts = null;
 
 function limitReasons(rawLength, visibleLength, lineCount) {
   const reasons = [];
@@ -48,42 +50,94 @@ function currentRawCode() {
   }
 }
 
-// One pass over the raw code; a colour code (ÿc and a third unit) counts nothing.
-export function analyzeLargeTextMode(rawCode) {
-  const text = rawCode === undefined ? currentRawCode() : String(rawCode ?? '');
+// Counts of a raw code that the analysis is made of, with the same scan as analyzeLargeTextMode.
+// `from` and `to` must be places where that scan stands (no colour code runs across them).
+function scanCounts(text, from, to) {
+  let visible = 0;
+  let lineFeeds = 0;
+  let tabs = 0;
+  let y = 0;
+  let backslashes = 0;
   const length = text.length;
-  let visibleLength = 0;
-  let lineCount = 1;
-  let rawPlain = true;
-  let hasTab = false;
-  for (let i = 0; i < length; i += 1) {
+  for (let i = from; i < to; i += 1) {
     const c = text.charCodeAt(i);
     if (c === 0xff) {
-      rawPlain = false;
+      y += 1;
       if (i + 2 < length && text.charCodeAt(i + 1) === 0x63) {
+        // the code's other two units may be ÿ or a backslash themselves
+        const a = text.charCodeAt(i + 2);
+        if (a === 0xff) y += 1;
+        else if (a === 0x5c) backslashes += 1;
         i += 2;
         continue;
       }
     } else if (c === 0x5c) {
-      rawPlain = false;
+      backslashes += 1;
     } else if (c === 0x0a) {
-      lineCount += 1;
+      lineFeeds += 1;
     } else if (c === 0x09) {
-      hasTab = true;
+      tabs += 1;
     }
-    visibleLength += 1;
+    visible += 1;
   }
-  const reasons = limitReasons(length, visibleLength, lineCount);
+  return { visible, lineFeeds, tabs, y, backslashes };
+}
+
+const ZW_LITERAL = '\\u2060';
+function countZeroWidthStarts(text, from, to) {
+  let n = 0;
+  for (let i = text.indexOf('\u2060', from); i !== -1 && i < to; i = text.indexOf('\u2060', i + 1)) n += 1;
+  for (let i = text.indexOf(ZW_LITERAL, from); i !== -1 && i < to; i = text.indexOf(ZW_LITERAL, i + 1)) n += 1;
+  return n;
+}
+
+function countsOf(text) {
+  return { ...scanCounts(text, 0, text.length), zeroWidth: countZeroWidthStarts(text, 0, text.length) };
+}
+
+function analysisFromCounts(counts, rawLength) {
+  const lineCount = counts.lineFeeds + 1;
+  const reasons = limitReasons(rawLength, counts.visible, lineCount);
   return {
     active: reasons.length > 0,
-    rawLength: length,
-    visibleLength,
+    rawLength,
+    visibleLength: counts.visible,
     lineCount,
     reason: reasons.length ? reasons.join('+') : 'normal',
-    rawPlain,
-    hasZeroWidth: model.rawCodeContainsZeroWidth2060(text),
-    hasTab,
+    rawPlain: counts.y === 0 && counts.backslashes === 0,
+    hasZeroWidth: counts.zeroWidth > 0,
+    hasTab: counts.tabs > 0,
   };
+}
+
+const isY = (text, i) => i >= 0 && text.charCodeAt(i) === 0xff;
+
+// The counts of `after` from those of `before`, where before's [start, removedEnd) became
+// after's [start, start + insertedLength): only the neighbourhood of the change is scanned.
+export function updateAnalysisCounts(counts, before, after, change) {
+  const delta = after.length - before.length;
+  let left = Math.max(0, Math.min(change.start, before.length, after.length));
+  while (left > 0 && (isY(before, left - 1) || isY(before, left - 2))) left -= 1;
+  let right = Math.min(after.length, change.start + change.insertedLength + 2);
+  while (right < after.length && (isY(after, right - 1) || isY(after, right - 2))) right += 1;
+  if (right - delta < change.removedEnd + 2 && right < after.length) {
+    right = Math.min(after.length, change.removedEnd + 2 + delta);
+    while (right < after.length && (isY(after, right - 1) || isY(after, right - 2))) right += 1;
+  }
+  const rightBefore = right === after.length ? before.length : right - delta;
+  const was = scanCounts(before, left, rightBefore);
+  const now = scanCounts(after, left, right);
+  const zwFrom = Math.max(0, left - 6);
+  const next = { ...counts };
+  for (const key of ['visible', 'lineFeeds', 'tabs', 'y', 'backslashes']) next[key] += now[key] - was[key];
+  next.zeroWidth += countZeroWidthStarts(after, zwFrom, right) - countZeroWidthStarts(before, zwFrom, rightBefore);
+  return next;
+}
+
+// One pass over the raw code; a colour code (ÿc and a third unit) counts nothing.
+export function analyzeLargeTextMode(rawCode) {
+  const text = rawCode === undefined ? currentRawCode() : String(rawCode ?? '');
+  return analysisFromCounts(countsOf(text), text.length);
 }
 
 // Cheap estimate while typing in large mode: no pass over the document.
@@ -177,7 +231,17 @@ function scheduleExactAnalysis() {
 export function refreshLargeTextMode(options = {}) {
   const raw = currentRawCode();
   let analysis;
-  if (modeActive && options.input && options.exact !== true) {
+  const change = options.rawChange;
+  if (modeActive && options.input && options.exact !== true && change && lastCounts
+    && typeof change.previous === 'string' && change.previous === lastCounts.raw) {
+    // the counts follow the change alone; the mode itself still waits for the typing to pause
+    const counts = updateAnalysisCounts(lastCounts, change.previous, raw, change);
+    lastCounts = { ...counts, raw };
+    analysis = analysisFromCounts(counts, raw.length);
+    if (!analysis.active) analysis = { ...analysis, active: true, reason: lastAnalysis.reason };
+    scheduleExactAnalysis();
+  } else if (modeActive && options.input && options.exact !== true) {
+    lastCounts = null;
     analysis = estimateLargeTextModeForInput(lastAnalysis, raw.length, options.editorValue, options.data);
     scheduleExactAnalysis();
   } else {
@@ -185,7 +249,10 @@ export function refreshLargeTextMode(options = {}) {
       clearTimeout(exactTimer);
       exactTimer = 0;
     }
-    analysis = analyzeLargeTextMode(raw);
+    // counts kept up to date through the typing make a second pass over the document needless
+    const counts = lastCounts && lastCounts.raw === raw ? lastCounts : countsOf(raw);
+    lastCounts = { ...counts, raw };
+    analysis = analysisFromCounts(counts, raw.length);
   }
   const changed = analysis.active !== modeActive;
   modeActive = analysis.active;
@@ -247,4 +314,5 @@ export function resetLargeTextModeForTests() {
   exactTimer = 0;
   modeActive = false;
   lastAnalysis = initialAnalysis();
+  lastCounts = null;
 }

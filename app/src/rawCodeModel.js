@@ -386,8 +386,14 @@ function buildRawIndex(s) {
   return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
 }
 
+// The index primed for the latest typed text: found by identity, so that a new text of a long
+// document is never hashed or compared whole on each key.
+let primedIndex = null;
+
 export function getRawIndex(rawCode) {
+  if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex;
   const s = normalizeRawCode(rawCode);
+  if (primedIndex && s === primedIndex.rawCode) return primedIndex;
   const hit = cacheGet(indexCache, s);
   if (hit) return hit;
   const index = buildRawIndex(s);
@@ -396,6 +402,7 @@ export function getRawIndex(rawCode) {
 }
 
 export function rawCodeToVisibleText(rawCode) {
+  if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex.visibleText;
   const s = normalizeRawCode(rawCode);
   const parsed = parseCache.get(s);
   if (parsed) return parsed.visibleText;
@@ -438,11 +445,14 @@ export function rawOffsetAtVisibleOffset(rawCode, visibleOffset, side = 'start')
   return walkIndex(index, v, sideIsEnd(side));
 }
 
+// options.built: the caller made the new text as earlier's head, the fragment and earlier's tail
+// (the checks of that, passes over both texts, are then left out).
 export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, options = {}) {
-  const earlier = normalizeRawCode(earlierRawCode);
-  const index = indexCache.get(earlier);
-  if (!index) return false;
   const opts = options && typeof options === 'object' ? options : {};
+  const primed = primedIndex && earlierRawCode === primedIndex.rawCode ? primedIndex : null;
+  const earlier = primed ? primed.rawCode : normalizeRawCode(earlierRawCode);
+  const index = primed || indexCache.get(earlier);
+  if (!index) return false;
   const rawStart = toOffset(opts.rawStart, index.rawLength);
   const visibleStart = toOffset(opts.visibleStart, index.visibleLength);
   const fragment = opts.rawFragment === undefined || opts.rawFragment === null ? '' : String(opts.rawFragment);
@@ -453,10 +463,10 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
   if (before === CH_Y || before === CH_BACKSLASH) return false;
   // without those characters the fragment stands for itself
   if (fragment !== inserted) return false;
-  const next = normalizeRawCode(newRawCode);
-  if (next.length !== earlier.length + fragment.length || !next.startsWith(fragment, rawStart) ||
-      next.slice(0, rawStart) !== earlier.slice(0, rawStart) ||
-      next.slice(rawStart + fragment.length) !== earlier.slice(rawStart)) return false;
+  const next = opts.built === true ? String(newRawCode) : normalizeRawCode(newRawCode);
+  if (next.length !== earlier.length + fragment.length || !next.startsWith(fragment, rawStart)) return false;
+  if (opts.built !== true && (next.slice(0, rawStart) !== earlier.slice(0, rawStart) ||
+      next.slice(rawStart + fragment.length) !== earlier.slice(rawStart))) return false;
   const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
   if (cpVisible.length === 0) return false;
   // the checkpoints stay valid only when the insertion point is the raw start of the visible
@@ -486,7 +496,7 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
     if (movedPrevRawEnd[n] !== -1) movedPrevRawEnd[n] += fragment.length;
   }
   const visibleText = index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
-  cachePut(indexCache, next, {
+  primedIndex = {
     rawCode: next,
     rawLength: next.length,
     visibleText,
@@ -494,7 +504,7 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
     cpVisible: movedVisible,
     cpRawStart: movedRawStart,
     cpPrevRawEnd: movedPrevRawEnd,
-  }, RAW_INDEX_CACHE_LIMIT);
+  };
   return true;
 }
 

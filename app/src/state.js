@@ -285,14 +285,17 @@ export function setUndoHistoryLimit(value) {
   return undoHistoryLimit;
 }
 
-export function makeRawDeltaPatch(beforeText, afterText) {
+// The common prefix, then the common suffix of what is left. `known` ({prefix, suffix}), when
+// given, are lengths the two texts are known to share at their start and end (the caller tracked
+// its changes): the scan starts from them, with the same result as a scan of the whole texts.
+export function makeRawDeltaPatch(beforeText, afterText, known = null) {
   const before = asText(beforeText);
   const after = asText(afterText);
   const shorter = Math.min(before.length, after.length);
-  let start = 0;
+  let start = known ? Math.max(0, Math.min(shorter, Math.trunc(known.prefix) || 0)) : 0;
   while (start < shorter && before.charCodeAt(start) === after.charCodeAt(start)) start += 1;
-  let suffix = 0;
   const maxSuffix = shorter - start;
+  let suffix = known ? Math.max(0, Math.min(maxSuffix, Math.trunc(known.suffix) || 0)) : 0;
   while (suffix < maxSuffix &&
     before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix += 1;
   return {
@@ -344,11 +347,11 @@ function readSnapshot(value, doc) {
 
 // The after side of a step: whole, or as a delta over the before text when that is
 // worth it (a small change in a long text).
-function afterStorage(beforeRaw, afterRaw, storageMode) {
+function afterStorage(beforeRaw, afterRaw, storageMode, known = null) {
   if (storageMode === 'delta' && beforeRaw !== afterRaw) {
     const total = beforeRaw.length + afterRaw.length;
     if (total >= DELTA_MIN_TOTAL_LENGTH) {
-      const patch = makeRawDeltaPatch(beforeRaw, afterRaw);
+      const patch = makeRawDeltaPatch(beforeRaw, afterRaw, known);
       const changed = patch.removedText.length + patch.insertedText.length;
       if (changed <= Math.max(DELTA_MIN_CHANGE_LIMIT, Math.floor(total / 8))) {
         return {
@@ -406,6 +409,8 @@ export function recordEditAction(options = {}) {
   else view = after.view ?? before.view ?? doc.activeView;
   actionSequence += 1;
   const storageMode = o.storageMode === 'delta' ? 'delta' : 'full';
+  // shared start and end of the before and after texts, when the caller knows them
+  const known = o.knownCommon && typeof o.knownCommon === 'object' ? o.knownCommon : null;
   const step = {
     id: `edit-${Date.now().toString(36)}-${actionSequence}`,
     documentId: doc.id,
@@ -420,7 +425,7 @@ export function recordEditAction(options = {}) {
     timestamp: Date.now(),
     mergeKey: o.mergeKey === undefined || o.mergeKey === null ? null : String(o.mergeKey),
   };
-  setAfterStorage(step, afterStorage(before.rawCode, after.rawCode, storageMode));
+  setAfterStorage(step, afterStorage(before.rawCode, after.rawCode, storageMode, known));
   if (!isDeltaAction(step) && step.beforeRawCode === step.afterRawCode) return false;
 
   const stack = doc.undoStack;

@@ -194,3 +194,38 @@ test('leaving large-document mode keeps the selection and the scroll position', 
   assert.deepEqual(on.selection, before.selection);
   assert.deepEqual(on.window, before.window);
 });
+
+test('the colour layer follows typing in the window span by span, showing what a paint from scratch shows', async () => {
+  const Y = '\u00ff';
+  const doc = Array.from({ length: 3000 }, (_, i) => `${Y}c${i % 2 ? '1' : '3'}Item ${i} ${Y}c0Defense: ${i}`).join('\n');
+  await loadDocument(page, doc);
+  await caretAtLine(1500);
+  const layer = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
+    .map((span) => [span.textContent, span.style.color]));
+  await page.keyboard.type('ab');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  await frames();
+  const kept = await page.evaluate(() => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    window.__firstSpan = inner.children[0];
+    return inner.children.length;
+  });
+  assert.ok(kept > 100, 'the window is painted');
+  await page.keyboard.type('z');
+  await frames();
+  const typed = await layer();
+  const sameNode = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children[0] === window.__firstSpan);
+  assert.equal(sameNode, true, 'spans before the change stay in place');
+  // a paint from scratch: another window and back
+  await page.evaluate(async () => {
+    const overlay = await import('/src/colorCodes.js');
+    document.querySelector('.editor-color-layer-inner').replaceChildren();
+    overlay.invalidateOverlayPaintCache();
+    overlay.flushEditorColorOverlayNow('test-fresh');
+  });
+  assert.deepEqual(await layer(), typed);
+  const text = typed.map((x) => x[0]).join('');
+  const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().text);
+  assert.equal(text, win);
+});

@@ -76,3 +76,33 @@ test('fast estimate while typing keeps the mode and the last counts', () => {
   assert.equal(coded.hasZeroWidth, true);
   assert.equal(coded.visibleLength, 40000, 'an empty editor value keeps the last visible length');
 });
+
+test('the analysis patched from a change equals a fresh analysis, for random edits near colour codes', async () => {
+  const { updateAnalysisCounts } = await import('../../app/src/largeTextMode.js');
+  let seed = 7;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    return seed / 2 ** 32;
+  };
+  const pieces = ['', 'a', 'ÿ', 'c', 'ÿc', 'ÿc1', '\\', '\\u2060', '\u2060', '\n', '\t', 'ÿcÿc', 'u2060', '2'];
+  const countsFor = (text) => analyzeLargeTextMode(text);
+  let text = 'ÿc1Item\tÿc0x\\u2060y\nÿcÿc2z';
+  // the first counts: a patch from the empty text
+  let counts = updateAnalysisCounts({ visible: 0, lineFeeds: 0, tabs: 0, y: 0, backslashes: 0, zeroWidth: 0 }, '', text,
+    { start: 0, removedEnd: 0, insertedLength: text.length });
+  for (let step = 0; step < 3000; step += 1) {
+    const start = Math.floor(random() * (text.length + 1));
+    const end = Math.min(text.length, start + Math.floor(random() * 4));
+    const inserted = pieces[Math.floor(random() * pieces.length)] + (random() < 0.3 ? pieces[Math.floor(random() * pieces.length)] : '');
+    const next = text.slice(0, start) + inserted + text.slice(end);
+    counts = updateAnalysisCounts(counts, text, next, { start, removedEnd: end, insertedLength: inserted.length });
+    text = next;
+    const fresh = countsFor(text);
+    const label = `step ${step}: ${JSON.stringify(text)}`;
+    assert.equal(counts.visible, fresh.visibleLength, label);
+    assert.equal(counts.lineFeeds + 1, fresh.lineCount, label);
+    assert.equal(counts.tabs > 0, fresh.hasTab, label);
+    assert.equal(counts.y === 0 && counts.backslashes === 0, fresh.rawPlain, label);
+    assert.equal(counts.zeroWidth > 0, fresh.hasZeroWidth, label);
+  }
+});

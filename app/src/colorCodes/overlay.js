@@ -28,6 +28,8 @@ const ovState0 = () => ({
   bandOn: false,
   mirrored: new Map(),
   lastFullDelay: 0,
+  // the runs the editor-window paint shows, with their spans
+  windowRuns: null,
 });
 const overlay = ovState0();
 
@@ -237,13 +239,50 @@ function ovLargeDocumentView(raw) {
 }
 
 function ovWindowRuns(raw, docView, start, end, resolve, fragment) {
+  const { runs, signature } = ovWindowRunList(raw, docView, start, end, resolve);
+  for (const run of runs) fragment.appendChild(ovColorSpan(run.text, run.hex));
+  return signature;
+}
+
+// The editor window's runs as {text, hex}, and the paint signature.
+function ovWindowRunList(raw, docView, start, end, resolve) {
   const rawStart = docView.rawAt(start, 'start');
   const rawEnd = end >= docView.visible.length ? raw.length : docView.rawAt(end, 'end');
   const inherited = docView.colorAt(rawStart);
   const piece = raw.slice(rawStart, Math.max(rawStart, rawEnd));
   const model = ovRaw.parseRawCode(inherited + piece);
-  ovRunSpans(model, resolve, fragment);
-  return `${inherited}|${piece}`;
+  const text = model.visibleText;
+  const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
+  return { runs, signature: `${inherited}|${piece}` };
+}
+
+// Brings the layer from the runs it shows to `runs`, touching only the spans that differ (a key
+// changes one or two runs of a window of hundreds): the same spans as a paint from scratch.
+function ovPatchWindowRuns(inner, runs) {
+  const shown = overlay.windowRuns;
+  if (!shown || inner.childNodes.length !== shown.length || !runs.length) {
+    const fragment = document.createDocumentFragment();
+    for (const run of runs) fragment.appendChild(ovColorSpan(run.text, run.hex));
+    if (!fragment.childNodes.length) fragment.appendChild(ovEmptyPaint());
+    inner.replaceChildren(fragment);
+    overlay.windowRuns = runs.length ? runs.map((run, i) => ({ ...run, span: inner.childNodes[i] })) : null;
+    return;
+  }
+  const same = (a, b) => a.text === b.text && a.hex === b.hex;
+  let head = 0;
+  while (head < shown.length && head < runs.length && same(shown[head], runs[head])) head += 1;
+  let tail = 0;
+  while (tail < shown.length - head && tail < runs.length - head
+    && same(shown[shown.length - 1 - tail], runs[runs.length - 1 - tail])) tail += 1;
+  const before = tail > 0 ? shown[shown.length - tail].span : null;
+  for (let i = head; i < shown.length - tail; i += 1) shown[i].span.remove();
+  const added = [];
+  for (let i = head; i < runs.length - tail; i += 1) {
+    const span = ovColorSpan(runs[i].text, runs[i].hex);
+    inner.insertBefore(span, before);
+    added.push({ ...runs[i], span });
+  }
+  overlay.windowRuns = shown.slice(0, head).concat(added, shown.slice(shown.length - tail));
 }
 
 function ovWriteRenderDiagnostics(info) {
@@ -323,16 +362,14 @@ export function renderOverlay(options = {}) {
     ovCancelFullTimer();
     const win = ovViewport.getLargeEditorViewportWindow();
     const docView = ovLargeDocumentView(raw);
-    const fragment = document.createDocumentFragment();
-    const signature = ovWindowRuns(raw, docView, win.start, win.end, resolve, fragment);
+    const { runs, signature } = ovWindowRunList(raw, docView, win.start, win.end, resolve);
     const next = {
       rawCode: signature, mode: 'large-editor-window-color', paletteKey, wrap,
       viewportKey: `${win.start}:${win.end}:${win.startLine}:${win.endLine}`,
     };
     const cached = isSameOverlayPaint(overlay.lastPaint, next);
     if (!cached) {
-      if (!fragment.childNodes.length) fragment.appendChild(ovEmptyPaint());
-      inner.replaceChildren(fragment);
+      ovPatchWindowRuns(inner, runs);
       ovSetViewportFlag(true);
       overlay.lastPaint = next;
       ovClearMeasurementCache();
@@ -397,6 +434,7 @@ export function renderOverlay(options = {}) {
       if (win.bottomSpacer > 0) fragment.appendChild(ovSpacer(win.bottomSpacer));
     }
     inner.replaceChildren(fragment);
+    overlay.windowRuns = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
   }
@@ -604,8 +642,6 @@ export function ensureEditorColorLayer(options = {}) {
   overlay.code = options.codeElement || document.getElementById('codeText');
   const wrap = document.createElement('div');
   wrap.className = 'editor-color-wrap';
-  // the document's own text: never translated
-  wrap.dataset.i18nSkip = '';
   editor.parentNode.insertBefore(wrap, editor);
   wrap.appendChild(editor);
   editor.classList.add('editor-color-source');

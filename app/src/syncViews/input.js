@@ -1,6 +1,7 @@
 import { rawCodeToVisibleText } from '../rawCodeModel.js';
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
+import * as viewport from '../largeEditorViewport.js';
 import { normalizeRawCode, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
 import { views, beforeInputRecords, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
@@ -67,7 +68,7 @@ export function onEditorInput(event) {
   const analysis = largeText.getLargeTextModeAnalysis();
   const largePlain = large && analysis.rawPlain;
   const typed = views.lastEditorTyping;
-  const merged = normalizeRawCode(mergeEditorVisibleTextIntoRawCode(previous, editorValue, {
+  const mergedRaw = mergeEditorVisibleTextIntoRawCode(previous, editorValue, {
     inputType: record.inputType,
     data: record.data,
     beforeSelection: base.editorSelection,
@@ -76,11 +77,19 @@ export function onEditorInput(event) {
     large,
     // nothing has touched the document since the editor's last typed change
     continuesTyping: Boolean(typed && typed.docId === activeDocId() && typed.rawCode === previous),
-  }));
+    lineFeedsNormal: large && viewport.isLargeEditorViewportEnabled(),
+    previousNormal: !composing,
+  });
+  // a fast path's result is made of CR-free pieces
+  const merged = views.lastMergeChange ? mergedRaw : normalizeRawCode(mergedRaw);
   views.lastEditorTyping = composing ? null : { docId: activeDocId(), rawCode: merged };
   writeDiagnostic('editorRawPatchMode', views.lastMergePath);
-  if (!composing && merged !== previous) {
-    recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data, readSelection(views.editorEl));
+  const change = views.lastMergeChange;
+  // with a known change the texts differ by construction (no comparison of two whole documents)
+  const changed = change ? change.insertedLength > 0 || change.removedEnd > change.start : merged !== previous;
+  if (!composing && changed) {
+    recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data,
+      readSelection(views.editorEl), change);
   }
   store.setRawCode(merged, 'editor');
   setActiveView('editor');
@@ -94,6 +103,7 @@ export function onEditorInput(event) {
   if (!views.lastMergeKeptEditorText) syncEditorAfterCommandLiteralIfNeeded();
   afterDocumentChanged('편집창 수정', {
     source: 'editor', inputType: record.inputType, data: record.data, editorValue,
+    rawChange: change ? { ...change, previous } : null,
   });
   if (composing) dispatch('glsm-editor-composition-sync', { documentId: activeDocId(), reason: 'composition-input-sync' });
 }

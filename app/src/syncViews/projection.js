@@ -313,12 +313,13 @@ export function setDocumentContent(content, options = {}) {
 }
 
 // After a typed change in either view, or a composition commit.
-export function afterDocumentChanged(message, { source, inputType = '', data = '', editorValue } = {}) {
+export function afterDocumentChanged(message, { source, inputType = '', data = '', editorValue, rawChange = null } = {}) {
   largeText.refreshLargeTextMode({
     input: true,
     editorValue: editorValue === undefined ? (views.editorEl ? views.editorEl.value : '') : editorValue,
     inputType,
     data,
+    rawChange,
   });
   updateCodePause();
   if (source !== 'editor') updateGutter({ input: true, inputType, data });

@@ -96,8 +96,10 @@ const PLAIN_UNSAFE = /[\u00ff\\\n\r]/;
 // options: inputType, data, beforeSelection {start, end} in visible offsets, newInputDefaultColor,
 // largePlain (large-document mode is on and the last analysis found the raw code plain).
 export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, options = {}) {
-  const prev = normalizeRawCode(previousRawCode);
-  const next = normalizeLineFeeds(editorText);
+  // the document's raw code holds no CR, and the large-document viewport hands over its text with
+  // line feeds already normalised: no search of a long document for a CR on each key
+  const prev = options.previousNormal === true ? String(previousRawCode ?? '') : normalizeRawCode(previousRawCode);
+  const next = options.lineFeedsNormal === true ? String(editorText ?? '') : normalizeLineFeeds(editorText);
   const inputType = String(options.inputType || '');
   const data = options.data === null || options.data === undefined ? '' : String(options.data);
   const colorOption = options.newInputDefaultColor === true;
@@ -106,6 +108,8 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   // codes the user has just typed into a text without a target are meant for what comes next
   const patchOptions = { keepBlankCodes: options.continuesTyping === true };
   views.lastMergeKeptEditorText = false;
+  // the raw span the fast paths replaced ({start, removedEnd, insertedLength}), else null
+  views.lastMergeChange = null;
 
   // 1. Large plain document: raw code and visible text are the same string.
   if (options.largePlain && !colorOption && LARGE_PLAIN_TYPES.has(inputType) && !PLAIN_UNSAFE.test(data)) {
@@ -120,6 +124,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       if (next.length === length - (end - start)) {
         views.lastMergePath = 'large-plain-delete';
         views.lastMergeKeptEditorText = true;
+        views.lastMergeChange = { start, removedEnd: end, insertedLength: 0 };
         return prev.slice(0, start) + prev.slice(end);
       }
     } else {
@@ -137,6 +142,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       if (inserted !== null) {
         views.lastMergePath = 'large-plain-insert';
         views.lastMergeKeptEditorText = next.length === length - (end - start) + inserted.length;
+        views.lastMergeChange = { start, removedEnd: end, insertedLength: inserted.length };
         return prev.slice(0, start) + inserted + prev.slice(end);
       }
     }
@@ -161,11 +167,12 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
     const rawCode = prev.slice(0, rawStart) + data + prev.slice(rawStart);
     if (!insertionFormsToken(prev, rawStart, data)) {
       primeRawIndexAfterPlainInsert(prev, rawCode, {
-        rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data,
+        rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data, built: true,
       });
       views.lastMergeKeptEditorText = true;
     }
     views.lastMergePath = 'large-local-insert';
+    views.lastMergeChange = { start: rawStart, removedEnd: rawStart, insertedLength: data.length };
     return rawCode;
   }
 

@@ -34,7 +34,15 @@ function recordPendingLargeDeferredStep() {
   views.largeDeferredUndoGroup = null;
   if (!group) return false;
   if (group.docId !== activeDocId()) return false;
-  if (group.afterRawCode === normalizeRawCode(group.startSnapshot.rawCode)) return false;
+  const startRaw = normalizeRawCode(group.startSnapshot.rawCode);
+  const known = group.common || null;
+  if (known && startRaw.length === group.afterRawCode.length) {
+    // only the span between the shared start and end can differ
+    const end = startRaw.length - known.suffix;
+    if (known.prefix >= end || startRaw.slice(known.prefix, end) === group.afterRawCode.slice(known.prefix, end)) return false;
+  } else if (!known && group.afterRawCode === startRaw) {
+    return false;
+  }
   const after = snapshotWithRaw(group.source, group.afterRawCode);
   if (group.source === 'editor') after.editorSelection = { ...group.afterSelection };
   else after.codeSelection = { ...group.afterSelection };
@@ -47,12 +55,22 @@ function recordPendingLargeDeferredStep() {
     merge: false,
     selectionRestoreMode: group.selectionRestoreMode,
     storageMode: 'delta',
+    knownCommon: known,
   });
   writeDiagnostic('editorUndoMode', 'large-deferred-recorded');
   return true;
 }
 
-function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSelection) {
+// The lengths a burst's first text and its latest text share at their start and end, carried
+// through one more change ({start, removedEnd, insertedLength} in the text before it); null when
+// a change of the burst is unknown.
+export function extendCommonSpan(common, beforeLength, change) {
+  if (!common || !change) return null;
+  const suffixAfterChange = beforeLength - change.removedEnd;
+  return { prefix: Math.min(common.prefix, change.start), suffix: Math.max(0, Math.min(common.suffix, suffixAfterChange)) };
+}
+
+function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSelection, change) {
   const docId = activeDocId();
   const t = now();
   const group = views.largeDeferredUndoGroup;
@@ -70,6 +88,9 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSele
     };
   }
   const current = views.largeDeferredUndoGroup;
+  const previousLength = continuing ? current.afterRawCode.length : String(before.rawCode ?? '').length;
+  if (!continuing) current.common = change ? { prefix: previousLength, suffix: previousLength } : null;
+  current.common = extendCommonSpan(current.common, previousLength, change);
   current.afterRawCode = newRaw;
   current.afterSelection = afterSelection || readSelection(el);
   current.lastAt = t;
@@ -79,11 +100,11 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSele
   writeDiagnostic('editorUndoMode', 'large-deferred-queued');
 }
 
-export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection) {
+export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection, change = null) {
   const kind = classifyInput(inputType, data);
   if (view === 'editor' && largeActive() && kind.typingLike && !kind.boundary) {
     endTypingGroup();
-    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection);
+    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection, change);
     return;
   }
   const after = snapshotWithRaw(view, newRaw);

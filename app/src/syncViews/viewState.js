@@ -13,6 +13,7 @@ export const views = {
   lastMergeKeptEditorText: false,
   // the document and raw code that the editor's last typed change left (see the merge's typed codes)
   lastEditorTyping: null,
+  lastMergeChange: null,
   codeEl: null,
   editorEl: null,
   onChangeCallback: null,
