@@ -1,5 +1,12 @@
-// Line-number gutter beside the editor view.
-// Minimal form: one row of one line height per logical line (no wrap measurement yet).
+// Line-number gutter beside the editor view: one row per logical line, as tall as the line's
+// wrapped height, scrolled with the editor.
+//
+// Row metrics are kept for every line. Below large-document mode every row is an element; in
+// large-document mode all rows are one line height, so the metrics are implicit and only the rows
+// near the view become elements, between two spacers.
+
+import { isLargeTextModeActive } from './largeTextMode.js';
+import { isLargeEditorViewportActive, getLargeEditorViewportWindow } from './largeEditorViewport.js';
 
 export const HEAVY_LINE_VALUE_LENGTH = 80000;
 export const HEAVY_LINE_COUNT = 1200;
@@ -9,25 +16,308 @@ export const HARD_LINE_COUNT = 3000;
 export const HARD_LINE_MAX_LOGICAL_CHARS = 18000;
 export const HEAVY_LINE_FULL_RENDER_IDLE_MS = 900;
 
+// Rows drawn beyond each edge of the view in large-document mode.
+export const VIRTUAL_ROW_OVERSCAN = 80;
+
+const MEASURED_STYLE_PROPERTIES = [
+  'font-family', 'font-size', 'font-style', 'font-weight', 'font-stretch', 'line-height', 'letter-spacing',
+  'word-spacing', 'text-align', 'text-indent', 'text-rendering', 'text-transform', 'tab-size', 'direction',
+  'unicode-bidi', 'font-kerning', 'font-variant-ligatures', 'font-variant-caps', 'font-feature-settings',
+  'font-variation-settings', '-webkit-font-smoothing',
+];
+const NO_LINE_INPUT_TYPES = ['insertText', 'insertCompositionText', 'insertReplacementText'];
+const MEASURE_CACHE_LIMIT = 20000;
+
 let editor = null;
 let gutter = null;
 let inner = null;
-let lastLineCount = 0;
+let measurer = null;
+let listenersInstalled = false;
+let frameRequested = false;
+let measuredTimer = 0;
 let lineHeightPx = 15;
+let lastWrap = null;
+
+// {count, uniform, lineHeight, tops, heights}; tops and heights only when not uniform.
+let metrics = { count: 0, uniform: true, lineHeight: 15, tops: null, heights: null };
+// Rows currently in the page in virtual drawing: [first, last] 0-based, or null.
+let virtualRange = null;
+let virtualMode = false;
+let measureCache = new Map();
+let measureCacheKey = '';
+const stats = { lastDrawMs: 0, lastMoveMs: 0, draws: 0, kind: '' };
+
+// ---- pure rules ----
+
+export function lineHeightFromStyle(lineHeight, fontSize) {
+  const lh = parseFloat(lineHeight);
+  if (Number.isFinite(lh) && lh > 0) return lh;
+  const fs = parseFloat(fontSize);
+  return Number.isFinite(fs) ? fs * 1.45 : 15;
+}
+
+export function inputAddsNoLine(inputType, data) {
+  return NO_LINE_INPUT_TYPES.includes(inputType) && !/[\r\n]/.test(String(data ?? ''));
+}
+
+// Line count and longest line of a text, in one pass without building the lines.
+export function scanLines(text) {
+  const value = String(text ?? '');
+  let count = 1;
+  let longest = 0;
+  let start = 0;
+  for (let i = value.indexOf('\n'); i !== -1; i = value.indexOf('\n', i + 1)) {
+    if (i - start > longest) longest = i - start;
+    start = i + 1;
+    count += 1;
+  }
+  if (value.length - start > longest) longest = value.length - start;
+  return { count, longest, length: value.length };
+}
+
+// Which drawing a text gets: 'hard' (one line height, never measured), 'light' (one line height
+// now, measured later) or 'measured'.
+export function chooseDrawing({ length, count, longest }, { large = false, forceFull = false } = {}) {
+  const hard = large || length >= HARD_LINE_VALUE_LENGTH || count >= HARD_LINE_COUNT
+    || longest >= HARD_LINE_MAX_LOGICAL_CHARS;
+  if (hard) return 'hard';
+  const heavy = length >= HEAVY_LINE_VALUE_LENGTH || count >= HEAVY_LINE_COUNT
+    || longest >= HEAVY_LINE_MAX_LOGICAL_CHARS;
+  return heavy && !forceFull ? 'light' : 'measured';
+}
+
+export function uniformMetrics(count, lineHeight) {
+  return { count, uniform: true, lineHeight, tops: null, heights: null };
+}
+
+export function measuredMetrics(heights) {
+  const count = heights.length;
+  const tops = new Float64Array(count);
+  const hs = new Float64Array(count);
+  let top = 0;
+  for (let i = 0; i < count; i += 1) {
+    tops[i] = top;
+    hs[i] = heights[i];
+    top += heights[i];
+  }
+  return { count, uniform: false, lineHeight: count ? hs[0] : 15, tops, heights: hs };
+}
+
+export function rowTop(m, index) {
+  return m.uniform ? index * m.lineHeight : m.tops[index];
+}
+
+export function rowHeight(m, index) {
+  return m.uniform ? m.lineHeight : m.heights[index];
+}
+
+// 1-based line of the first row whose bottom lies below the position (a position on a boundary
+// belongs to the row below it).
+export function lineAtPosition(m, position) {
+  if (!m || !m.count) return 1;
+  const y = Number(position) || 0;
+  if (m.uniform) {
+    const index = Math.floor(y / m.lineHeight);
+    return Math.max(1, Math.min(m.count, index + 1));
+  }
+  let lo = 0;
+  let hi = m.count - 1;
+  let found = m.count - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (m.tops[mid] + m.heights[mid] > y) {
+      found = mid;
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return Math.max(1, Math.min(m.count, found + 1));
+}
+
+// Rows to put into the page for a view from scrollTop of the given height.
+export function visibleRowRange(m, scrollTop, viewHeight, overscan = VIRTUAL_ROW_OVERSCAN) {
+  if (!m.count) return { first: 0, last: -1 };
+  const first = lineAtPosition(m, Math.max(0, scrollTop)) - 1;
+  const last = lineAtPosition(m, Math.max(0, scrollTop + Math.max(0, viewHeight))) - 1;
+  return { first: Math.max(0, first - overscan), last: Math.min(m.count - 1, last + overscan) };
+}
+
+// ---- page side ----
+
+function wrapEnabled() {
+  return !!editor && !editor.classList.contains('wrap-disabled') && editor.getAttribute('wrap') !== 'off';
+}
 
 function readLineHeight() {
   if (!editor) return 15;
   const style = getComputedStyle(editor);
-  const lh = parseFloat(style.lineHeight);
-  if (Number.isFinite(lh) && lh > 0) return lh;
-  const fs = parseFloat(style.fontSize);
-  return Number.isFinite(fs) ? fs * 1.45 : 15;
+  return lineHeightFromStyle(style.lineHeight, style.fontSize);
 }
 
-function countLines(text) {
-  let n = 1;
-  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) n += 1;
-  return n;
+function largeMode() {
+  try {
+    return isLargeTextModeActive();
+  } catch {
+    return false;
+  }
+}
+
+function editorText() {
+  return String(editor.value ?? '').replace(/\r\n?/g, '\n');
+}
+
+// In large-document mode the viewport knows the document's line count; reading it spares a scan
+// of the whole text.
+function largeModeLineCount() {
+  try {
+    if (isLargeEditorViewportActive()) {
+      const win = getLargeEditorViewportWindow();
+      if (win && Number.isFinite(win.lineCount) && win.lineCount > 0) return win.lineCount;
+    }
+  } catch {
+    // fall back to counting
+  }
+  return null;
+}
+
+function makeRow(index, height) {
+  const row = document.createElement('div');
+  row.className = 'line-number-row';
+  row.textContent = String(index + 1);
+  row.style.height = `${height}px`;
+  row.style.lineHeight = `${lineHeightPx}px`;
+  return row;
+}
+
+function makeSpacer(height) {
+  const spacer = document.createElement('div');
+  spacer.className = 'line-gutter-spacer';
+  spacer.style.height = `${Math.max(0, height)}px`;
+  return spacer;
+}
+
+// Every row an element; rows that exist are kept and only corrected.
+function writeAllRows() {
+  if (virtualMode) {
+    inner.textContent = '';
+    virtualMode = false;
+    virtualRange = null;
+  }
+  const rows = inner.children;
+  while (rows.length > metrics.count) inner.lastChild.remove();
+  for (let i = 0; i < rows.length; i += 1) {
+    const row = rows[i];
+    const height = `${rowHeight(metrics, i)}px`;
+    if (row.style.height !== height) row.style.height = height;
+    if (row.style.lineHeight !== `${lineHeightPx}px`) row.style.lineHeight = `${lineHeightPx}px`;
+    // A reordered display keeps its own copy of the heights; a fresh drawing starts from ours.
+    if (row.dataset.glsCanonicalHeight !== undefined) delete row.dataset.glsCanonicalHeight;
+  }
+  if (rows.length < metrics.count) {
+    const fragment = document.createDocumentFragment();
+    for (let i = rows.length; i < metrics.count; i += 1) fragment.appendChild(makeRow(i, rowHeight(metrics, i)));
+    inner.appendChild(fragment);
+  }
+}
+
+function writeVirtualRows(force = false) {
+  const range = visibleRowRange(metrics, Number(editor.scrollTop) || 0, gutterViewHeight());
+  if (!force && virtualMode && virtualRange && range.first >= virtualRange.first && range.last <= virtualRange.last) return;
+  // Draw a little more than needed so that small scrolls only move the box.
+  const first = Math.max(0, range.first - VIRTUAL_ROW_OVERSCAN);
+  const last = Math.min(metrics.count - 1, range.last + VIRTUAL_ROW_OVERSCAN);
+  const fragment = document.createDocumentFragment();
+  fragment.appendChild(makeSpacer(rowTop(metrics, first)));
+  for (let i = first; i <= last; i += 1) fragment.appendChild(makeRow(i, rowHeight(metrics, i)));
+  const end = metrics.count ? rowTop(metrics, metrics.count - 1) + rowHeight(metrics, metrics.count - 1) : 0;
+  const afterLast = last >= first ? rowTop(metrics, last) + rowHeight(metrics, last) : 0;
+  fragment.appendChild(makeSpacer(end - afterLast));
+  inner.replaceChildren(fragment);
+  virtualMode = true;
+  virtualRange = { first, last };
+}
+
+function gutterViewHeight() {
+  const own = gutter ? gutter.clientHeight : 0;
+  return own || (editor ? editor.clientHeight : 0) || 600;
+}
+
+function writeRows(large) {
+  if (large) writeVirtualRows(true);
+  else writeAllRows();
+}
+
+function styleSignature(style, width, wraps) {
+  const parts = [width, wraps ? 'w' : 'n', style.overflowWrap, style.wordBreak];
+  for (const name of MEASURED_STYLE_PROPERTIES) parts.push(style.getPropertyValue(name));
+  return parts.join('|');
+}
+
+function ensureMeasurer() {
+  if (measurer && measurer.isConnected) return measurer;
+  measurer = document.createElement('div');
+  measurer.className = 'line-measurer';
+  measurer.setAttribute('aria-hidden', 'true');
+  document.body.appendChild(measurer);
+  return measurer;
+}
+
+// Heights of the given lines as the editor lays them out: all unknown lines are measured in one
+// layout of the measuring element; known lines come from a cache kept per text style and width.
+function measureLineHeights(lines) {
+  const style = getComputedStyle(editor);
+  const box = ensureMeasurer();
+  const padding = (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+  const width = Math.max(1, Math.floor(editor.clientWidth - padding));
+  const wraps = wrapEnabled();
+  const signature = styleSignature(style, width, wraps);
+  if (signature !== measureCacheKey || measureCache.size > MEASURE_CACHE_LIMIT) {
+    measureCache = new Map();
+    measureCacheKey = signature;
+  }
+  const wanted = new Set();
+  for (const line of lines) if (!measureCache.has(line)) wanted.add(line);
+  const missing = Array.from(wanted);
+  if (missing.length) {
+    for (const name of MEASURED_STYLE_PROPERTIES) box.style.setProperty(name, style.getPropertyValue(name));
+    box.style.width = `${width}px`;
+    box.style.boxSizing = 'content-box';
+    box.style.padding = '0';
+    box.style.border = '0';
+    box.style.whiteSpace = wraps ? 'pre-wrap' : 'pre';
+    box.style.overflowWrap = wraps ? (style.overflowWrap && style.overflowWrap !== 'normal' ? style.overflowWrap : 'anywhere') : 'normal';
+    box.style.wordBreak = style.wordBreak;
+    const fragment = document.createDocumentFragment();
+    for (const line of missing) {
+      const piece = document.createElement('div');
+      piece.textContent = line === '' ? ' ' : line;
+      fragment.appendChild(piece);
+    }
+    box.replaceChildren(fragment);
+    const pieces = box.children;
+    for (let i = 0; i < missing.length; i += 1) {
+      measureCache.set(missing[i], pieces[i].getBoundingClientRect().height);
+    }
+    box.textContent = '';
+  }
+  return lines.map((line) => {
+    const measured = measureCache.get(line);
+    return Math.max(lineHeightPx, Math.ceil(Number.isFinite(measured) ? measured : lineHeightPx));
+  });
+}
+
+function cancelMeasured() {
+  if (measuredTimer) clearTimeout(measuredTimer);
+  measuredTimer = 0;
+}
+
+function scheduleMeasured() {
+  cancelMeasured();
+  measuredTimer = setTimeout(() => {
+    measuredTimer = 0;
+    updateLineNumbers({ forceFull: true });
+  }, HEAVY_LINE_FULL_RENDER_IDLE_MS);
 }
 
 export function initLineNumbers({ editorElement, gutterElement, innerElement } = {}) {
@@ -35,70 +325,125 @@ export function initLineNumbers({ editorElement, gutterElement, innerElement } =
   gutter = gutterElement || null;
   inner = innerElement || null;
   if (!editor || !inner) return;
-  editor.addEventListener('scroll', syncLineNumberScroll);
-  window.addEventListener('glsm-document-view-synced', (event) => {
-    if (event.detail && event.detail.input) return;
-    requestAnimationFrame(() => updateLineNumbers());
-  });
-  editor.addEventListener('input', (event) => updateLineNumbers({ input: true, inputType: event.inputType, data: event.data }));
-  window.addEventListener('resize', () => requestAnimationFrame(() => updateLineNumbers()));
+  if (!listenersInstalled) {
+    listenersInstalled = true;
+    editor.addEventListener('input', (event) => updateLineNumbers({ input: true, inputType: event.inputType, data: event.data }));
+    editor.addEventListener('scroll', syncLineNumberScroll);
+    window.addEventListener('glsm-document-view-synced', (event) => {
+      if (event.detail && event.detail.input) return;
+      updateLineNumbersNextFrame();
+    });
+    window.addEventListener('glsm-rendering-changed', updateLineNumbersNextFrame);
+    window.addEventListener('resize', updateLineNumbersNextFrame);
+    if (typeof document !== 'undefined' && document.fonts && typeof document.fonts.addEventListener === 'function') {
+      document.fonts.addEventListener('loadingdone', updateLineNumbersNextFrame);
+    }
+    if (typeof ResizeObserver === 'function') {
+      let seen = false;
+      new ResizeObserver(() => {
+        // The first report only describes the size the editor started with.
+        if (seen) updateLineNumbers();
+        seen = true;
+      }).observe(editor);
+    }
+  }
   updateLineNumbers();
+}
+
+function updateLineNumbersNextFrame() {
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(() => {
+    frameRequested = false;
+    updateLineNumbers();
+  });
 }
 
 export function updateLineNumbers(options = {}) {
   if (!editor || !inner) return;
-  const addsNoLine = options.input && inner.childElementCount > 0
-    && ['insertText', 'insertCompositionText', 'insertReplacementText'].includes(options.inputType)
-    && !/[\r\n]/.test(String(options.data ?? ''));
-  if (addsNoLine) {
+  const began = performance.now();
+  const large = largeMode();
+  const wraps = wrapEnabled();
+  if (large && options.input && metrics.count > 0 && wraps === lastWrap && inputAddsNoLine(options.inputType, options.data)) {
     syncLineNumberScroll();
     return;
   }
-  const text = String(editor.value || '').replace(/\r\n?/g, '\n');
-  const count = countLines(text);
   lineHeightPx = readLineHeight();
-  if (options.input && count === lastLineCount && inner.childElementCount === count) {
-    syncLineNumberScroll();
-    return;
-  }
   if (gutter) gutter.style.lineHeight = `${lineHeightPx}px`;
   const style = getComputedStyle(editor);
   inner.style.paddingTop = style.paddingTop;
   inner.style.paddingBottom = style.paddingBottom;
-  const fragment = document.createDocumentFragment();
-  for (let i = 1; i <= count; i += 1) {
-    const row = document.createElement('div');
-    row.className = 'line-number-row';
-    row.textContent = String(i);
-    row.style.height = `${lineHeightPx}px`;
-    row.style.lineHeight = `${lineHeightPx}px`;
-    fragment.appendChild(row);
+
+  let scan;
+  let text = null;
+  const known = large ? largeModeLineCount() : null;
+  if (known !== null) {
+    scan = { count: known, longest: 0, length: 0 };
+  } else {
+    text = editorText();
+    scan = scanLines(text);
   }
-  inner.replaceChildren(fragment);
-  lastLineCount = count;
+  if (large && options.input && scan.count === metrics.count && wraps === lastWrap && (virtualMode || !inner.childElementCount)) {
+    syncLineNumberScroll();
+    return;
+  }
+  const drawing = chooseDrawing(scan, { large, forceFull: options.forceFull === true });
+  if (drawing === 'measured') {
+    cancelMeasured();
+    metrics = measuredMetrics(measureLineHeights((text ?? editorText()).split('\n')));
+  } else {
+    metrics = uniformMetrics(scan.count, lineHeightPx);
+    if (drawing === 'light') scheduleMeasured();
+    else cancelMeasured();
+  }
+  writeRows(large);
+  lastWrap = wraps;
   syncLineNumberScroll();
+  stats.lastDrawMs = performance.now() - began;
+  stats.draws += 1;
+  stats.kind = `${drawing}${large ? '-virtual' : ''}`;
 }
 
 export function syncLineNumberScroll() {
   if (!editor || !inner) return;
+  const began = performance.now();
+  if (virtualMode) writeVirtualRows(false);
   inner.style.transform = `translateY(${-(Number(editor.scrollTop) || 0)}px)`;
+  stats.lastMoveMs = performance.now() - began;
 }
 
 export function lineAtScrollTop(scrollTop) {
   const top = scrollTop === undefined ? Number(editor?.scrollTop) || 0 : Number(scrollTop) || 0;
-  if (!lastLineCount) return 1;
-  const padding = editor ? parseFloat(getComputedStyle(editor).paddingTop) || 0 : 0;
-  const line = Math.floor(Math.max(0, top - padding) / lineHeightPx) + 1;
-  return Math.max(1, Math.min(lastLineCount, line));
+  return lineAtPosition(metrics, top);
 }
 
 export function scrollEditorToLine(lineNumber, ratio = 0.5) {
   if (!editor) return;
   let line = parseInt(lineNumber, 10);
   if (!Number.isFinite(line)) line = 1;
-  line = Math.max(1, Math.min(Math.max(1, lastLineCount), line));
-  const padding = parseFloat(getComputedStyle(editor).paddingTop) || 0;
-  const rowTop = padding + (line - 1) * lineHeightPx;
-  editor.scrollTop = Math.max(0, rowTop - editor.clientHeight * ratio);
+  line = Math.max(1, Math.min(Math.max(1, metrics.count), line));
+  const top = metrics.count ? rowTop(metrics, line - 1) : 0;
+  editor.scrollTop = Math.max(0, top - editor.clientHeight * ratio);
   syncLineNumberScroll();
+}
+
+// Row metrics of the last drawing and the cost of the last drawing and move (benchmarks, tests).
+export function getLineNumberMetrics() {
+  return {
+    count: metrics.count,
+    uniform: metrics.uniform,
+    lineHeight: metrics.lineHeight,
+    rowsInPage: inner ? inner.querySelectorAll('.line-number-row').length : 0,
+    virtual: virtualMode,
+    pendingMeasure: !!measuredTimer,
+    ...stats,
+  };
+}
+
+export function getLineRowMetrics(line) {
+  const index = Math.max(1, Math.min(Math.max(1, metrics.count), parseInt(line, 10) || 1)) - 1;
+  if (!metrics.count) return { top: 0, height: lineHeightPx, bottom: lineHeightPx };
+  const top = rowTop(metrics, index);
+  const height = rowHeight(metrics, index);
+  return { top, height, bottom: top + height };
 }

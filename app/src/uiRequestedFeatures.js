@@ -3,9 +3,18 @@
 import * as preferences from './preferences.js';
 import * as statusBar from './statusBar.js';
 import * as pastePreference from './externalColorPastePreference.js';
+import * as lineOrder from './newlineOrderAdapter.js';
+import * as largeText from './largeTextMode.js';
+import * as model from './rawCodeModel.js';
+import * as store from './state.js';
+import { getActiveColorPalette } from './colorPalette.js';
+import { makeOverlayColorResolver } from './colorCodes.js';
 
 export const TOOLBAR_FOLD_STORAGE_KEY = 'Glossmith.ui.toolbarFold.v1';
 export const FEATURE_STYLE_ID = 'glsRequestedFeatureStyles';
+export const NEWLINE_ORDER_STORAGE_KEY = 'Glossmith.ui.newlinePreviewOrder.v1';
+export const LARGE_BACK_TEXT_LIMIT = 240000;
+export const LARGE_BACK_RUN_LIMIT = 4500;
 
 const FOLD_TEXTS = Object.freeze({
   ko: {
@@ -49,6 +58,27 @@ const PASTE_TEXTS = Object.freeze({
   },
 });
 
+const NEWLINE_TEXTS = Object.freeze({
+  ko: {
+    label: '줄바꿈 순서',
+    front: '앞에서부터',
+    back: '뒤에서부터',
+    frontTip: '코드의 줄바꿈 순서 그대로 표시하고 편집합니다.',
+    backTip: '마지막 논리 줄을 위에 표시한 상태로 그대로 편집합니다. 코드/저장 원문의 순서는 바뀌지 않습니다.',
+    frontStatus: '줄바꿈 순서: 앞에서부터',
+    backStatus: '줄바꿈 순서: 뒤에서부터',
+  },
+  en: {
+    label: 'Line order',
+    front: 'Front first',
+    back: 'Back first',
+    frontTip: 'Edit with explicit line breaks displayed in source order.',
+    backTip: 'Edit with the last logical line shown first. Source/code order is kept unchanged.',
+    frontStatus: 'Line-break order: front first',
+    backStatus: 'Line-break order: back first',
+  },
+});
+
 const FEATURE_CSS = `
 .gls-toolbar-fold-controls { display: inline-flex; align-items: center; gap: 4px; margin: 0 4px; flex: 0 0 auto; }
 .gls-toolbar-fold-button {
@@ -77,6 +107,31 @@ const FEATURE_CSS = `
 }
 .gls-external-color-paste-option { display: inline-flex; align-items: center; gap: 6px; white-space: nowrap; margin-left: 0; margin-right: 0; }
 .gls-external-color-paste-option input { margin: 0; }
+.gls-newline-order-control {
+  --gls-active-bg: #5b4300; --gls-active-border: #ffd166; --gls-active-text: #fff3bf;
+  --gls-active-shadow: rgba(255, 209, 102, .34);
+  display: inline-flex; align-items: center; gap: 4px; margin-left: auto;
+  font-size: 11px; font-weight: 400; color: var(--muted);
+}
+:root[data-theme="day"] .gls-newline-order-control {
+  --gls-active-bg: #2563eb; --gls-active-border: #1d4ed8; --gls-active-text: #ffffff;
+  --gls-active-shadow: rgba(37, 99, 235, .26);
+}
+.gls-newline-order-label { white-space: nowrap; padding-right: 2px; }
+.gls-newline-order-button {
+  height: 22px; padding: 0 7px; border: 1px solid var(--line); border-radius: 5px;
+  background: var(--control-bg); color: var(--text); font: 11px var(--ui-font); white-space: nowrap; cursor: default;
+}
+.gls-newline-order-button:hover { filter: brightness(1.12); border-color: var(--selected); }
+.gls-newline-order-button.active, .gls-newline-order-button.active:hover {
+  background: var(--gls-active-bg); border-color: var(--gls-active-border); color: var(--gls-active-text);
+  font-weight: 900; box-shadow: 0 0 0 1px var(--gls-active-shadow); filter: none;
+}
+.gls-newline-order-plain .editor-color-layer { visibility: hidden; }
+.gls-newline-order-plain .editor-text, .gls-newline-order-plain .editor-color-source {
+  color: var(--editor-text) !important; -webkit-text-fill-color: var(--editor-text) !important;
+  text-shadow: 0 1px 1px rgba(0, 0, 0, .55);
+}
 `;
 
 let foldContainer = null;
@@ -263,19 +318,323 @@ export function initExternalColorPasteOption() {
   return label;
 }
 
-// The line-order control belongs to the reverse line-order display; it is built here when that
-// display is available.
-export function initNewlineControls() {
-  return null;
+// ---- line order ----
+
+export function normalizeNewlineMode(value) {
+  return value === 'back' ? 'back' : 'front';
+}
+
+export function newlineOrderTexts(language) {
+  return NEWLINE_TEXTS[language === 'en' ? 'en' : 'ko'];
+}
+
+export function readStoredNewlineMode() {
+  try {
+    return normalizeNewlineMode(globalThis.localStorage ? globalThis.localStorage.getItem(NEWLINE_ORDER_STORAGE_KEY) : null);
+  } catch {
+    return 'front';
+  }
+}
+
+// The colour runs cut at line feeds into each source line's segments (neighbours of one colour
+// joined); every line of the text gets an entry.
+export function colorSegmentsByLine(visibleText, colorRuns) {
+  const text = String(visibleText ?? '');
+  const lines = [[]];
+  const push = (segment) => {
+    const line = lines[lines.length - 1];
+    const last = line[line.length - 1];
+    if (last && last.color === segment.color) last.text += segment.text;
+    else line.push(segment);
+  };
+  for (const run of colorRuns || []) {
+    let from = Math.max(0, run.visibleStart);
+    const to = Math.min(text.length, run.visibleEnd);
+    while (from < to) {
+      const feed = text.indexOf('\n', from);
+      if (feed === -1 || feed >= to) {
+        push({ color: run.color, text: text.slice(from, to) });
+        break;
+      }
+      if (feed > from) push({ color: run.color, text: text.slice(from, feed) });
+      lines.push([]);
+      from = feed + 1;
+    }
+  }
+  let total = 1;
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) total += 1;
+  while (lines.length < total) lines.push([]);
+  return lines;
+}
+
+let newlineControl = null;
+let newlineAdapter = null;
+let newlineMode = 'front';
+let newlineEditor = null;
+let backRefreshFrame = 0;
+let backObservers = [];
+let refreshListenersInstalled = false;
+
+function editorHost() {
+  return newlineEditor ? newlineEditor.closest('.editor-with-lines') : document.querySelector('.editor-with-lines');
+}
+
+function colorLayerInner() {
+  const host = editorHost();
+  return host ? host.querySelector('.editor-color-layer-inner') : null;
+}
+
+function gutterInner() {
+  return document.getElementById('editorLineGutterInner');
+}
+
+function labelNewlineControl() {
+  if (!newlineControl) return;
+  const t = newlineOrderTexts(currentLanguage());
+  const label = newlineControl.querySelector('.gls-newline-order-label');
+  if (label) label.textContent = t.label;
+  for (const button of newlineControl.querySelectorAll('.gls-newline-order-button')) {
+    const back = button.dataset.mode === 'back';
+    button.textContent = back ? t.back : t.front;
+    button.title = back ? t.backTip : t.frontTip;
+    button.dataset.tooltip = button.title;
+    const chosen = button.dataset.mode === newlineMode;
+    button.classList.toggle('active', chosen);
+    button.setAttribute('aria-pressed', chosen ? 'true' : 'false');
+  }
+}
+
+function largeModeOn() {
+  try {
+    return largeText.isLargeTextModeActive();
+  } catch {
+    return false;
+  }
+}
+
+function colorPaint(lines, reversed) {
+  let palette = [];
+  try {
+    palette = getActiveColorPalette(preferences.getPreferences());
+  } catch {
+    palette = [];
+  }
+  const resolve = makeOverlayColorResolver(palette);
+  const order = reversed ? lines.slice().reverse() : lines;
+  const fragment = document.createDocumentFragment();
+  let empty = true;
+  order.forEach((segments, index) => {
+    if (index > 0) {
+      fragment.appendChild(document.createTextNode('\n'));
+      empty = false;
+    }
+    for (const segment of segments) {
+      const span = document.createElement('span');
+      span.className = 'editor-color-text';
+      span.style.color = resolve(segment.color) || '#FFFFFF';
+      span.textContent = segment.text;
+      fragment.appendChild(span);
+      empty = false;
+    }
+  });
+  if (empty) {
+    const span = document.createElement('span');
+    span.className = 'editor-color-text';
+    span.textContent = '\u00a0';
+    fragment.appendChild(span);
+  }
+  return fragment;
+}
+
+// The colour layer's text in display order, or null when the reversed colours are not drawn:
+// large-document mode is tested before anything is parsed, so a keystroke there parses nothing.
+function backColorLines(inner) {
+  if (largeModeOn() || !inner) return null;
+  let parsed;
+  try {
+    parsed = model.parseRawCode(String(store.state.rawCode ?? ''));
+  } catch {
+    parsed = null;
+  }
+  if (!parsed || typeof parsed.visibleText !== 'string') return null;
+  if (parsed.visibleText.length > LARGE_BACK_TEXT_LIMIT || (parsed.colorRuns || []).length > LARGE_BACK_RUN_LIMIT) return null;
+  return colorSegmentsByLine(parsed.visibleText, parsed.colorRuns);
+}
+
+function reverseGutterRows() {
+  const inner = gutterInner();
+  if (!inner) return;
+  const rows = inner.querySelectorAll('.line-number-row');
+  const saved = [];
+  for (const row of rows) {
+    if (row.dataset.glsCanonicalHeight === undefined) row.dataset.glsCanonicalHeight = row.style.height || '';
+    saved.push(row.dataset.glsCanonicalHeight);
+  }
+  const n = rows.length;
+  for (let i = 0; i < n; i += 1) {
+    const height = saved[n - 1 - i] || saved[i];
+    if (rows[i].style.height !== height) rows[i].style.height = height;
+  }
+}
+
+function restoreGutterRows() {
+  const inner = gutterInner();
+  if (!inner) return;
+  for (const row of inner.querySelectorAll('.line-number-row')) {
+    if (row.dataset.glsCanonicalHeight === undefined) continue;
+    row.style.height = row.dataset.glsCanonicalHeight;
+    delete row.dataset.glsCanonicalHeight;
+  }
+}
+
+function discardOwnMutations() {
+  for (const observer of backObservers) observer.takeRecords();
+}
+
+export function refreshBackModeVisuals() {
+  if (newlineMode !== 'back') return;
+  const host = editorHost();
+  reverseGutterRows();
+  const inner = colorLayerInner();
+  const lines = backColorLines(inner);
+  if (host) host.classList.toggle('gls-newline-order-plain', lines === null);
+  if (lines !== null) inner.replaceChildren(colorPaint(lines, true));
+  discardOwnMutations();
+}
+
+function scheduleBackRefresh() {
+  if (newlineMode !== 'back' || backRefreshFrame) return;
+  backRefreshFrame = requestAnimationFrame(() => {
+    backRefreshFrame = 0;
+    refreshBackModeVisuals();
+  });
+}
+
+function showFrontVisuals() {
+  if (backRefreshFrame) cancelAnimationFrame(backRefreshFrame);
+  backRefreshFrame = 0;
+  const host = editorHost();
+  if (host) host.classList.remove('gls-newline-order-plain');
+  restoreGutterRows();
+  const inner = colorLayerInner();
+  if (!largeModeOn() && inner) {
+    let parsed = null;
+    try {
+      parsed = model.parseRawCode(String(store.state.rawCode ?? ''));
+    } catch {
+      parsed = null;
+    }
+    if (parsed && typeof parsed.visibleText === 'string') {
+      inner.replaceChildren(colorPaint(colorSegmentsByLine(parsed.visibleText, parsed.colorRuns), false));
+    }
+  }
+  discardOwnMutations();
+  window.dispatchEvent(new CustomEvent('glsm-rendering-changed', { detail: { rendering: null, reason: 'newline-order-front' } }));
+}
+
+export function getNewlineMode() {
+  return newlineMode;
+}
+
+export function setNewlineMode(mode, { announce = true } = {}) {
+  const next = normalizeNewlineMode(mode);
+  newlineMode = next;
+  try {
+    globalThis.localStorage.setItem(NEWLINE_ORDER_STORAGE_KEY, next);
+  } catch {
+    // the mode still applies to this page
+  }
+  const hadFocus = !!newlineEditor && document.activeElement === newlineEditor;
+  if (newlineAdapter) newlineAdapter.setEnabled(next === 'back');
+  const host = editorHost();
+  if (host) host.classList.toggle('gls-newline-order-back', next === 'back');
+  if (next === 'back') refreshBackModeVisuals();
+  else showFrontVisuals();
+  labelNewlineControl();
+  if (hadFocus && announce) requestAnimationFrame(() => newlineEditor.focus({ preventScroll: true }));
+  window.dispatchEvent(new Event('resize'));
+  if (announce) {
+    const t = newlineOrderTexts(currentLanguage());
+    say(next === 'back' ? t.backStatus : t.frontStatus);
+  }
+  return next;
+}
+
+// A repaint of the colour layer in source order is replaced in the next frame.
+function colorLayerShowsSourceOrder(inner) {
+  if (largeModeOn()) return false;
+  const shown = String(inner.textContent || '').replace(/\u00a0/g, '');
+  const visible = String(newlineEditor ? newlineEditor.value : '').replace(/\r\n?/g, '\n');
+  return shown !== lineOrder.reverseVisibleLines(visible);
+}
+
+function observeBackModeTargets() {
+  if (backObservers.length || typeof MutationObserver !== 'function') return;
+  const gutter = gutterInner();
+  if (gutter) {
+    const observer = new MutationObserver(() => scheduleBackRefresh());
+    observer.observe(gutter, { childList: true, subtree: true, attributes: true, attributeFilter: ['style'] });
+    backObservers.push(observer);
+  }
+  const inner = colorLayerInner();
+  if (inner) {
+    const observer = new MutationObserver(() => {
+      if (newlineMode === 'back' && colorLayerShowsSourceOrder(inner)) scheduleBackRefresh();
+    });
+    observer.observe(inner, { childList: true, subtree: true, characterData: true });
+    backObservers.push(observer);
+  }
+}
+
+export function initNewlineControls({ editorElement } = {}) {
+  if (newlineControl && newlineControl.isConnected) return newlineControl;
+  const editor = editorElement || document.getElementById('editorText');
+  const titleRow = document.querySelector('.editor-title-row');
+  if (!editor || !titleRow || !editor.closest('.editor-with-lines')) return null;
+  newlineEditor = editor;
+  newlineAdapter = lineOrder.installNewlineOrderAdapter(editor);
+  if (!newlineAdapter) return null;
+  const control = document.createElement('span');
+  control.className = 'gls-newline-order-control';
+  control.setAttribute('data-i18n-skip', '');
+  const label = document.createElement('span');
+  label.className = 'gls-newline-order-label';
+  control.appendChild(label);
+  for (const mode of ['front', 'back']) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'gls-newline-order-button';
+    button.dataset.mode = mode;
+    button.tabIndex = -1;
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => setNewlineMode(mode, { announce: true }));
+    control.appendChild(button);
+  }
+  titleRow.appendChild(control);
+  newlineControl = control;
+  labelNewlineControl();
+  observeBackModeTargets();
+  setNewlineMode(readStoredNewlineMode(), { announce: false });
+  return control;
 }
 
 export function bindRefreshEvents() {
-  if (preferencesListenerInstalled) return;
-  preferencesListenerInstalled = true;
-  document.addEventListener('glossmith:preferences-changed', () => {
-    labelFoldButtons();
-    labelPasteSwitch();
-  });
+  if (!preferencesListenerInstalled) {
+    preferencesListenerInstalled = true;
+    document.addEventListener('glossmith:preferences-changed', () => {
+      labelFoldButtons();
+      labelPasteSwitch();
+      labelNewlineControl();
+      scheduleBackRefresh();
+    });
+  }
+  if (refreshListenersInstalled) return;
+  refreshListenersInstalled = true;
+  for (const name of ['input', 'change', 'click']) document.addEventListener(name, scheduleBackRefresh);
+  for (const name of ['glsm-document-view-synced', 'glsm-rendering-changed', 'glsm-large-editor-window-changed', 'resize']) {
+    window.addEventListener(name, scheduleBackRefresh);
+  }
+  observeBackModeTargets();
 }
 
 export function initRequestedUiFeatures({ editorElement } = {}) {

@@ -14,6 +14,7 @@ import {
   chooseSaveRoute,
   saveStatusText,
 } from '../../app/src/fileMenu.js';
+import { fileNameRuleFor, currentFileNameRule, samePath } from '../../app/src/fileMenu/paths.js';
 
 const generated = (name) => ({ currentFileName: name, currentFilePath: null, systemGeneratedName: true });
 const saved = (name) => ({ currentFileName: name, currentFilePath: 'C:\\d\\' + name, systemGeneratedName: false });
@@ -112,12 +113,30 @@ test('opened text: block removed always, settings only with the preference', () 
   assert.equal(prepareOpenedText('abc', { codePaneExplicitDefaultColor: true }).content, 'ÿc0abc');
 });
 
-test('path lists: .txt only, case-insensitive duplicates, natural order by file name', () => {
-  assert.deepEqual(uniqueTxtPaths(['C:\\b.txt', ' C:\\a10.txt ', 'C:\\a2.TXT', 'c:\\B.TXT', 'x.doc', '']), [
-    'C:\\a2.TXT',
-    'C:\\a10.txt',
-    'C:\\b.txt',
-  ]);
+test('path lists: .txt only, duplicates by the platform rule, natural order by file name', () => {
+  const given = ['C:\\b.txt', ' C:\\a10.txt ', 'C:\\a2.TXT', 'c:\\B.TXT', 'x.doc', ''];
+  assert.deepEqual(uniqueTxtPaths(given, 'caseless'), ['C:\\a2.TXT', 'C:\\a10.txt', 'C:\\b.txt']);
+  assert.deepEqual(uniqueTxtPaths(['/d/a.txt', '/d/A.txt', '/d/a.txt'], 'exact'), ['/d/a.txt', '/d/A.txt']);
+  assert.deepEqual(uniqueTxtPaths(['/d/a.txt', '/d/A.txt'], 'caseless'), ['/d/a.txt']);
+});
+
+test('file-name rule: caseless only on Windows, chosen by the host or the engine platform', () => {
+  const cases = [['Win32', 'caseless'], ['windows', 'caseless'], ['Linux x86_64', 'exact'], ['linux', 'exact'], ['MacIntel', 'exact'], ['', 'exact'], [undefined, 'exact']];
+  for (const [platform, want] of cases) assert.equal(fileNameRuleFor(platform), want, String(platform));
+  assert.equal(samePath('/d/a.txt', '/d/A.txt', 'exact'), false);
+  assert.equal(samePath('C:\\d\\a.txt', 'c:\\D\\A.TXT', 'caseless'), true);
+  assert.equal(samePath(null, null, 'exact'), false);
+  const saved = globalThis.window;
+  try {
+    globalThis.window = { glsmHost: { platform: 'windows' } };
+    assert.equal(currentFileNameRule(), 'caseless');
+    assert.deepEqual(uniqueTxtPaths(['a.txt', 'A.txt']), ['a.txt']);
+    globalThis.window = { glsmHost: { platform: 'linux' } };
+    assert.equal(currentFileNameRule(), 'exact');
+  } finally {
+    if (saved === undefined) delete globalThis.window;
+    else globalThis.window = saved;
+  }
 });
 
 test('save route and status texts', () => {

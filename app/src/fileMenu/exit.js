@@ -112,15 +112,45 @@ export async function exitApplication({ showModePrompt = true } = {}) {
   return true;
 }
 
+// The host's answer to a hide when the desktop has no notification area: the window stays where
+// it is and nothing could bring it back from a tray, so a close then means exit.
+const NO_TRAY_ANSWER = /system tray not available/i;
+const NO_TRAY_WARNING = '알림 영역이 없어 트레이 대신 종료합니다';
+let noTrayWarned = false;
+
+async function exitAfterWalk() {
+  if (!(await confirmExitWithUnsavedDocument())) return false;
+  persistOpenDocuments();
+  await exitApp();
+  return true;
+}
+
+// Hides to the tray for a close request; answers 'hidden', 'failed' or 'no-tray'.
+async function hideForClose() {
+  persistOpenDocuments();
+  try {
+    await hideMainWindowToTray();
+  } catch (error) {
+    const text = errorText(error);
+    if (NO_TRAY_ANSWER.test(text)) return 'no-tray';
+    setErrorMessage('시스템 트레이 최소화 실패: ' + text);
+    return 'failed';
+  }
+  setStatusMessage('시스템 트레이로 최소화');
+  return 'hidden';
+}
+
 async function handleWindowCloseRequest() {
   if (windowCloseInProgress) return;
   windowCloseInProgress = true;
   try {
-    if (safePreferences().systemTrayEnabled !== false) {
-      await minimizeApplicationToTray();
-    } else if (await confirmExitWithUnsavedDocument()) {
-      persistOpenDocuments();
-      await exitApp();
+    const trayWanted = safePreferences().systemTrayEnabled !== false;
+    if (!trayWanted || (await hideForClose()) === 'no-tray') {
+      if (trayWanted && !noTrayWarned) {
+        noTrayWarned = true;
+        setStatusMessage(NO_TRAY_WARNING, { type: 'warning', timeout: 3500 });
+      }
+      await exitAfterWalk();
     }
   } catch (error) {
     setErrorMessage('종료 실패: ' + errorText(error));

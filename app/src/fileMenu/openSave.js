@@ -24,6 +24,7 @@ import {
   getActiveDocument,
   getActiveDocumentRendering,
   getDefaultRenderingSettings,
+  listDocuments,
   markSaved,
   state,
 } from '../state.js';
@@ -46,7 +47,7 @@ import {
   setDocumentTabName,
   suggestedSaveName,
 } from './documentNames.js';
-import { hasTxtExtension } from './paths.js';
+import { hasTxtExtension, samePath } from './paths.js';
 import { renderRecentDocuments } from './recent.js';
 import {
   countText,
@@ -90,6 +91,14 @@ export function renderingArgs(prepared) {
   return prepared.rendering ? { rendering: prepared.rendering, renderingExplicit: true } : { renderingExplicit: false };
 }
 
+// The path under which a file is open in a tab, by this system's file-name rule; the path itself
+// when no tab holds it.
+export function openPathFor(path) {
+  if (!path) return path;
+  const open = listDocuments().find((doc) => samePath(doc.currentFilePath, path));
+  return open ? open.currentFilePath : path;
+}
+
 // Loads an opened text {path, name, content}: into the pristine tab, into the open tab of
 // the same path (activated unchanged), or into a new tab.
 export async function loadOpenedFile(opened, { forceNewDocument = false, showStatus = true } = {}) {
@@ -122,7 +131,7 @@ export async function loadOpenedFile(opened, { forceNewDocument = false, showSta
     created = true;
   } else {
     const result = createOrActivateDocumentFromPath({
-      path,
+      path: openPathFor(path),
       content: prepared.content,
       name: path ? undefined : name || undefined,
       dirty: false,

@@ -27,17 +27,41 @@ export function compareByFileName(a, b) {
   return cmp(fileNameOfPath(a), fileNameOfPath(b)) || cmp(a, b);
 }
 
-export function uniqueTxtPaths(paths) {
+// How this system compares file names: exactly where a.txt and A.txt are two files, without regard
+// to letter case where the file system folds it (Windows). The host interface may name its platform;
+// otherwise the engine's platform string decides.
+export function fileNameRuleFor(platform) {
+  return /^win/i.test(String(platform ?? '').trim()) ? 'caseless' : 'exact';
+}
+
+export function currentFileNameRule() {
+  const host = typeof window !== 'undefined' ? window.glsmHost : undefined;
+  if (host && typeof host.platform === 'string' && host.platform) return fileNameRuleFor(host.platform);
+  const nav = typeof navigator !== 'undefined' ? navigator : undefined;
+  return fileNameRuleFor(nav && typeof nav.platform === 'string' ? nav.platform : '');
+}
+
+// The key under which two paths name the same file.
+export function pathIdentityKey(path, rule = currentFileNameRule()) {
+  const text = String(path ?? '');
+  return rule === 'caseless' ? text.toLowerCase() : text;
+}
+
+export function samePath(a, b, rule = currentFileNameRule()) {
+  if (a === null || a === undefined || b === null || b === undefined) return false;
+  return pathIdentityKey(a, rule) === pathIdentityKey(b, rule);
+}
+
+export function uniqueTxtPaths(paths, rule = currentFileNameRule()) {
   const seen = new Set();
   const out = [];
   for (const value of paths || []) {
     const path = String(value ?? '').trim();
     if (!path || !hasTxtExtension(path)) continue;
-    const key = path.toLowerCase();
+    const key = pathIdentityKey(path, rule);
     if (seen.has(key)) continue;
     seen.add(key);
     out.push(path);
   }
   return out.sort(compareByFileName);
 }
-

@@ -5,7 +5,7 @@ import { getOpenDocumentPaths } from '../preferences.js';
 import { createOrActivateDocumentFromPath, listDocuments } from '../state.js';
 import { activateDocumentInViews, refreshStatus, setDocumentContent } from '../syncViews.js';
 import { isPristineTab } from './documentNames.js';
-import { prepareOpenedText, renderingArgs } from './openSave.js';
+import { openPathFor, prepareOpenedText, renderingArgs } from './openSave.js';
 import { hasTxtExtension } from './paths.js';
 import { renderRecentDocuments } from './recent.js';
 import { countText, persistOpenDocuments, rememberRecent, safePreferences, warnReplacedBytes, watchLargeModeOn } from './support.js';
@@ -38,7 +38,7 @@ export async function restoreOpenDocumentSession() {
       setDocumentContent(prepared.content, { path: filePath, dirty: false, source: 'session', ...renderingArgs(prepared) });
       restored += 1;
     } else {
-      const result = createOrActivateDocumentFromPath({ path: filePath, content: prepared.content, dirty: false, ...renderingArgs(prepared) });
+      const result = createOrActivateDocumentFromPath({ path: openPathFor(filePath), content: prepared.content, dirty: false, ...renderingArgs(prepared) });
       if (result.created) restored += 1;
     }
     warnReplacedBytes(opened);
