@@ -48,6 +48,9 @@ export function mapRangeThroughLineReverse(text, start, end) {
     const mapped = mapOffsetThroughLineReverse(text, a, 'end');
     return { start: mapped, end: mapped };
   }
+  // The whole text is the whole text in either order (select all, then copy or type over it).
+  const total = String(text ?? '').replace(/\r\n?/g, '\n').length;
+  if (a <= 0 && b >= total) return { start: 0, end: total };
   const s = mapOffsetThroughLineReverse(text, a, 'start');
   const e = mapOffsetThroughLineReverse(text, b, 'end');
   return { start: Math.min(s, e), end: Math.max(s, e) };

@@ -446,19 +446,27 @@ function colorPaint(lines, reversed) {
   return fragment;
 }
 
-// The colour layer's text in display order, or null when the reversed colours are not drawn:
-// large-document mode is tested before anything is parsed, so a keystroke there parses nothing.
-function backColorLines(inner) {
-  if (largeModeOn() || !inner) return null;
+// The colour segments of each source line, or null when the reversed colours are not drawn.
+// Large-document mode is tested before anything is parsed, so a keystroke there parses nothing.
+export function backModeColorLines({ large, hasLayer, parse }) {
+  if (large || !hasLayer) return null;
   let parsed;
   try {
-    parsed = model.parseRawCode(String(store.state.rawCode ?? ''));
+    parsed = parse();
   } catch {
     parsed = null;
   }
   if (!parsed || typeof parsed.visibleText !== 'string') return null;
   if (parsed.visibleText.length > LARGE_BACK_TEXT_LIMIT || (parsed.colorRuns || []).length > LARGE_BACK_RUN_LIMIT) return null;
   return colorSegmentsByLine(parsed.visibleText, parsed.colorRuns);
+}
+
+function backColorLines(inner) {
+  return backModeColorLines({
+    large: largeModeOn(),
+    hasLayer: !!inner,
+    parse: () => model.parseRawCode(String(store.state.rawCode ?? '')),
+  });
 }
 
 function reverseGutterRows() {

@@ -54,12 +54,18 @@ function fakeHostInit() {
 }
 
 let b;
+// Synchronous handles on the page's modules, for waitForFunction predicates.
+const exposeModules = (page) => page.evaluate(async () => {
+  window.__state = await import('/src/state.js');
+  window.__lines = await import('/src/lineNumbers.js');
+});
 before(async () => { b = await startBrowser(); });
 after(async () => { await b.close(); });
 
 async function openApp({ host = true, viewport } = {}) {
   const page = await b.openPage('/index.html', { ...(host ? { init: fakeHostInit } : {}), ...(viewport ? { viewport } : {}) });
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
+  await exposeModules(page);
   return page;
 }
 
@@ -93,29 +99,30 @@ test('hand-over: name order, last active, open path activates, platform rule for
   const page = await openApp();
   try {
     await handOver(page, ['/d/b.txt', '/d/a10.txt', '/d/a2.txt', '/d/notes.doc']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 3);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 3);
     let list = await docs(page);
     assert.deepEqual(list.map((d) => d.path), ['/d/a2.txt', '/d/a10.txt', '/d/b.txt'], 'a2 fills the pristine tab, then a10 and b');
     assert.equal(list.find((d) => d.active).path, '/d/b.txt');
     assert.match(await statusText(page), /Windows 쉘 열기: txt 3개 열기 완료 \(비-txt 1개 제외\)/);
 
     await handOver(page, ['/d/a10.txt']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === '/d/a10.txt');
+    await page.waitForFunction(() => window.__state.getActiveDocument().currentFilePath === '/d/a10.txt');
     assert.equal((await docs(page)).length, 3, 'an open path only activates its tab');
 
     // Exact comparison here: a.txt and A.txt are two files.
     await handOver(page, ['/d/a.txt', '/d/A.txt']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 5);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 5);
     await handOver(page, ['/d/B.txt']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 6);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 6);
 
     // The Windows rule: one file whatever the letter case, in the queue and against open tabs.
     await page.evaluate(() => { window.__fake.platform = 'windows'; });
     await handOver(page, ['/d/X.txt', '/d/x.txt', '/d/A2.TXT']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === '/d/a2.txt');
+    await page.waitForFunction(() => window.__state.getActiveDocument().currentFilePath === '/d/X.txt');
     list = await docs(page);
-    assert.equal(list.length, 7, 'X.txt once, A2.TXT activates a2.txt');
+    assert.equal(list.length, 7, 'X.txt once; A2.TXT only activated a2.txt');
     assert.equal(list.filter((d) => /x\.txt$/i.test(d.path)).length, 1);
+    assert.equal(list.filter((d) => /a2\.txt$/i.test(d.path)).length, 1);
     assert.deepEqual(page.pageErrors, []);
   } finally {
     await page.close();
@@ -131,7 +138,7 @@ test('hand-over drains run one at a time, an event during a drain is not lost, a
     await handOver(page, ['/q/two.txt']);
     await handOver(page, ['/q/three.txt']);
     await idle(page);
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 3);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 3);
     assert.equal(await page.evaluate(() => window.__fake.maxDrainsRunning), 1);
 
     await page.evaluate(() => { window.__fake.fail.take_pending_open_file_paths = 'queue folder unreadable'; });
@@ -139,7 +146,7 @@ test('hand-over drains run one at a time, an event during a drain is not lost, a
     await page.waitForFunction(() => /Windows 쉘 파일 열기 실패: queue folder unreadable/.test(document.getElementById('statusBar').textContent));
     await page.evaluate(() => { delete window.__fake.fail.take_pending_open_file_paths; });
     await handOver(page, ['/q/four.txt']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === '/q/four.txt');
+    await page.waitForFunction(() => window.__state.getActiveDocument().currentFilePath === '/q/four.txt');
   } finally {
     await page.close();
   }
@@ -159,7 +166,7 @@ test('drops: files without the host, paths from the host window, only non-txt fi
     assert.deepEqual(await drop(['a.png', 'b.doc']), { active: true, after: false });
     await page.waitForFunction(() => document.getElementById('statusBar').textContent.includes('드래그앤드롭: txt 파일이 없습니다.'));
     await drop(['z.TXT', 'a.txt', 'c.png']);
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 2);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 2);
     const list = await docs(page);
     assert.deepEqual(list.map((d) => d.name), ['a', 'z'], 'sorted by name, the first into the pristine tab');
     assert.ok(list.every((d) => d.path === null));
@@ -203,7 +210,7 @@ test('exit walk: discard the first, cancel at the second, the active document co
     const ids = await threeDirtyDocuments(page);
     const done = page.evaluate(async () => (await import('/src/fileMenu.js')).exitApplication({ showModePrompt: false }));
     await answerModal(page, 'discard');
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 2);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 2);
     await answerModal(page, 'cancel');
     assert.equal(await done, false);
     const list = await docs(page);
@@ -346,14 +353,14 @@ test('tabs: drag threshold, drop at the end, the menu inside the window, rename 
     await page.waitForSelector('.modal-input');
     await page.fill('.modal-input', 'Re<b>named.txt');
     await answerModal(page, 'ok');
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments()[0].currentFileName === 'Re_b_named');
+    await page.waitForFunction(() => window.__state.listDocuments()[0].currentFileName === 'Re_b_named');
     assert.equal(await page.locator('.document-tab').nth(0).locator('.document-tab-title').textContent(), 'Re_b_named');
     await page.locator('.document-tab').nth(0).click({ button: 'right' });
     await page.click('#documentTabContextMenu button:nth-of-type(3)');
     await page.waitForSelector('.modal-input');
     assert.equal(await page.inputValue('.modal-input'), 'Re_b_named - 복제');
     await answerModal(page, 'ok');
-    await page.waitForFunction(async () => (await import('/src/state.js')).listDocuments().length === 4);
+    await page.waitForFunction(() => window.__state.listDocuments().length === 4);
     const dup = (await docs(page))[3];
     assert.deepEqual([dup.name, dup.dirty, dup.active, dup.path], ['Re_b_named - 복제', true, true, null]);
     assert.deepEqual(page.pageErrors, []);
@@ -409,7 +416,7 @@ test('recent block: limit 0 hides it with its separators; open, reveal and delet
     assert.equal(await page.evaluate(() => window.__fake.calls.find((c) => c.command === 'reveal_in_explorer').args.path), '/r');
 
     await page.click('#recentDocumentsMenu .recent-item-row:nth-of-type(2) .recent-open-button');
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === '/r/one.txt');
+    await page.waitForFunction(() => window.__state.getActiveDocument().currentFilePath === '/r/one.txt');
 
     await openFileMenu(page);
     await page.click('#recentDocumentsMenu .recent-item-row:nth-of-type(3) .recent-open-button');

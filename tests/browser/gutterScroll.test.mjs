@@ -1,0 +1,289 @@
+// The line-number gutter, scroll synchronisation with the highlight bar and the reverse line
+// order, in the real main page.
+import test, { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+
+let b;
+// Synchronous handles on the page's modules, for waitForFunction predicates.
+const exposeModules = (page) => page.evaluate(async () => {
+  window.__state = await import('/src/state.js');
+  window.__lines = await import('/src/lineNumbers.js');
+});
+before(async () => { b = await startBrowser(); });
+after(async () => { await b.close(); });
+
+async function openApp() {
+  const page = await b.openPage('/index.html');
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
+  await exposeModules(page);
+  return page;
+}
+
+async function load(page, content) {
+  await page.evaluate(async (c) => {
+    await (await import('/src/fileMenu.js')).loadOpenedFile({ path: null, name: 'doc', content: c });
+    (await import('/src/lineNumbers.js')).updateLineNumbers();
+  }, content);
+}
+
+const gutterRows = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#editorLineGutterInner .line-number-row'))
+  .map((row) => ({ n: row.textContent, h: parseFloat(row.style.height) })));
+const lineHeight = (page) => page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('editorText')).lineHeight));
+
+// A line that the editor itself lays out in exactly `rows` visual rows.
+const lineOfRows = (page, rows) => page.evaluate(async (wanted) => {
+  const editor = document.getElementById('editorText');
+  const lh = parseFloat(getComputedStyle(editor).lineHeight);
+  const padding = parseFloat(getComputedStyle(editor).paddingTop) + parseFloat(getComputedStyle(editor).paddingBottom);
+  // Laid out at the editor's width but without its minimum height.
+  const probe = editor.cloneNode(false);
+  probe.style.cssText = `position:absolute;left:-10000px;top:0;height:0;min-height:0;width:${editor.getBoundingClientRect().width}px`;
+  editor.parentNode.appendChild(probe);
+  const rowsOf = (n) => {
+    probe.value = 'W'.repeat(n);
+    return Math.round((probe.scrollHeight - padding) / lh);
+  };
+  let n = 10;
+  while (rowsOf(n) < wanted) n += 10;
+  while (rowsOf(n) > wanted) n -= 1;
+  probe.remove();
+  return 'W'.repeat(n);
+}, rows);
+
+test('gutter: an empty text has one row; a wrapped line of three rows gets three line heights', async () => {
+  const page = await openApp();
+  try {
+    assert.deepEqual((await gutterRows(page)).map((r) => r.n), ['1']);
+    const lh = await lineHeight(page);
+    const long = await lineOfRows(page, 3);
+    await load(page, `short\n${long}\nlast`);
+    const rows = await gutterRows(page);
+    assert.deepEqual(rows.map((r) => r.n), ['1', '2', '3']);
+    assert.deepEqual(rows.map((r) => r.h), [lh, Math.ceil(3 * lh), lh].map((h) => Math.max(lh, h)));
+    // The third number stands beside the third line: line 3 starts below three rows and one row.
+    assert.equal(await page.evaluate(async () => (await import('/src/lineNumbers.js')).getLineRowMetrics(3).top), lh + Math.ceil(3 * lh));
+
+    // Without wrapping every row is one line tall again.
+    await page.evaluate(async () => {
+      document.getElementById('editorText').classList.add('wrap-disabled');
+      (await import('/src/lineNumbers.js')).updateLineNumbers();
+    });
+    assert.deepEqual((await gutterRows(page)).map((r) => r.h), [lh, lh, lh]);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('gutter: a line of 6,000 units is drawn light first and measured after the pause', async () => {
+  const page = await openApp();
+  try {
+    const lh = await lineHeight(page);
+    await load(page, `head\n${'가나다 '.repeat(1500)}\ntail`);
+    const first = await page.evaluate(async () => (await import('/src/lineNumbers.js')).getLineNumberMetrics());
+    assert.equal(first.uniform, true);
+    assert.equal(first.pendingMeasure, true);
+    assert.deepEqual((await gutterRows(page)).map((r) => r.h), [lh, lh, lh]);
+    await page.waitForFunction(() => !window.__lines.getLineNumberMetrics().pendingMeasure, null, { timeout: 3000 });
+    const rows = await gutterRows(page);
+    assert.ok(rows[1].h > 3 * lh, `the long line is measured (${rows[1].h})`);
+    assert.equal(rows[0].h, lh);
+  } finally {
+    await page.close();
+  }
+});
+
+test('gutter in large-document mode: one metric per line, only rows near the view in the page', async () => {
+  const page = await openApp();
+  try {
+    const lines = Array.from({ length: 3000 }, (_, i) => `line ${i + 1}`);
+    await load(page, lines.join('\n'));
+    await page.waitForFunction(() => document.body.classList.contains('large-text-mode'));
+    await page.evaluate(async () => (await import('/src/lineNumbers.js')).updateLineNumbers());
+    const m = await page.evaluate(async () => (await import('/src/lineNumbers.js')).getLineNumberMetrics());
+    assert.equal(m.count, 3000);
+    assert.equal(m.virtual, true);
+    assert.ok(m.rowsInPage > 10 && m.rowsInPage < 600, `rows in the page: ${m.rowsInPage}`);
+
+    // Scroll to line 2000: the numbers beside the view are the lines there.
+    const seen = await page.evaluate(async () => {
+      const ln = await import('/src/lineNumbers.js');
+      ln.scrollEditorToLine(2000, 0);
+      const editor = document.getElementById('editorText');
+      editor.dispatchEvent(new Event('scroll'));
+      const gutter = document.getElementById('editorLineGutter').getBoundingClientRect();
+      const row = Array.from(document.querySelectorAll('#editorLineGutterInner .line-number-row')).find((r) => {
+        const box = r.getBoundingClientRect();
+        return box.top >= gutter.top - 0.5;
+      });
+      return { top: ln.lineAtScrollTop(), row: row && row.textContent, last: ln.lineAtScrollTop(1e9) };
+    });
+    assert.equal(seen.top, 2000);
+    assert.equal(Number(seen.row), 2000, 'the first row in view is line 2000');
+    assert.equal(seen.last, 3000);
+
+    // A keystroke that adds no line redraws nothing.
+    const draws = await page.evaluate(async () => {
+      const ln = await import('/src/lineNumbers.js');
+      const before = ln.getLineNumberMetrics().draws;
+      ln.updateLineNumbers({ input: true, inputType: 'insertText', data: 'x' });
+      return ln.getLineNumberMetrics().draws - before;
+    });
+    assert.equal(draws, 0);
+  } finally {
+    await page.close();
+  }
+});
+
+async function caretToEditorLine(page, line) {
+  // Bring the line into view first, so that moving the caret there scrolls nothing: a scroll of
+  // the editor would make the code view follow the editor's top line instead.
+  await page.evaluate((n) => {
+    window.__lines.scrollEditorToLine(n - 2, 0);
+    document.getElementById('editorText').dispatchEvent(new Event('scroll'));
+  }, line);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.evaluate((n) => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    const lines = editor.value.split('\n');
+    const offset = lines.slice(0, n - 1).reduce((sum, l) => sum + l.length + 1, 0);
+    editor.setSelectionRange(offset, offset);
+  }, line);
+  await page.keyboard.press('Home');
+}
+
+const codeState = (page) => page.evaluate(() => {
+  const code = document.getElementById('codeText');
+  const bar = document.querySelector('.code-line-highlight-rect');
+  const lh = parseFloat(getComputedStyle(code).lineHeight);
+  const pad = parseFloat(getComputedStyle(code).paddingTop);
+  return { scrollTop: code.scrollTop, clientHeight: code.clientHeight, lh, pad, barHidden: bar.classList.contains('hidden'), barTop: parseFloat(bar.style.top) };
+});
+
+for (const wrap of [true, false]) {
+  test(`scroll sync (${wrap ? 'wrapping' : 'not wrapping'} code view): caret on line 20 centres its raw line under the bar; off follows nothing`, async () => {
+    const page = await openApp();
+    try {
+      const lines = Array.from({ length: 60 }, (_, i) => `ÿc${i % 10}row ${i + 1}`);
+      await load(page, lines.join('\n'));
+      if (!wrap) {
+        await page.evaluate(() => {
+          const code = document.getElementById('codeText');
+          code.classList.add('wrap-disabled');
+          code.setAttribute('wrap', 'off');
+        });
+      }
+      await caretToEditorLine(page, 20);
+      await page.waitForFunction(() => !document.querySelector('.code-line-highlight-rect').classList.contains('hidden'));
+      const s = await codeState(page);
+      // Raw line 20 starts 19 rows down; it stands in the middle of the code view.
+      const lineTop = 19 * s.lh;
+      const expected = lineTop - Math.max(0, (s.clientHeight - s.lh) * 0.5);
+      assert.ok(Math.abs(s.scrollTop - expected) <= (wrap ? s.lh : 1), `scrollTop ${s.scrollTop} ≈ ${expected}`);
+      assert.ok(Math.abs(s.barTop + s.scrollTop - (s.pad + lineTop)) <= (wrap ? s.lh / 2 : 1), 'the bar covers raw line 20');
+      const target = await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget());
+      assert.equal(target.editorLine, 20);
+      const codeLineStart = await page.evaluate(() => document.getElementById('codeText').value.split('\n').slice(0, 19).join('\n').length + 1);
+      assert.equal(target.rawOffset, codeLineStart);
+
+      // Switched off: the code view and the bar stay where they were.
+      await page.evaluate(async () => { (await import('/src/state.js')).state.scrollSyncEnabled = false; });
+      await caretToEditorLine(page, 50);
+      await page.waitForTimeout(50);
+      const off = await codeState(page);
+      assert.equal(off.scrollTop, s.scrollTop);
+      assert.equal((await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget())).editorLine, 20);
+
+      // Scrolling the code view by hand moves the bar with the text and never the editor.
+      const editorTop = await page.evaluate(() => document.getElementById('editorText').scrollTop);
+      await page.evaluate(() => {
+        const code = document.getElementById('codeText');
+        code.scrollTop = code.scrollHeight;
+        code.dispatchEvent(new Event('scroll'));
+      });
+      const far = await codeState(page);
+      assert.equal(far.barHidden, true, 'hidden once its line is out of view');
+      assert.equal(await page.evaluate(() => document.getElementById('editorText').scrollTop), editorTop);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('reverse line order: display, source-order value, typing on the top line, gutter, reload', async () => {
+  const page = await openApp();
+  try {
+    await load(page, 'ÿc1a\nÿc2b\nc');
+    await page.click('.gls-newline-order-button[data-mode="back"]');
+    const shown = await page.evaluate(async () => {
+      const editor = document.getElementById('editorText');
+      const adapter = (await import('/src/newlineOrderAdapter.js')).getNewlineOrderAdapter(editor);
+      const layer = document.querySelector('.editor-color-layer-inner');
+      return {
+        display: adapter.getDisplayValue(),
+        value: editor.value,
+        layer: layer.textContent,
+        spans: Array.from(layer.querySelectorAll('span')).map((s) => [s.textContent, s.style.color]),
+        back: document.querySelector('.editor-with-lines').classList.contains('gls-newline-order-back'),
+        pressed: document.querySelector('.gls-newline-order-button[data-mode="back"]').getAttribute('aria-pressed'),
+      };
+    });
+    assert.equal(shown.display, 'c\nb\na');
+    assert.equal(shown.value, 'a\nb\nc');
+    assert.equal(shown.layer, 'c\nb\na');
+    assert.deepEqual(shown.spans.map((s) => s[0]), ['c', 'b', 'a']);
+    assert.equal(shown.back, true);
+    assert.equal(shown.pressed, 'true');
+    assert.match(await page.evaluate(() => document.getElementById('statusBar').textContent), /줄바꿈 순서: 뒤에서부터/);
+
+    // The caret at the end of the top displayed line is at the end of the source's last line.
+    await page.evaluate(() => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      editor.setSelectionRange(5, 5); // source "a\nb\nc": after "c"
+    });
+    await page.keyboard.type('Z');
+    await page.waitForFunction(() => window.__state.state.rawCode.endsWith('cZ'));
+    const after = await page.evaluate(async () => {
+      const editor = document.getElementById('editorText');
+      const adapter = (await import('/src/newlineOrderAdapter.js')).getNewlineOrderAdapter(editor);
+      return { raw: (await import('/src/state.js')).state.rawCode, display: adapter.getDisplayValue(), sel: [editor.selectionStart, editor.selectionEnd] };
+    });
+    assert.equal(after.raw, 'ÿc1a\nÿc2b\ncZ');
+    assert.equal(after.display, 'cZ\nb\na');
+    assert.deepEqual(after.sel, [6, 6]);
+    await page.waitForTimeout(50);
+    assert.deepEqual((await gutterRows(page)).map((r) => r.n), ['1', '2', '3']);
+
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
+    await exposeModules(page);
+    assert.equal(await page.evaluate(() => document.querySelector('.editor-with-lines').classList.contains('gls-newline-order-back')), true);
+    await page.click('.gls-newline-order-button[data-mode="front"]');
+    await load(page, 'x\ny');
+    assert.equal(await page.evaluate(() => document.getElementById('editorText').value), 'x\ny');
+    assert.equal(await page.evaluate(() => localStorage.getItem('Glossmith.ui.newlinePreviewOrder.v1')), 'front');
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('reverse line order in large-document mode: plain editor text without the colour layer', async () => {
+  const page = await openApp();
+  try {
+    await load(page, Array.from({ length: 1500 }, (_, i) => `ÿc3line ${i}`).join('\n'));
+    await page.waitForFunction(() => document.body.classList.contains('large-text-mode'));
+    await page.click('.gls-newline-order-button[data-mode="back"]');
+    const parses = await page.evaluate(async () => {
+      const host = document.querySelector('.editor-with-lines');
+      (await import('/src/uiRequestedFeatures.js')).refreshBackModeVisuals();
+      return { plain: host.classList.contains('gls-newline-order-plain') };
+    });
+    assert.equal(parses.plain, true);
+  } finally {
+    await page.close();
+  }
+});
