@@ -60,6 +60,12 @@ export function inputAddsNoLine(inputType, data) {
   return NO_LINE_INPUT_TYPES.includes(inputType) && !/[\r\n]/.test(String(data ?? ''));
 }
 
+export function countLineFeeds(text) {
+  let n = 0;
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) n += 1;
+  return n;
+}
+
 // Line count and longest line of a text, in one pass without building the lines.
 export function scanLines(text) {
   const value = String(text ?? '');
@@ -379,6 +385,10 @@ export function updateLineNumbers(options = {}) {
   const known = large ? largeModeLineCount() : null;
   if (known !== null) {
     scan = { count: known, longest: 0, length: 0 };
+  } else if (large) {
+    // Large documents are drawn hard whatever their lines: only the count matters, and the page
+    // keeps line feeds normalised, so no copy of the text is made.
+    scan = { count: countLineFeeds(String(editor.value ?? '')) + 1, longest: 0, length: 0 };
   } else {
     text = editorText();
     scan = scanLines(text);
