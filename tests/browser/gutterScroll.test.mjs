@@ -151,7 +151,14 @@ async function caretToEditorLine(page, line) {
     const offset = lines.slice(0, n - 1).reduce((sum, l) => sum + l.length + 1, 0);
     editor.setSelectionRange(offset, offset);
   }, line);
-  await page.keyboard.press('Home');
+  // A scroll the focus brings may still be on its way; the last activity must be the caret's.
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    await page.keyboard.press('Home');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const target = await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget());
+    const on = await page.evaluate(() => window.__state.state.scrollSyncEnabled);
+    if (!on || (target && target.editorLine === line)) return;
+  }
 }
 
 const codeState = (page) => page.evaluate(() => {
