@@ -207,8 +207,8 @@ function buildTabMenu() {
     button.className = 'context-menu-item';
     button.setAttribute('role', 'menuitem');
     button.tabIndex = -1;
-    button.dataset.label = item.text;
-    button.textContent = translateRuntimeUiText(item.text);
+    // Korean in the page; the page's live translation shows it in the interface language.
+    button.textContent = item.text;
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
       const id = tabMenuTargetId;
@@ -237,9 +237,6 @@ export function showDocumentTabMenu(id, x, y) {
   if (typeof document === 'undefined' || !document.body) return null;
   if (!tabMenu || !tabMenu.isConnected) tabMenu = buildTabMenu();
   installMenuDismissal();
-  for (const button of tabMenu.querySelectorAll('.context-menu-item')) {
-    button.textContent = translateRuntimeUiText(button.dataset.label);
-  }
   tabMenuTargetId = id;
   const place = clampMenuPosition(x, y, window.innerWidth, window.innerHeight);
   tabMenu.style.left = `${place.x}px`;
@@ -248,8 +245,10 @@ export function showDocumentTabMenu(id, x, y) {
   return tabMenu;
 }
 
+// A hidden menu leaves the page, so that nothing of it stays behind between uses.
 export function hideDocumentTabMenu() {
-  if (tabMenu) tabMenu.classList.add('hidden');
+  if (tabMenu) tabMenu.remove();
+  tabMenu = null;
   tabMenuTargetId = null;
 }
 

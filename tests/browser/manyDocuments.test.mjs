@@ -345,7 +345,7 @@ test('tabs: drag threshold, drop at the end, the menu inside the window, rename 
     });
     assert.deepEqual(place, { left: 900 - 210 - 4, top: 600 - 132 - 4, items: ['새 문서', '문서명 변경..', '문서 복제..', '닫기'] });
     await page.keyboard.press('Escape');
-    assert.equal(await page.locator('#documentTabContextMenu.hidden').count(), 1);
+    assert.equal(await page.locator('#documentTabContextMenu').count(), 0, 'Escape hides the menu');
 
     // Rename the first tab through its menu; duplicate it.
     await page.locator('.document-tab').nth(0).click({ button: 'right' });
