@@ -24,9 +24,10 @@ function fakeHostInit() {
       case 'take_pending_open_file_paths': {
         fake.drainsRunning += 1;
         fake.maxDrainsRunning = Math.max(fake.maxDrainsRunning, fake.drainsRunning);
+        const taken = fake.pending.splice(0);
         await new Promise((resolve) => setTimeout(resolve, fake.drainDelayMs));
         fake.drainsRunning -= 1;
-        return fake.pending.splice(0);
+        return taken;
       }
       default: return null;
     }
@@ -132,9 +133,9 @@ test('hand-over: name order, last active, open path activates, platform rule for
 test('hand-over drains run one at a time, an event during a drain is not lost, a failure is reported', async () => {
   const page = await openApp();
   try {
-    await page.evaluate(() => { window.__fake.drainDelayMs = 60; });
+    await page.evaluate(() => { window.__fake.drainDelayMs = 300; });
     await handOver(page, ['/q/one.txt']);
-    await page.waitForFunction(() => window.__fake.drainsRunning === 1);
+    // The next events come while the first drain waits for its answer.
     await handOver(page, ['/q/two.txt']);
     await handOver(page, ['/q/three.txt']);
     await idle(page);
