@@ -175,6 +175,11 @@ test('colour table: a cleared name stops OK on the colour tab; moves keep checks
   await openPrefs(page);
   await tab(page, 'color');
   const rowNames = () => page.$$eval('.pref-color-row .pref-color-name', (els) => els.map((e) => e.textContent));
+  // tips show at once on entry and hide on leaving
+  await page.hover('.pref-color-row:nth-child(1) .pref-color-swatch');
+  assert.deepEqual(await page.$eval('.pref-instant-tooltip', (el) => [el.hidden, el.textContent]), [false, '색상 선택']);
+  await page.hover('.pref-color-count');
+  assert.equal(await page.$eval('.pref-instant-tooltip', (el) => el.hidden), true);
   const first = await rowNames();
   assert.deepEqual(first.slice(0, 2), ['진홍', '검정'], 'function-key rows first, by F number');
   // check the last row and move it to the top
@@ -239,10 +244,12 @@ test('import refuses other files, restores an own export; reset all keeps the sh
   }
 
   const shownTheme = await page.evaluate(() => document.documentElement.dataset.theme);
+  await page.evaluate(() => localStorage.setItem('Glossmith.unicodeGlyphs.v1', '{"defaultCode":"2605"}'));
   await footer(page, '초기화');
   await modalButton(page, '확인');
   await page.waitForFunction(async () => (await import('/src/preferences.js')).getPreferences().undoHistoryLimit === 100);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), shownTheme);
+  assert.equal(await page.evaluate(() => localStorage.getItem('Glossmith.unicodeGlyphs.v1')), null);
   assert.equal(await (await field(page, '실행취소 히스토리 횟수')).inputValue(), '100');
   assert.match(await status(page), /전체 설정 초기화 완료/);
 
