@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 HOST_BIN := $(BUILD_DIR)/host/glossmith
 
-.PHONY: all deps deps-run configure configure-run build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing bench-find bench-text clean
+.PHONY: all deps deps-run configure configure-run build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing bench-find bench-text bench-fonts clean
 
 all: build
 
@@ -60,7 +60,7 @@ test-e2e:
 	xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'openbox >/dev/null 2>&1 & wm=$$!; sleep 0.5; \
 	  node --test --test-concurrency=1 tests/e2e/; rc=$$?; kill $$wm 2>/dev/null; exit $$rc'
 
-bench: bench-model bench-typing bench-find bench-text
+bench: bench-model bench-typing bench-find bench-text bench-fonts
 
 bench-model:
 	node bench/modelBench.mjs
@@ -76,6 +76,10 @@ bench-find: build
 bench-text: build
 	node bench/textToolsBench.mjs
 	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/textToolsBench.mjs --host
+
+bench-fonts: build
+	node bench/fontBench.mjs
+	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostFontBench.mjs
 
 clean:
 	rm -rf $(BUILD_DIR)

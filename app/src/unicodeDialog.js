@@ -192,6 +192,17 @@ function glyphFamily() {
   return `"${String(s.outputFontFamily).replace(/[\\"]/g, '\\$&')}", "Malgun Gothic", sans-serif`;
 }
 
+// What a cell shows besides its selection mark.
+function cellKey(code, favorites) {
+  return `${favorites.has(code) ? 1 : 0}${code === s.defaultCode ? 1 : 0}${s.supportedSet.has(code) ? 1 : 0}${s.editMode ? 1 : 0}`;
+}
+
+function markCell(cell) {
+  const code = cell.dataset.code;
+  cell.classList.toggle('selected', s.editMode ? s.selectedCodes.has(code) : code === s.selectedCode);
+  return cell;
+}
+
 function buildCell(code, favorites) {
   const cell = el('div', 'unicode-cell');
   cell.dataset.code = code;
@@ -211,6 +222,7 @@ function buildCell(code, favorites) {
   const glyph = el('span', 'unicode-glyph', covered ? codeToChar(code) : '');
   if (!covered) cell.dataset.tip = '현재 출력 폰트에서는 이 글리프를 지원하지 않습니다.';
   cell.append(glyph, el('span', 'unicode-code', `U+${code}`));
+  cell.glsmDrawKey = cellKey(code, favorites);
   return cell;
 }
 
@@ -225,9 +237,16 @@ function renderVirtualGrid() {
   layer.style.gridTemplateColumns = `repeat(${columns}, minmax(0, 1fr))`;
   layer.style.fontFamily = glyphFamily();
   const favorites = favoriteSet();
+  // Cells still in view are kept: a glyph drawn once is not laid out again while scrolling.
+  const kept = new Map();
+  for (const node of layer.children) kept.set(node.dataset.code, node);
   const fragment = document.createDocumentFragment();
   const last = Math.min(s.displayCodes.length, end * columns);
-  for (let i = first * columns; i < last; i += 1) fragment.appendChild(buildCell(s.displayCodes[i], favorites));
+  for (let i = first * columns; i < last; i += 1) {
+    const code = s.displayCodes[i];
+    const old = kept.get(code);
+    fragment.appendChild(old && old.glsmDrawKey === cellKey(code, favorites) ? markCell(old) : buildCell(code, favorites));
+  }
   layer.replaceChildren(fragment);
   s.columns = columns;
 }
