@@ -92,6 +92,9 @@ test('without a help text in either table the fallback of the active language is
   const table = (code) => ({ format: 'GLS_LANGUAGE_V1', locale: '', code, name: '', strings: {}, patterns: [], replacements: [], help: ' ' });
   const realFetch = globalThis.fetch;
   globalThis.fetch = async (url) => ({ ok: true, status: 200, text: async () => JSON.stringify(table(url.includes('English') ? 'en' : 'ko')) });
+  // the language choice is stored: give the settings a place to go
+  const stored = new Map();
+  globalThis.localStorage = { getItem: (k) => stored.get(k) ?? null, setItem: (k, v) => stored.set(k, String(v)), removeItem: (k) => stored.delete(k) };
   try {
     language.resetLanguageStateForTests();
     assert.equal(parseHelpMarkup(currentHelpText())[0].blocks[0].items.length, 2);
@@ -99,7 +102,9 @@ test('without a help text in either table the fallback of the active language is
     await language.setUiLanguage('en');
     assert.match(currentHelpText(), /^# Help\n\n- Help could not be loaded\.\n- Restart the program or verify that English\.lng is included in the build\.$/);
   } finally {
+    await new Promise((resolve) => setImmediate(resolve)); // the settings write ends while the storage stands
     globalThis.fetch = realFetch;
+    delete globalThis.localStorage;
     language.resetLanguageStateForTests();
   }
 });
