@@ -1,9 +1,9 @@
-// The typing benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
+// The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick]
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
-import { runTypingBench, makeColoredDocument, makePlainDocument, makeManyRunsDocument } from './typingBench.mjs';
+import { runTypingBench, printResults, makeColoredDocument, makeStringTable } from './typingBench.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -37,9 +37,12 @@ function pageOverDevTools(session) {
           await session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch, code, windowsVirtualKeyCode: keyCode });
         }
       },
-    },
-    context() {
-      return { newCDPSession: async () => ({ send: (method, params) => session.send(method, params), detach: async () => {} }) };
+      async press(key) {
+        const codes = { PageDown: 34, PageUp: 33, ArrowRight: 39, ArrowLeft: 37 };
+        const keyCode = codes[key] || 0;
+        await session.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key, code: key, windowsVirtualKeyCode: keyCode });
+        await session.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code: key, windowsVirtualKeyCode: keyCode });
+      },
     },
   };
   return page;
@@ -54,24 +57,17 @@ async function main() {
     await session.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
     await session.waitFor('document.visibilityState === "visible"', { timeout: 30000 });
     const page = pageOverDevTools(session);
-    const options = quick
-      ? {
-        keys: 12,
-        cases: [
-          { name: 'coloured 35,000 raw', text: makeColoredDocument(35000), mode: 'keys' },
-          { name: 'plain 1 MB', text: makePlainDocument(1024 * 1024), mode: 'keys' },
-          { name: '5,200 runs, composition', text: makeManyRunsDocument(5200), mode: 'ime' },
-        ],
-      }
-      : {};
-    const results = await runTypingBench(page, options);
-    console.log('typing latency, key to both views updated (host engine, Qt WebEngine)');
-    console.log('document                         raw units   large  samples  median ms  worst ms  code view');
-    for (const r of results) {
-      console.log(`${r.name.padEnd(32)} ${String(r.rawLength).padStart(9)}   ${(r.large ? 'yes' : 'no').padEnd(5)}  `
-        + `${String(r.samples).padStart(7)}  ${String(r.medianMs).padStart(9)}  ${String(r.worstMs).padStart(8)}  `
-        + `${r.codeViewInStep ? 'in step' : 'LAGGING'}`);
-    }
+    const cdp = { send: (method, params) => session.send(method, params) };
+    const cases = quick
+      ? [
+        { name: 'coloured 35,000 units', make: () => makeColoredDocument(35000) },
+        { name: 'string table 1 MB', make: () => makeStringTable(1024 * 1024) },
+      ]
+      : undefined;
+    const results = await runTypingBench(page, {
+      cdp, rootPid: host.child.pid, keys: quick ? 12 : 30, pageDownLimit: quick ? 60 : 300, cases,
+    });
+    printResults('host engine, Qt WebEngine', results);
     session.close();
   } finally {
     await host.stop();

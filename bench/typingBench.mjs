@@ -1,10 +1,12 @@
-// Typing latency in the editor view: from a key (or a composition step) to both views updated.
-// Prints figures; it is not a test.
+// Typing and scrolling latency of the editor view, from the key (or composition step) to the end
+// of the frame that shows the colour layer's paint. Prints figures; it is not a test.
 //
-//   node bench/typingBench.mjs                 Debian's Chromium through the page-test harness
-//   node bench/typingBench.mjs --ws <url>      a running engine's DevTools WebSocket (the host's)
+//   node bench/typingBench.mjs [--quick]      Debian's Chromium through the page-test harness
 //
-// Other scripts can call runTypingBench(page) with any Playwright page of the main page.
+// hostTypingBench.mjs runs the same cases in the host's engine; other scripts can call
+// runTypingBench(page) with any page object that offers evaluate, waitForFunction, waitForTimeout,
+// keyboard.type/press and a DevTools session (see hostTypingBench.mjs).
+import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
 const Y = '\u00ff';
@@ -24,6 +26,18 @@ export function makeColoredDocument(length) {
   return parts.join('').slice(0, length);
 }
 
+// A string table of about 70 units a line (10 MB: about 150,000 lines), coloured like tooltips.
+export function makeStringTable(length) {
+  const parts = [];
+  let total = 0;
+  for (let i = 0; total < length; i += 1) {
+    const line = `${Y}c${COLOR_KEYS[i % COLOR_KEYS.length]}Item ${i} ${Y}c0Defense: ${100 + (i % 900)}, Durability: ${i % 250} of 250 plain\n`;
+    parts.push(line);
+    total += line.length;
+  }
+  return parts.join('').slice(0, length);
+}
+
 export function makePlainDocument(length) {
   const line = 'Plain tooltip line with ordinary text 0123456789\n';
   return line.repeat(Math.ceil(length / line.length)).slice(0, length);
@@ -36,101 +50,147 @@ export function makeManyRunsDocument(runs) {
   return parts.join(' ');
 }
 
-function stats(values) {
+export function stats(values) {
   const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
-  return { median, worst: sorted.length ? sorted[sorted.length - 1] : NaN, count: sorted.length };
+  const at = (q) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)] : NaN);
+  const round = (x) => Math.round(x * 10) / 10;
+  return {
+    count: sorted.length,
+    median: round(at(0.5)),
+    p95: round(at(0.95)),
+    worst: round(sorted.length ? sorted[sorted.length - 1] : NaN),
+  };
 }
 
-async function waitReady(page) {
-  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
-    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
-}
-
-// In the page: time from the key event (or composition step) to the end of the frame in which
-// the overlay painted and the code view took the raw code (or stayed paused in large-document
-// mode). During a composition outside large-document mode the code view follows 260 ms later
-// by design; its state is checked once the composition is over.
+// In the page: a probe that times from a start mark to the end of the frame after the colour
+// layer's paint. Its frame request is made after every input listener ran (window, bubble phase),
+// so it runs after the layer's own request; a message posted from it arrives once that frame
+// has been rendered.
 async function installProbe(page) {
   await page.evaluate(() => {
+    if (window.__benchProbe) return;
     const editor = document.getElementById('editorText');
-    const code = document.getElementById('codeText');
     const probe = { samples: [], pending: null };
-    window.__typingProbe = probe;
-    const begin = (t0) => {
-      if (!probe.pending) probe.pending = { t0 };
+    window.__benchProbe = probe;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const sample = probe.pending;
+      if (!sample) return;
+      probe.pending = null;
+      probe.samples.push(performance.now() - sample.t0);
     };
-    editor.addEventListener('keydown', (event) => {
-      // composition events sent through DevTools carry no usable time stamp
-      begin(event.timeStamp > 0 ? event.timeStamp : performance.now());
-    }, true);
-    for (const name of ['compositionstart', 'compositionupdate', 'compositionend']) {
-      editor.addEventListener(name, () => begin(performance.now()), true);
-    }
-    const finish = () => {
+    probe.begin = (t0 = performance.now()) => {
+      if (!probe.pending) probe.pending = { t0, waiting: false };
+    };
+    probe.finish = () => {
       const sample = probe.pending;
       if (!sample || sample.waiting) return;
       sample.waiting = true;
-      // the overlay's frame request came first, so this callback runs after its paint
-      requestAnimationFrame(async () => {
-        const views = await import('/src/syncViews.js');
-        const { state } = await import('/src/state.js');
-        const codeDone = views.isCodePaneDisplayPaused() ? code.value === '' : code.value === state.rawCode;
-        probe.samples.push({ ms: performance.now() - sample.t0, codeDone });
-        probe.pending = null;
-      });
+      requestAnimationFrame(() => channel.port2.postMessage(0));
     };
-    editor.addEventListener('input', finish, true);
+    editor.addEventListener('keydown', (event) => probe.begin(event.timeStamp > 0 ? event.timeStamp : performance.now()), true);
+    for (const name of ['compositionstart', 'compositionupdate']) editor.addEventListener(name, () => probe.begin(), true);
+    window.addEventListener('input', () => probe.finish());
     window.addEventListener('glsm-editor-composition-sync', (event) => {
-      if (event.detail && event.detail.reason === 'composition-commit-sync') finish();
+      if (event.detail && event.detail.reason === 'composition-commit-sync') probe.finish();
     });
   });
 }
 
-async function codeViewInStepNow(page) {
+const takeSamples = (page) => page.evaluate(() => window.__benchProbe.samples.splice(0));
+const clearSamples = (page) => page.evaluate(() => { window.__benchProbe.samples = []; window.__benchProbe.pending = null; });
+
+// The code view's own state: paused (empty, read-only) in large-document mode, else the raw code.
+async function codeViewState(page) {
   return page.evaluate(async () => {
     const views = await import('/src/syncViews.js');
     const { state } = await import('/src/state.js');
     const code = document.getElementById('codeText');
-    return views.isCodePaneDisplayPaused() ? code.value === '' : code.value === state.rawCode;
+    if (views.isCodePaneDisplayPaused()) return code.value === '' && code.readOnly ? 'paused' : 'NOT PAUSED';
+    return code.value === state.rawCode ? 'in step' : 'LAGGING';
   });
 }
 
-async function loadDocument(page, text) {
-  await page.evaluate(async (content) => {
+// Opening: from handing over the text to the end of the first frame with the layer painted.
+async function openDocument(page, text) {
+  const ms = await page.evaluate(async (content) => {
     const views = await import('/src/syncViews.js');
+    const t0 = performance.now();
     views.setDocumentContent(content, { source: 'session', dirty: false });
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(0);
+    })));
+    return performance.now() - t0;
+  }, text);
+  await page.waitForTimeout(600);
+  return ms;
+}
+
+// Caret in the middle of the document, in sight.
+async function caretToMiddle(page) {
+  await page.evaluate(() => {
     const editor = document.getElementById('editorText');
     editor.focus();
-    const at = Math.floor(editor.value.length / 2);
+    const at = editor.value.indexOf('\n', Math.floor(editor.value.length / 2)) + 1;
     editor.setSelectionRange(at, at);
-  }, text);
-  await page.waitForTimeout(1200);
-  await page.evaluate(() => { window.__typingProbe.samples = []; window.__typingProbe.pending = null; });
+    const lh = parseFloat(getComputedStyle(editor).lineHeight) || 20;
+    let line = 0;
+    for (let i = editor.value.indexOf('\n'); i !== -1 && i < at; i = editor.value.indexOf('\n', i + 1)) line += 1;
+    editor.scrollTop = Math.max(0, line * lh - editor.clientHeight / 2);
+  });
+  await page.waitForTimeout(300);
 }
 
-async function takeSamples(page) {
-  return page.evaluate(() => window.__typingProbe.samples.splice(0));
-}
-
-// One key at a time: the next key waits until the previous one reached both views, so the
-// figures are per-key latencies, not a queue of keys typed faster than the page can follow.
-async function waitForSample(page, count) {
-  await page.waitForFunction((n) => window.__typingProbe.samples.length >= n, count, { timeout: 20000 }).catch(() => {});
-}
-
-async function typeKeys(page, keys, delayMs) {
-  let expected = 0;
-  for (const key of keys) {
-    await page.keyboard.type(key);
-    expected += 1;
-    await waitForSample(page, expected);
+async function typeKeys(page, count, delayMs) {
+  for (let i = 0; i < count; i += 1) {
+    await page.keyboard.type('abcdefghij'[i % 10]);
+    await page.waitForFunction((n) => window.__benchProbe.samples.length >= n, i + 1, { timeout: 20000 }).catch(() => {});
     await page.waitForTimeout(delayMs);
   }
 }
 
-async function composeSyllables(page, count, delayMs) {
-  const cdp = await page.context().newCDPSession(page);
+// Keys typed 100 lines below the window's first line, where the window must move.
+async function typeAtWindowEdge(page, count) {
+  const samples = [];
+  for (let i = 0; i < count; i += 1) {
+    const ok = await page.evaluate(async () => {
+      const vp = await import('/src/largeEditorViewport.js');
+      const win = vp.getLargeEditorViewportWindow();
+      if (!win.active || win.startLine < 200) return false;
+      const editor = document.getElementById('editorText');
+      let at = win.start;
+      for (let n = 0; n < 100; n += 1) at = editor.value.indexOf('\n', at) + 1;
+      editor.setSelectionRange(at, at);
+      window.__edgeMoved = null;
+      window.addEventListener('glsm-large-editor-window-changed', function moved(event) {
+        if (event.detail.reason === 'native-input') return;
+        window.removeEventListener('glsm-large-editor-window-changed', moved);
+        window.__edgeMoved = performance.now();
+      });
+      return true;
+    });
+    if (!ok) break;
+    const t0 = await page.evaluate(() => performance.now());
+    await page.keyboard.type('x');
+    const ms = await page.evaluate(async (start) => {
+      for (let n = 0; n < 100 && !window.__edgeMoved; n += 1) await new Promise((r) => setTimeout(r, 10));
+      await new Promise((resolve) => requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(0);
+      }));
+      return window.__edgeMoved ? performance.now() - start : NaN;
+    }, t0);
+    if (Number.isFinite(ms)) samples.push(ms);
+    await page.waitForTimeout(150);
+  }
+  await clearSamples(page);
+  return samples;
+}
+
+async function composeSyllables(page, cdp, count, delayMs) {
   const steps = ['ㅎ', '하', '한'];
   for (let i = 0; i < count; i += 1) {
     for (const text of steps) {
@@ -138,91 +198,188 @@ async function composeSyllables(page, count, delayMs) {
       await page.waitForTimeout(delayMs);
     }
     await cdp.send('Input.insertText', { text: '한' });
-    await page.waitForTimeout(delayMs);
-    // the next syllable starts after the commit (0 ms timer) has run
-    await page.waitForTimeout(20);
+    await page.waitForTimeout(delayMs + 20);
   }
-  await cdp.detach();
 }
 
-function codeViewLabel(large, ime, afterwards, everySample) {
-  if (large) return afterwards && everySample ? 'paused' : 'NOT PAUSED';
-  if (ime) return afterwards ? 'after 260 ms' : 'LAGGING';
-  return everySample ? 'in step' : 'LAGGING';
+// Frame times while PageDown scrolls the editor from its top (at most `limit` pages).
+async function pageDownFrames(page, limit) {
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    editor.setSelectionRange(0, 0);
+    editor.scrollTop = 0;
+    const frames = [];
+    let last = performance.now();
+    window.__frames = frames;
+    window.__frameLoop = true;
+    const tick = (t) => {
+      frames.push(t - last);
+      last = t;
+      if (window.__frameLoop) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  let pages = 0;
+  for (; pages < limit; pages += 1) {
+    await page.keyboard.press('PageDown');
+    if (pages % 20 === 19) {
+      const end = await page.evaluate(() => {
+        const e = document.getElementById('editorText');
+        return e.scrollTop + e.clientHeight >= e.scrollHeight - 2;
+      });
+      if (end) break;
+    }
+  }
+  const frames = await page.evaluate(() => {
+    window.__frameLoop = false;
+    return window.__frames.slice(1);
+  });
+  return { frames, pages };
 }
 
+async function selectAllFallback(page) {
+  return page.evaluate(async () => {
+    const vp = await import('/src/largeEditorViewport.js');
+    const editor = document.getElementById('editorText');
+    const frameEnd = () => new Promise((resolve) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(0);
+    }));
+    const key = (type, init) => editor.dispatchEvent(new KeyboardEvent(type, { bubbles: true, cancelable: true, ...init }));
+    if (!vp.isLargeEditorViewportActive()) return { enter: NaN, leave: NaN };
+    let t0 = performance.now();
+    key('keydown', { key: 'a', code: 'KeyA', ctrlKey: true });
+    await frameEnd();
+    const enter = performance.now() - t0;
+    t0 = performance.now();
+    key('keydown', { key: 'ArrowRight', code: 'ArrowRight' });
+    editor.setSelectionRange(editor.value.length, editor.value.length);
+    key('keyup', { key: 'ArrowRight', code: 'ArrowRight' });
+    for (let n = 0; n < 200 && !vp.isLargeEditorViewportActive(); n += 1) await new Promise((r) => setTimeout(r, 5));
+    await frameEnd();
+    return { enter, leave: performance.now() - t0 - 30 };
+  });
+}
+
+function memoryOf(rootPid) {
+  if (!rootPid || process.platform !== 'linux') return NaN;
+  const children = new Map();
+  const rss = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const ppid = Number(fields[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+      const status = fs.readFileSync(`/proc/${name}/status`, 'utf8');
+      const m = /VmRSS:\s+(\d+) kB/.exec(status);
+      rss.set(Number(name), m ? Number(m[1]) : 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    total += rss.get(pid) || 0;
+    for (const child of children.get(pid) || []) walk(child);
+  };
+  walk(rootPid);
+  return Math.round(total / 1024);
+}
+
+const DEFAULT_CASES = [
+  { name: 'coloured 35,000 units', make: () => makeColoredDocument(35000) },
+  { name: 'string table 1 MB', make: () => makeStringTable(1024 * 1024) },
+  { name: 'string table 5 MB', make: () => makeStringTable(5 * 1024 * 1024) },
+  { name: 'string table 10 MB', make: () => makeStringTable(10 * 1024 * 1024), memory: true },
+];
+
+// options: keys, delayMs, cases, pageDownLimit, cdp (a DevTools session: send(method, params)),
+// rootPid (the engine's process, for the memory figures).
 export async function runTypingBench(page, options = {}) {
   const keys = options.keys || 30;
   const delayMs = options.delayMs ?? 30;
-  await waitReady(page);
-  await installProbe(page);
-  // developer diagnostics name the merge path each key took (proof that no full parse ran)
-  await page.evaluate(() => { document.documentElement.dataset.developerMode = 'true'; });
-  const cases = options.cases || [
-    { name: 'coloured 35,000 raw', text: makeColoredDocument(35000), mode: 'keys' },
-    { name: 'coloured 1 MB', text: makeColoredDocument(1024 * 1024), mode: 'keys' },
-    { name: 'coloured 5 MB', text: makeColoredDocument(5 * 1024 * 1024), mode: 'keys' },
-    { name: 'plain 1 MB', text: makePlainDocument(1024 * 1024), mode: 'keys' },
-    { name: 'plain 5 MB', text: makePlainDocument(5 * 1024 * 1024), mode: 'keys' },
-    { name: '5,200 runs, composition', text: makeManyRunsDocument(5200), mode: 'ime' },
-    { name: 'coloured 35,000 raw, composition', text: makeColoredDocument(35000), mode: 'ime' },
-  ];
   const results = [];
-  for (const item of cases) {
-    await loadDocument(page, item.text);
-    const info = await page.evaluate(async () => {
-      const large = await import('/src/largeTextMode.js');
-      return large.getLargeTextModeAnalysis();
-    });
-    if (item.mode === 'ime') await composeSyllables(page, Math.ceil(keys / 4), delayMs);
-    else await typeKeys(page, Array.from({ length: keys }, (_, i) => 'abcdefghij'[i % 10]), delayMs);
-    await page.waitForTimeout(400);
-    const samples = await takeSamples(page);
-    const codeAfter = await codeViewInStepNow(page);
-    const path = await page.evaluate((ime) => {
-      const data = document.documentElement.dataset;
-      return (ime ? data.editorCompositionCommitMode : data.editorRawPatchMode) || '';
-    }, item.mode === 'ime');
-    const s = stats(samples.map((x) => x.ms));
-    results.push({
-      name: item.name,
-      rawLength: item.text.length,
-      large: info.active,
-      samples: s.count,
-      medianMs: Math.round(s.median * 10) / 10,
-      worstMs: Math.round(s.worst * 10) / 10,
-      codeViewInStep: codeViewLabel(info.active, item.mode === 'ime', codeAfter, samples.every((x) => x.codeDone)),
-      mergePath: path,
-    });
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  await installProbe(page);
+  const idleMb = memoryOf(options.rootPid);
+  for (const item of options.cases || DEFAULT_CASES) {
+    const text = item.make();
+    const openMs = await openDocument(page, text);
+    const large = await page.evaluate(async () => (await import('/src/largeTextMode.js')).isLargeTextModeActive());
+    await caretToMiddle(page);
+    await clearSamples(page);
+    await typeKeys(page, keys, delayMs);
+    const middle = stats(await takeSamples(page));
+    const code = await codeViewState(page);
+    const edge = stats(await typeAtWindowEdge(page, Math.max(3, Math.floor(keys / 5))));
+    await caretToMiddle(page);
+    await clearSamples(page);
+    let ime = stats([]);
+    if (options.cdp) {
+      await composeSyllables(page, options.cdp, Math.max(2, Math.floor(keys / 6)), delayMs);
+      ime = stats(await takeSamples(page));
+    }
+    const fallback = await selectAllFallback(page);
+    const scroll = await pageDownFrames(page, options.pageDownLimit ?? 300);
+    const result = {
+      name: item.name, rawLength: text.length, large, openMs: Math.round(openMs), middle, edge, ime,
+      pageDown: { ...stats(scroll.frames), pages: scroll.pages },
+      selectAllEnterMs: Math.round(fallback.enter), selectAllLeaveMs: Math.round(fallback.leave), code,
+    };
+    if (item.memory && options.rootPid) {
+      result.memoryOpenMb = memoryOf(options.rootPid) - idleMb;
+      await caretToMiddle(page);
+      for (let i = 0; i < 500; i += 1) await page.keyboard.type('abcdefghij'[i % 10]);
+      await page.waitForTimeout(1500);
+      result.memoryTypedMb = memoryOf(options.rootPid) - idleMb;
+      result.idleMb = idleMb;
+    }
+    results.push(result);
+    await clearSamples(page);
   }
   return results;
 }
 
-function printResults(engine, results) {
-  console.log(`typing latency, key to both views updated (${engine})`);
-  console.log('document                         raw units   large  samples  median ms  worst ms  code view     last merge or commit path');
+export function printResults(engine, results) {
+  const f = (s) => `${String(s.median).padStart(6)} ${String(s.p95).padStart(6)} ${String(s.worst).padStart(6)}`;
+  console.log(`editor latency in ms, key to the end of the frame with the colour layer's paint (${engine})`);
+  console.log('                                         typing, middle of window   typing at a window edge   one composed syllable     PageDown frames');
+  console.log('document              raw units  large  open   median    p95  worst   median    p95  worst   median    p95  worst   median    p95  worst  pages  Ctrl+A in/out  code view');
   for (const r of results) {
-    console.log(`${r.name.padEnd(32)} ${String(r.rawLength).padStart(9)}   ${(r.large ? 'yes' : 'no').padEnd(5)}  ${String(r.samples).padStart(7)}  ${String(r.medianMs).padStart(9)}  ${String(r.worstMs).padStart(8)}  ${r.codeViewInStep.padEnd(12)}  ${r.mergePath}`);
+    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)}  ${(r.large ? 'yes' : 'no').padEnd(5)} ${String(r.openMs).padStart(5)}   ${f(r.middle)}   ${f(r.edge)}   ${f(r.ime)}   ${f(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}   ${r.code}`);
   }
+  for (const r of results) {
+    if (r.memoryOpenMb !== undefined) {
+      console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after 500 keys in it`);
+    }
+  }
+  console.log('corrected click on 14,999 visible units: not measured (the pointer correction is not built yet)');
+  console.log('NaN: no such sample (a window edge needs a document longer than the window)');
 }
 
 async function main() {
-  const wsIndex = process.argv.indexOf('--ws');
-  if (wsIndex !== -1) {
-    const { chromium } = await import('playwright-core');
-    const browser = await chromium.connectOverCDP(process.argv[wsIndex + 1]);
-    const context = browser.contexts()[0];
-    const page = context.pages().find((p) => p.url().includes('index.html')) || context.pages()[0];
-    printResults('host engine over DevTools', await runTypingBench(page));
-    await browser.close();
-    return;
-  }
+  const quick = process.argv.includes('--quick');
   const { startBrowser } = await import('../tests/harness/browser.mjs');
   const b = await startBrowser();
   try {
     const page = await b.openPage('/index.html', { viewport: { width: 1400, height: 900 } });
+    const cdp = await page.context().newCDPSession(page);
     const version = await b.browser.version();
-    printResults(`Chromium ${version} through the harness`, await runTypingBench(page));
+    const rootPid = b.browser.process ? b.browser.process()?.pid : undefined;
+    const results = await runTypingBench(page, {
+      cdp,
+      rootPid,
+      keys: quick ? 12 : 30,
+      pageDownLimit: quick ? 60 : 300,
+      cases: quick ? DEFAULT_CASES.slice(0, 2) : DEFAULT_CASES,
+    });
+    printResults(`Chromium ${version}`, results);
   } finally {
     await b.close();
   }
