@@ -228,6 +228,8 @@ const vp = {
   releaseFrame: 0,
   scrollFrame: 0,
   installing: false,
+  metrics: null,
+  geometryFrame: 0,
 };
 
 // The element type's own accessors, found once on the prototype chain.
@@ -294,12 +296,30 @@ function dispatchWindow(name, detail) {
   }
 }
 
+// Line metrics, read again after activation, resizes and rendering changes only (a read of the
+// computed style per key would recompute styles on every keystroke).
 function metrics() {
+  if (vp.metrics) return vp.metrics;
   try {
-    return viewportLineMetrics(getComputedStyle(vp.editor));
+    vp.metrics = viewportLineMetrics(getComputedStyle(vp.editor));
   } catch {
     return viewportLineMetrics(null);
   }
+  return vp.metrics;
+}
+
+function forgetMetrics() {
+  vp.metrics = null;
+}
+
+// Sizes after a key that added or removed no line change only with the width of a line: measured
+// in the next frame, without a layout forced in the middle of the key.
+function updateGeometrySoon() {
+  if (vp.geometryFrame) return;
+  vp.geometryFrame = requestAnimationFrame(() => {
+    vp.geometryFrame = 0;
+    updateGeometry();
+  });
 }
 
 function hostHeight() {
@@ -777,13 +797,15 @@ function onNativeInput(event) {
   if (normalized !== inserted) nset(vp.editor, 'value', now.slice(0, p) + normalized + now.slice(now.length - s));
   vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
   vp.doc = vp.head + vp.winText + vp.tail;
+  const linesBefore = vp.lineStarts.length;
   patchLineStarts(vp.lineStarts, docStart, docEnd, normalized);
   vp.selectAll = false;
   vp.winEnd = vp.winStart + vp.winText.length;
   vp.winEndLine = lineOfOffset(vp.lineStarts, Math.max(vp.winStart, vp.winEnd - 1));
   vp.represents = true;
   readControlSelection();
-  updateGeometry();
+  if (vp.lineStarts.length !== linesBefore) updateGeometry();
+  else updateGeometrySoon();
   vp.reason = 'native-input';
   dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
   if (vp.composing) resetControlScrollSoon();
@@ -967,6 +989,7 @@ function onHostScroll() {
 }
 
 function onResizeOrRendering(reason) {
+  forgetMetrics();
   if (!active() || vp.composing) return;
   updateGeometry();
   renderAroundCentre(reason);
@@ -996,6 +1019,7 @@ function currentSurface() {
 
 function activate(reason = 'large-mode-on') {
   if (vp.enabled || !vp.editor) return false;
+  forgetMetrics();
   const own = readNativeEditorState();
   const scrollTop = toInt(nget(vp.editor, 'scrollTop'));
   const scrollLeft = toInt(nget(vp.editor, 'scrollLeft'));
