@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
@@ -37,17 +37,7 @@ after(async () => {
 async function answerDialogOf(buttonText, filePath) {
   // clicked from a timer, so that the evaluation returns before the dialog opens
   await page.evaluate(`setTimeout(() => Array.from(document.querySelectorAll('.pref-footer button')).find((b) => b.textContent === ${JSON.stringify(buttonText)}).click(), 0)`);
-  let title = '';
-  for (let i = 0; i < 60; i += 1) {
-    await sleep(150);
-    try {
-      title = execFileSync('xdotool', ['getactivewindow', 'getwindowname'], { encoding: 'utf8' }).trim();
-    } catch {
-      title = '';
-    }
-    if (title && title !== '퀼마크' && title !== 'Quillmark') break;
-  }
-  await sleep(300);
+  const title = await waitForDialogTitle();
   execFileSync('xdotool', ['key', 'ctrl+a']);
   execFileSync('xdotool', ['type', '--delay', '15', filePath]);
   execFileSync('xdotool', ['key', 'Return']);

@@ -212,15 +212,17 @@ export function createColorLinkTab({ language = () => 'ko', onChange = () => {},
         onChange();
       });
       swatch.appendChild(colour);
-      const name = button(item.row.name.trim() || '이름 없음', { className: 'pref-color-name' });
-      name.dataset.tooltip = '이름 편집';
-      name.addEventListener('click', async () => {
-        const next = await editNameDialog(item.row.name);
+      // A dialog's answer (null when cancelled) becomes the row's field.
+      const editsField = (target, field, dialog) => target.addEventListener('click', async () => {
+        const next = await dialog(item.row[field]);
         if (next === null) return;
-        item.row = { ...item.row, name: next };
+        item.row = { ...item.row, [field]: next };
         refill();
         onChange();
       });
+      const name = button(item.row.name.trim() || '이름 없음', { className: 'pref-color-name' });
+      name.dataset.tooltip = '이름 편집';
+      editsField(name, 'name', editNameDialog);
       const keyButton = button(item.row.shortcutKey || item.row.key || ' ', { className: 'pref-color-key' });
       keyButton.classList.toggle('pref-key-shortcut', !!item.row.shortcutKey);
       keyButton.dataset.tooltip = '문자/Fn 편집';
@@ -238,13 +240,7 @@ export function createColorLinkTab({ language = () => 'ko', onChange = () => {},
       if (memoText) memoText.split('\n').forEach((lineText) => memo.appendChild(el('span', 'pref-color-memo-line', lineText)));
       else memo.textContent = '메모 없음';
       memo.dataset.tooltip = '메모 편집';
-      memo.addEventListener('click', async () => {
-        const next = await editMemoDialog(item.row.memo);
-        if (next === null) return;
-        item.row = { ...item.row, memo: next };
-        refill();
-        onChange();
-      });
+      editsField(memo, 'memo', editMemoDialog);
       line.append(pick, swatch, name, keyButton, memo);
       return line;
     }));
