@@ -17,7 +17,7 @@ export const HARD_LINE_MAX_LOGICAL_CHARS = 18000;
 export const HEAVY_LINE_FULL_RENDER_IDLE_MS = 900;
 
 // Rows drawn beyond each edge of the view in large-document mode.
-export const VIRTUAL_ROW_OVERSCAN = 80;
+export const VIRTUAL_ROW_OVERSCAN = 60;
 
 const MEASURED_STYLE_PROPERTIES = [
   'font-family', 'font-size', 'font-style', 'font-weight', 'font-stretch', 'line-height', 'letter-spacing',
@@ -155,12 +155,6 @@ function wrapEnabled() {
   return !!editor && !editor.classList.contains('wrap-disabled') && editor.getAttribute('wrap') !== 'off';
 }
 
-function readLineHeight() {
-  if (!editor) return 15;
-  const style = getComputedStyle(editor);
-  return lineHeightFromStyle(style.lineHeight, style.fontSize);
-}
-
 function largeMode() {
   try {
     return isLargeTextModeActive();
@@ -228,9 +222,9 @@ function writeAllRows() {
 }
 
 function writeVirtualRows(force = false) {
-  const range = visibleRowRange(metrics, Number(editor.scrollTop) || 0, gutterViewHeight());
+  const range = visibleRowRange(metrics, Number(editor.scrollTop) || 0, gutterViewHeight(), 0);
   if (!force && virtualMode && virtualRange && range.first >= virtualRange.first && range.last <= virtualRange.last) return;
-  // Draw a little more than needed so that small scrolls only move the box.
+  // Draw a little more than the view so that small scrolls only move the box.
   const first = Math.max(0, range.first - VIRTUAL_ROW_OVERSCAN);
   const last = Math.min(metrics.count - 1, range.last + VIRTUAL_ROW_OVERSCAN);
   const fragment = document.createDocumentFragment();
@@ -244,9 +238,22 @@ function writeVirtualRows(force = false) {
   virtualRange = { first, last };
 }
 
+// Read on drawings that are not typing, so that a keystroke forces no layout of the page.
+let viewHeightPx = 0;
+let paddingTopPx = '';
+let paddingBottomPx = '';
+
 function gutterViewHeight() {
-  const own = gutter ? gutter.clientHeight : 0;
-  return own || (editor ? editor.clientHeight : 0) || 600;
+  if (!viewHeightPx) viewHeightPx = (gutter ? gutter.clientHeight : 0) || (editor ? editor.clientHeight : 0) || 600;
+  return viewHeightPx;
+}
+
+function readBoxStyle() {
+  const style = getComputedStyle(editor);
+  lineHeightPx = lineHeightFromStyle(style.lineHeight, style.fontSize);
+  paddingTopPx = style.paddingTop;
+  paddingBottomPx = style.paddingBottom;
+  viewHeightPx = 0;
 }
 
 function writeRows(large) {
@@ -374,11 +381,11 @@ export function updateLineNumbers(options = {}) {
     syncLineNumberScroll();
     return;
   }
-  lineHeightPx = readLineHeight();
-  if (gutter) gutter.style.lineHeight = `${lineHeightPx}px`;
-  const style = getComputedStyle(editor);
-  inner.style.paddingTop = style.paddingTop;
-  inner.style.paddingBottom = style.paddingBottom;
+  // Typing changes no style: the line height and paddings of the last other drawing still hold.
+  if (!options.input || !paddingTopPx) readBoxStyle();
+  if (gutter && gutter.style.lineHeight !== `${lineHeightPx}px`) gutter.style.lineHeight = `${lineHeightPx}px`;
+  if (inner.style.paddingTop !== paddingTopPx) inner.style.paddingTop = paddingTopPx;
+  if (inner.style.paddingBottom !== paddingBottomPx) inner.style.paddingBottom = paddingBottomPx;
 
   let scan;
   let text = null;

@@ -15,6 +15,7 @@ import {
   saveStatusText,
 } from '../../app/src/fileMenu.js';
 import { fileNameRuleFor, currentFileNameRule, samePath } from '../../app/src/fileMenu/paths.js';
+import { openSummaryText } from '../../app/src/fileMenu/handOver.js';
 
 const generated = (name) => ({ currentFileName: name, currentFilePath: null, systemGeneratedName: true });
 const saved = (name) => ({ currentFileName: name, currentFilePath: 'C:\\d\\' + name, systemGeneratedName: false });
@@ -136,6 +137,18 @@ test('file-name rule: caseless only on Windows, chosen by the host or the engine
   } finally {
     if (saved === undefined) delete globalThis.window;
     else globalThis.window = saved;
+  }
+});
+
+test('summary after opening a list of paths, in both languages', () => {
+  const cases = [
+    ['Windows 쉘 열기', 3, 0, 0, 'ko', 'Windows 쉘 열기: txt 3개 열기 완료'],
+    ['드래그앤드롭', 1, 2, 1, 'ko', '드래그앤드롭: txt 1개 열기 완료 (비-txt 1개 제외, 열기 실패 2개)'],
+    ['드래그앤드롭', 1234, 0, 0, 'ko', '드래그앤드롭: txt 1,234개 열기 완료'],
+    ['Windows 쉘 열기', 2, 0, 0, 'en', 'Windows 쉘 열기: opened 2 txt file(s)'],
+  ];
+  for (const [label, opened, failed, ignored, language, want] of cases) {
+    assert.equal(openSummaryText(label, opened, failed, ignored, language), want);
   }
 });
 

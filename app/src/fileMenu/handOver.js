@@ -32,15 +32,20 @@ export async function openTxtPaths(paths, label) {
   return opened;
 }
 
+// The information line after opening a list: counts, then the notes on ignored and failed files.
+export function openSummaryText(label, opened, failed, ignored, language = currentLanguage()) {
+  const notes = [];
+  if (ignored > 0) notes.push(translateRuntimeUiText(`비-txt ${countText(ignored)}개 제외`));
+  if (failed > 0) notes.push(translateRuntimeUiText(`열기 실패 ${countText(failed)}개`));
+  const suffix = notes.length ? ` (${notes.join(', ')})` : '';
+  return language === 'en'
+    ? `${translateRuntimeUiText(label)}: opened ${countText(opened)} txt file(s)${suffix}`
+    : `${label}: txt ${countText(opened)}개 열기 완료${suffix}`;
+}
+
 function reportOpenCounts(label, opened, failed, ignored, reportLargeMode) {
   if (opened > 0) {
-    const notes = [];
-    if (ignored > 0) notes.push(translateRuntimeUiText(`비-txt ${countText(ignored)}개 제외`));
-    if (failed > 0) notes.push(translateRuntimeUiText(`열기 실패 ${countText(failed)}개`));
-    const suffix = notes.length ? ` (${notes.join(', ')})` : '';
-    const text = currentLanguage() === 'en'
-      ? `${translateRuntimeUiText(label)}: opened ${countText(opened)} txt file(s)${suffix}`
-      : `${label}: txt ${countText(opened)}개 열기 완료${suffix}`;
+    const text = openSummaryText(label, opened, failed, ignored);
     if (!reportLargeMode(text, { type: 'info' })) setStatusMessage(text, { type: 'info' });
   } else if (failed > 0) {
     setErrorMessage(label + ': ' + 'txt 파일을 열지 못했습니다.');

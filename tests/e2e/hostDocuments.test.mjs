@@ -1,0 +1,64 @@
+// Many documents in the real host: paths handed over by a later launch open in name order.
+// Needs a display with a window manager: xvfb-run -a sh -c 'openbox & node --test tests/e2e/hostDocuments.test.mjs'
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, makeIsolatedHome, hostBinary } from '../harness/hostDriver.mjs';
+
+const skip = process.env.DISPLAY ? false : 'needs an X display (run under xvfb-run with a window manager)';
+const homes = [];
+const hosts = [];
+after(async () => {
+  for (const h of hosts) await h.stop();
+  for (const home of homes) home.remove();
+});
+
+function newHome(preferences) {
+  const home = makeIsolatedHome();
+  homes.push(home);
+  const dir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'glsm_settings.json'), JSON.stringify({ version: 1, preferences }));
+  return home;
+}
+
+async function launch(options) {
+  const host = await startHost(options);
+  hosts.push(host);
+  return host;
+}
+
+function runLater(home, args, cwd) {
+  return new Promise((resolve) => {
+    const child = spawn(hostBinary, args, { cwd, env: { ...process.env, ...home.env }, stdio: 'ignore' });
+    child.once('exit', (code) => resolve(code));
+  });
+}
+
+const ready = 'document.documentElement.dataset.pageReady === "true"';
+
+test('a later launch with b.txt and a.txt opens both, a.txt first, b.txt active', { skip }, async () => {
+  const home = newHome({ restoreOpenDocuments: false });
+  const docs = path.join(home.home, 'docs');
+  fs.mkdirSync(docs);
+  fs.writeFileSync(path.join(docs, 'b.txt'), 'ÿc2bee');
+  fs.writeFileSync(path.join(docs, 'a.txt'), 'ÿc1ay');
+  const host = await launch({ home });
+  const page = await host.connectPage('index.html');
+  try {
+    await page.waitFor(ready, { timeout: 30000 });
+    assert.equal(await runLater(home, ['b.txt', 'a.txt'], docs), 0);
+    const opened = await page.waitFor(`import("/src/state.js").then((m) => {
+      const list = m.listDocuments();
+      return list.length === 2 && list.every((d) => d.currentFilePath)
+        && { paths: list.map((d) => d.currentFilePath), active: m.getActiveDocument().currentFilePath, text: list[0].documentText };
+    })`, { timeout: 20000 });
+    assert.deepEqual(opened.paths, [path.join(docs, 'a.txt'), path.join(docs, 'b.txt')]);
+    assert.equal(opened.active, path.join(docs, 'b.txt'));
+    assert.equal(opened.text, 'ÿc1ay');
+  } finally {
+    page.close();
+  }
+});
