@@ -25,9 +25,9 @@ function time(fn, runs = 5) {
   return { ...stats(took), result };
 }
 
-// One face whose character map is one format 12 table of `count` groups over the whole code space.
-function fullRangeGroupsFont(count) {
-  const length = 16 + 12 * count;
+// One face whose character map has one encoding record on one subtable of `length` bytes at
+// offset 40; the caller fills the subtable.
+function oneSubtableFont(length, platform, encoding) {
   const bytes = new Uint8Array(40 + length);
   const v = new DataView(bytes.buffer);
   v.setUint32(0, 0x00010000);
@@ -35,15 +35,22 @@ function fullRangeGroupsFont(count) {
   v.setUint32(12, 0x636d6170);
   v.setUint32(20, 28);
   v.setUint16(30, 1);
-  v.setUint16(32, 3);
-  v.setUint16(34, 10);
+  v.setUint16(32, platform);
+  v.setUint16(34, encoding);
   v.setUint32(36, 12);
-  v.setUint16(40, 12);
-  v.setUint32(44, length);
-  v.setUint32(52, count);
+  return { bytes, v, at: 40 };
+}
+
+// A format 12 table of `count` groups, each over the whole code space.
+function fullRangeGroupsFont(count) {
+  const length = 16 + 12 * count;
+  const { bytes, v, at } = oneSubtableFont(length, 3, 10);
+  v.setUint16(at, 12);
+  v.setUint32(at + 4, length);
+  v.setUint32(at + 12, count);
   for (let i = 0; i < count; i += 1) {
-    v.setUint32(40 + 16 + 12 * i + 4, 0x10ffff);
-    v.setUint32(40 + 16 + 12 * i + 8, 1 + i);
+    v.setUint32(at + 16 + 12 * i + 4, 0x10ffff);
+    v.setUint32(at + 16 + 12 * i + 8, 1 + i);
   }
   return bytes;
 }
@@ -53,17 +60,7 @@ function fullRangeGroupsFont(count) {
 function worstFormat4Font() {
   const segments = 4096;
   const length = 0xfffe;
-  const bytes = new Uint8Array(40 + length);
-  const v = new DataView(bytes.buffer);
-  v.setUint32(0, 0x00010000);
-  v.setUint16(4, 1);
-  v.setUint32(12, 0x636d6170);
-  v.setUint32(20, 28);
-  v.setUint16(30, 1);
-  v.setUint16(32, 3);
-  v.setUint16(34, 1);
-  v.setUint32(36, 12);
-  const at = 40;
+  const { bytes, v, at } = oneSubtableFont(length, 3, 1);
   v.setUint16(at, 4);
   v.setUint16(at + 2, length);
   v.setUint16(at + 6, 2 * segments);

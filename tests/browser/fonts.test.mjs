@@ -3,50 +3,35 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
+import { fakeHostScript } from '../harness/fakeHost.mjs';
 
-// Installed before the page's scripts. `/fonts/good*.ttf` answer the shipped fallback font's
-// bytes, `/fonts/broken.ttf` fails, everything else is missing.
-function fakeHostInit() {
-  const fake = { calls: [], settings: '{}', fontCount: 500 };
-  window.__fake = fake;
-  const systemFonts = () => {
-    const rows = [];
-    for (let i = 0; i < fake.fontCount; i += 1) {
-      const name = `Font ${String(i).padStart(3, '0')}`;
-      rows.push({ family_name: name, file_name: `font_${i}.ttf`, path: `/usr/share/fonts/font_${i}.ttf` });
+// `/fonts/good*.ttf` answer the shipped fallback font's bytes, `/fonts/broken.ttf` fails,
+// everything else is missing; 500 installed fonts are listed.
+async function fontHostAnswer(command, args, fake) {
+  switch (command) {
+    case 'read_settings_json': return fake.settings;
+    case 'write_settings_json': fake.settings = args.content; return null;
+    case 'list_system_fonts': {
+      const rows = [];
+      for (let i = 0; i < 500; i += 1) {
+        rows.push({ family_name: `Font ${String(i).padStart(3, '0')}`, file_name: `font_${i}.ttf`, path: `/usr/share/fonts/font_${i}.ttf` });
+      }
+      return rows;
     }
-    return rows;
-  };
-  const fontDataUrl = async () => {
-    const blob = await (await fetch('/assets/embedded_fallback.ttf')).blob();
-    return new Promise((resolve) => {
-      const reader = new FileReader();
-      reader.onload = () => resolve(String(reader.result).replace(/^data:[^;,]*/, 'data:font/ttf'));
-      reader.readAsDataURL(blob);
-    });
-  };
-  const answer = async (command, args) => {
-    switch (command) {
-      case 'read_settings_json': return fake.settings;
-      case 'write_settings_json': fake.settings = args.content; return null;
-      case 'list_system_fonts': return systemFonts();
-      case 'file_exists': return /^\/fonts\/(good|broken)/.test(args.path);
-      case 'read_font_file_data_url':
-        if (args.path.startsWith('/fonts/good')) return fontDataUrl();
-        throw 'font file not found';
-      case 'take_pending_open_file_paths': return [];
-      case 'get_default_save_directory': return '/home/u/Documents';
-      default: return null;
+    case 'file_exists': return /^\/fonts\/(good|broken)/.test(args.path);
+    case 'read_font_file_data_url': {
+      if (!args.path.startsWith('/fonts/good')) throw 'font file not found';
+      const blob = await (await fetch('/assets/embedded_fallback.ttf')).blob();
+      return new Promise((resolve) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result).replace(/^data:[^;,]*/, 'data:font/ttf'));
+        reader.readAsDataURL(blob);
+      });
     }
-  };
-  window.glsmHost = {
-    invoke(command, args) {
-      fake.calls.push({ command, args });
-      return answer(command, args || {});
-    },
-    listen() { return Promise.resolve(() => {}); },
-    currentWindow: { label: 'main', onCloseRequested() { return Promise.resolve(() => {}); }, onFileDrop() { return Promise.resolve(() => {}); } },
-  };
+    case 'take_pending_open_file_paths': return [];
+    case 'get_default_save_directory': return '/home/u/Documents';
+    default: return null;
+  }
 }
 
 let b;
@@ -54,9 +39,7 @@ before(async () => { b = await startBrowser(); });
 after(async () => { await b.close(); });
 
 async function openApp(settings) {
-  const init = settings
-    ? `(${fakeHostInit.toString()})(); window.__fake.settings = ${JSON.stringify(JSON.stringify(settings))};`
-    : `(${fakeHostInit.toString()})();`;
+  const init = fakeHostScript(fontHostAnswer, `fake.settings = ${JSON.stringify(JSON.stringify(settings || {}))};`);
   const page = await b.openPage('/index.html', { init });
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
   await page.waitForFunction(() => /개 글꼴 표시/.test(document.getElementById('renderFontStatus').textContent));

@@ -3,31 +3,20 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
+import { fakeHostScript } from '../harness/fakeHost.mjs';
 
-function fakeHostInit() {
-  const fake = { calls: [], settings: '{}', openAnswer: null, saveAnswer: null };
-  window.__fake = fake;
-  const answer = async (command, args) => {
-    switch (command) {
-      case 'read_settings_json': return fake.settings;
-      case 'write_settings_json': fake.settings = args.content; return null;
-      case 'list_system_fonts': return [];
-      case 'file_exists': return args.path === '/fonts/broken.ttf';
-      case 'read_font_file_data_url': throw 'font file not found';
-      case 'open_file_dialog': return fake.openAnswer;
-      case 'save_file_dialog': fake.saved = args; return fake.saveAnswer;
-      case 'take_pending_open_file_paths': return [];
-      default: return null;
-    }
-  };
-  window.glsmHost = {
-    invoke(command, args) {
-      fake.calls.push({ command, args });
-      return answer(command, args || {});
-    },
-    listen() { return Promise.resolve(() => {}); },
-    currentWindow: { label: 'main', onCloseRequested() { return Promise.resolve(() => {}); }, onFileDrop() { return Promise.resolve(() => {}); } },
-  };
+async function pickerHostAnswer(command, args, fake) {
+  switch (command) {
+    case 'read_settings_json': return fake.settings;
+    case 'write_settings_json': fake.settings = args.content; return null;
+    case 'list_system_fonts': return [];
+    case 'file_exists': return args.path === '/fonts/broken.ttf';
+    case 'read_font_file_data_url': throw 'font file not found';
+    case 'open_file_dialog': return fake.openAnswer;
+    case 'save_file_dialog': fake.saved = args; return fake.saveAnswer;
+    case 'take_pending_open_file_paths': return [];
+    default: return null;
+  }
 }
 
 let b;
@@ -35,7 +24,7 @@ before(async () => { b = await startBrowser(); });
 after(async () => { await b.close(); });
 
 async function openPicker(settings) {
-  const init = `(${fakeHostInit.toString()})(); ${settings ? `window.__fake.settings = ${JSON.stringify(JSON.stringify(settings))};` : ''} localStorage.clear();`;
+  const init = `${fakeHostScript(pickerHostAnswer, `fake.settings = ${JSON.stringify(JSON.stringify(settings || {}))}; fake.openAnswer = null; fake.saveAnswer = null;`)} localStorage.clear();`;
   const page = await b.openPage('/index.html', { init, viewport: { width: 1280, height: 860 } });
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
   await page.click('#editorText');
