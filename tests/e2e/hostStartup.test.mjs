@@ -116,9 +116,10 @@ async function checkStartOrder(host, docs) {
       const wins = visibleWindows(host.child.pid);
       const s = wins.find((w) => w.title !== '퀼마크');
       const m = wins.find((w) => w.title === '퀼마크');
-      if (s && splashAt === null) {
-        splashAt = now;
-        // at the first sight of it, some 30 ms after it was mapped: no taskbar entry even then
+      if (s && splashAt === null) splashAt = now;
+      if (s && firstSplashState === '') {
+        // At the first answer, some 30 ms after it was mapped: no taskbar entry even then. A window
+        // that Qt replaces while it first shows answers nothing; its successor is asked next.
         firstSplashState = netState(s.id);
       }
       if (s) {
