@@ -114,6 +114,13 @@ TEST(SettingsFile, StartupPreferencesReadTrayAndLanguage) {
       {R"({"preferences":{"uiLanguage":"en"}})", true, true},
       {R"([1])", true, false},
       {"\xEF\xBB\xBF{\"preferences\":{\"systemTrayEnabled\":false,\"uiLanguage\":\"en\"}}", false, true},
+      {R"({"preferences":{"systemTrayEnabled":"false"}})", true, false},
+      {R"({"preferences":{"systemTrayEnabled":0}})", true, false},
+      {R"({"preferences":{"systemTrayEnabled":null,"uiLanguage":"eN"}})", true, true},
+      {R"({"preferences":{"systemTrayEnabled":false,"uiLanguage":7}})", false, false},  // a language failure only
+      {R"({"preferences":{"uiLanguage":" en"}})", true, false},
+      {R"({"preferences":"en"})", true, false},
+      {R"({"preferences":{"systemTrayEnabled":false}} x)", true, false},
   };
   for (const auto& c : cases) {
     test::FakeHost h;

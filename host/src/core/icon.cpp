@@ -1,5 +1,8 @@
 #include "core/icon.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 extern "C" {
 extern const unsigned char glsm_icon_ico_begin[];
 extern const unsigned char glsm_icon_ico_end[];
@@ -56,6 +59,23 @@ std::optional<config::Icon> imageFromIco(std::span<const std::uint8_t> ico, int 
     return out;
   }
   return std::nullopt;
+}
+
+std::span<const std::uint8_t> pngFromIco(std::span<const std::uint8_t> ico) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (ico.size() < 6 || u16(ico, 0) != 0 || u16(ico, 2) != 1) return {};
+  const std::size_t count = u16(ico, 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    if (entry + 16 > ico.size()) return {};
+    if (ico[entry] != 0 || ico[entry + 1] != 0) continue;  // 0 stands for 256
+    const std::size_t length = u32(ico, entry + 8);
+    const std::size_t offset = u32(ico, entry + 12);
+    if (offset > ico.size() || length > ico.size() - offset || length < sizeof kSignature) continue;
+    auto image = ico.subspan(offset, length);
+    if (std::equal(std::begin(kSignature), std::end(kSignature), image.begin())) return image;
+  }
+  return {};
 }
 
 config::Icon defaultWindowIcon() {

@@ -16,6 +16,9 @@ std::span<const std::uint8_t> applicationIconFile();
 // 32-bit image of that size.
 std::optional<config::Icon> imageFromIco(std::span<const std::uint8_t> ico, int size);
 
+// The bytes of the PNG image that an ICO file embeds for its 256 x 256 entry; empty when it has none.
+std::span<const std::uint8_t> pngFromIco(std::span<const std::uint8_t> ico);
+
 // The 16 x 16 image of the application icon (1,024 bytes).
 config::Icon defaultWindowIcon();
 

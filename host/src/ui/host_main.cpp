@@ -21,6 +21,7 @@
 #include "platform/process.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/termination_signals.hpp"
 #include "platform/window_search.hpp"
 #include "ui/application.hpp"
 #include "ui/asset_scheme_handler.hpp"
@@ -28,7 +29,8 @@
 #include "ui/main_window_events.hpp"
 #include "ui/restore_watcher.hpp"
 #include "ui/splash_window.hpp"
-#include "ui/ui_language_command.hpp"
+#include "ui/termination_watcher.hpp"
+#include "ui/tray_shell.hpp"
 
 namespace fs = std::filesystem;
 
@@ -59,12 +61,9 @@ int run_later_launch(const std::vector<std::string>& paths, const HandOver& h) {
   return 0;
 }
 
-void init_tray_from_settings(HostApplication& app) {
+std::optional<std::string> init_tray_from_settings(core::TrayLifecycle& tray) {
   const auto prefs = core::readStartupPreferences(core::systemUserFolders());
-  auto& tray = app.trayState();
-  tray.tray_enabled = prefs.systemTrayEnabled;
-  tray.english_ui = prefs.englishUi;
-  tray.hidden_to_tray = false;
+  return tray.initFromSettings({prefs.systemTrayEnabled, prefs.englishUi});
 }
 
 }  // namespace
@@ -109,6 +108,9 @@ int host_main(int argc, char** argv) {
     platform::release_single_instance_lock(lock);
   };
 
+  // From here on a logout or shutdown ends the program through its orderly exit.
+  const int signalFd = platform::install_termination_signal_pipe();
+
   if (platform::runningAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   registerAppScheme();
   QApplication qapp(argc, argv);
@@ -133,9 +135,11 @@ int host_main(int argc, char** argv) {
   auto splashRt = std::make_shared<SplashRuntime>();
   splashRt->state = std::make_shared<splash::StartupSplashState>();
 
+  auto trayState = std::make_shared<core::TrayRuntimeState>();
   ApplicationOptions options;
+  options.trayState = trayState;
   options.visibilityFromWindowRecords = true;
-  options.setup = [splashRt, hand](HostApplication& app) -> std::optional<std::string> {
+  options.setup = [splashRt, hand, trayState, signalFd](HostApplication& app) -> std::optional<std::string> {
     splashRt->app = &app;
     auto& hooks = app.hooks();
     install_splash_commands(splashRt, hooks);
@@ -144,15 +148,14 @@ int host_main(int argc, char** argv) {
       hand->heldPaths.clear();
       return core::CommandResult::textList(taken);
     };
-    hooks.restoreMainWindow = [&app] { return restore_main_window(app); };
-    // No tray icon and no "Open with" entry exist in this build yet: the command sets the flag and the title.
-    install_ui_language_command(app, nullptr, nullptr);
+    auto tray = install_tray_and_shell(app, trayState);
+    watch_termination_signals(signalFd, [&app] { app.requestExit(0); });
 
     begin_startup_splash(*splashRt);
-    init_tray_from_settings(app);
-    spawn_restore_event_watcher(hand->listenFd, [&app, splashRt] {
+    if (auto error = init_tray_from_settings(*tray)) return error;
+    spawn_restore_event_watcher(hand->listenFd, [&app, splashRt, tray] {
       // While the splash is up, its finish shows the main window; the paths still reach the page.
-      if (splashRt->state->finished) restore_main_window(app);
+      if (splashRt->state->finished) tray->restoreMainWindow(std::nullopt);
       app.emitToAll("glsm-open-file-paths-pending", "null");
     });
     attach_main_window_handling(app);

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <memory>
@@ -13,7 +12,6 @@
 #include "core/renderer_recovery.hpp"
 #include "ui/application.hpp"
 #include "ui/host_window.hpp"
-#include "ui/splash_window.hpp"
 
 namespace glsm::ui {
 
@@ -76,21 +74,6 @@ void attach_main_window_handling(HostApplication& app) {
                                                                      : config::kMainTitleKorean));
   main->setCloseRequestHandler([&app] { app.emitToAll("glsm-window-close-requested", "null"); });
   recover_from_renderer_end(app, *main);
-}
-
-core::CommandResult restore_main_window(HostApplication& app, std::optional<std::string> followUpEvent) {
-  HostWindow* main = app.window(config::kMainWindowLabel);
-  if (!main) return core::CommandResult::failure("main window not found");
-  auto& tray = app.trayState();
-  if (tray.transition_in_progress) {
-    QTimer::singleShot(380, qApp, [&app, followUpEvent] { restore_main_window(app, followUpEvent); });
-    return core::CommandResult::null();
-  }
-  bring_main_window_forward(*main);
-  tray.hidden_to_tray = false;
-  tray.transition_in_progress = false;
-  if (followUpEvent) app.emitToAll(*followUpEvent, "null");
-  return core::CommandResult::null();
 }
 
 }  // namespace glsm::ui

@@ -1,0 +1,44 @@
+#include "core/shell_commands.hpp"
+
+#include "core/app_config.hpp"
+#include "core/icon.hpp"
+#include "core/open_queue.hpp"
+#include "platform/shell_entry.hpp"
+#include "platform/user_data_cleanup.hpp"
+
+namespace glsm::core {
+
+namespace {
+
+std::string_view entryIconPng() {
+  const auto png = icon::pngFromIco(icon::applicationIconFile());
+  return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+}  // namespace
+
+const char* shellEntryLabel(bool english) { return english ? "Open with Quillmark" : "퀼마크로 열기"; }
+
+CommandResult setShellContextMenuEnabled(bool enabled, bool english) {
+  auto result = platform::setShellEntryEnabled(enabled, shellEntryLabel(english), entryIconPng());
+  if (auto* error = std::get_if<std::string>(&result)) return CommandResult::failure(*error);
+  return CommandResult::boolean(std::get<bool>(result));
+}
+
+std::optional<std::string> refreshShellEntryLabel(bool english) {
+  return platform::refreshShellEntryLabel(shellEntryLabel(english));
+}
+
+std::vector<std::string> userDataCleanupPaths() {
+  const std::string id = config::kAppIdentifier;
+  const platform::CleanupRule rule{id, {id, queue::kQueueFolderName, id + ".desktop", id + ".png"}};
+  return platform::cleanupPathList(platform::userDataCleanupCandidates(id, queue::kQueueFolderName), rule);
+}
+
+CommandResult cleanupUserDataAndExit(const std::function<void(int code)>& exit) {
+  if (auto error = platform::startUserDataCleanup(userDataCleanupPaths())) return CommandResult::failure(*error);
+  if (exit) exit(0);
+  return CommandResult::null();
+}
+
+}  // namespace glsm::core
