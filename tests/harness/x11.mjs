@@ -1,0 +1,40 @@
+// Small X11 helpers for end-to-end tests: window lookups through xdotool and xprop.
+import { execFileSync } from 'node:child_process';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Runs an X tool; answers its trimmed output, or '' when it fails.
+export function x(cmd, ...args) {
+  try {
+    return execFileSync(cmd, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch {
+    return '';
+  }
+}
+
+export function visibleWindowIds(pid) {
+  return x('xdotool', 'search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
+}
+
+// Windows of one process with exactly this title, mapped or not.
+export function windowsNamed(pid, title) {
+  const ids = x('xdotool', 'search', '--pid', String(pid), '--name', `^${title}$`).split('\n').filter(Boolean);
+  return ids.filter((id) => x('xdotool', 'getwindowname', id) === title);
+}
+
+export function windowGeometry(id) {
+  const text = x('xdotool', 'getwindowgeometry', id);
+  const pos = /Position: (-?\d+),(-?\d+)/.exec(text);
+  const size = /Geometry: (\d+)x(\d+)/.exec(text);
+  return pos && size ? { x: Number(pos[1]), y: Number(pos[2]), width: Number(size[1]), height: Number(size[2]) } : null;
+}
+
+export async function waitUntil(fn, { timeout = 20000, interval = 50, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const value = await fn();
+    if (value) return value;
+    await sleep(interval);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
