@@ -20,13 +20,15 @@ RUN_PACKAGES=(
 )
 
 # The tests: GoogleTest for the host, Debian's Chromium for the page, a window manager and X tools
-# for the end-to-end runs, ibus with its Hangul engine for typing Korean through a real input method.
+# for the end-to-end runs, ibus with its Hangul engine for typing Korean through a real input method,
+# trayer as a notification area for the tray, mingw-w64 to compile-check the Windows sources.
 # Node.js is added below when it is absent.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   chromium fonts-noto-color-emoji
   openbox x11-utils xdotool imagemagick brotli
   ibus ibus-hangul dbus-x11
+  trayer g++-mingw-w64-x86-64
 )
 
 mode=${1:-test}

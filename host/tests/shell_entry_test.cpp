@@ -72,6 +72,15 @@ TEST(DesktopEntry, ExecQuotingFollowsTheDesktopEntryRules) {
 
 TEST(DesktopEntry, EnableWritesOnceRelabelTouchesOnlyTheNameDisableRemoves) {
   TempHome home;
+  core::TrayRuntimeState state;
+  core::PlatformShellEntry entry;
+  core::NativeLanguageTargets targets;
+  targets.state = &state;
+  targets.shellEntry = &entry;
+  const auto switchTo = [&](const char* language) {
+    auto answer = core::setUiLanguage(targets, language);
+    return answer.ok ? std::nullopt : std::optional<std::string>(answer.payload);
+  };
   auto first = core::setShellContextMenuEnabled(true, false);
   ASSERT_TRUE(first.ok) << first.payload;
   EXPECT_EQ(first.payload, "true");
@@ -93,12 +102,13 @@ TEST(DesktopEntry, EnableWritesOnceRelabelTouchesOnlyTheNameDisableRemoves) {
   EXPECT_EQ(inodeOf(home.entry()), entryInode);  // nothing was rewritten
   EXPECT_EQ(inodeOf(home.icon()), iconInode);
 
-  EXPECT_EQ(core::refreshShellEntryLabel(true), std::nullopt);
+  EXPECT_EQ(switchTo("en"), std::nullopt);
   const std::string relabelled = test::readBytes(home.entry());
   EXPECT_EQ(lineWith(relabelled, "Name="), "Name=Open with Quillmark");
   EXPECT_EQ(platform::withDesktopEntryName(relabelled, "퀼마크로 열기"), text);
+  EXPECT_EQ(entry.lookUp().label, std::optional<std::string>("Open with Quillmark"));
   const ino_t relabelledInode = inodeOf(home.entry());
-  EXPECT_EQ(core::refreshShellEntryLabel(true), std::nullopt);
+  EXPECT_EQ(switchTo("en"), std::nullopt);
   EXPECT_EQ(inodeOf(home.entry()), relabelledInode);
 
   auto off = core::setShellContextMenuEnabled(false, true);
@@ -107,7 +117,7 @@ TEST(DesktopEntry, EnableWritesOnceRelabelTouchesOnlyTheNameDisableRemoves) {
   EXPECT_FALSE(fs::exists(home.icon()));
   EXPECT_EQ(core::setShellContextMenuEnabled(false, true).payload, "false");
   // A language switch without an entry creates nothing.
-  EXPECT_EQ(core::refreshShellEntryLabel(false), std::nullopt);
+  EXPECT_EQ(switchTo("ko"), std::nullopt);
   EXPECT_FALSE(fs::exists(home.entry()));
 }
 

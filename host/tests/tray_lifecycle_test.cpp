@@ -465,20 +465,24 @@ TEST(TrayPreference, OnAndOffOnScreen) {
   EXPECT_TRUE(r.state().tray_enabled);
 }
 
-TEST(TrayLanguage, TitleAndIconFollowTheLanguage) {
+TEST(TrayLanguage, TheLanguageSwitchRebuildsTheRealIcon) {
   Rig r;
+  NativeLanguageTargets targets;
+  targets.state = &r.state();
+  targets.tray = r.tray.get();
+  targets.setMainWindowTitle = [&](const std::string& title) { r.window.setTitle(title); };
   r.tray->initFromSettings({true, false});
   EXPECT_EQ(r.icons.texts.tooltip, "퀼마크");
   EXPECT_EQ(r.icons.texts.preferences, "환경설정");
   EXPECT_EQ(r.icons.texts.exit, "종료");
-  ASSERT_FALSE(r.tray->applyNativeUiLanguage("EN"));
+  ASSERT_FALSE(applyNativeUiLanguage(targets, "EN"));
   EXPECT_EQ(r.window.title, "Quillmark");
   EXPECT_EQ(r.icons.texts.tooltip, "Quillmark");
   EXPECT_EQ(r.icons.texts.preferences, "Preferences");
   EXPECT_EQ(r.icons.texts.exit, "Exit");
   EXPECT_EQ(r.icons.built, 2);
   for (const char* korean : {"en-US", " en", ""}) {
-    ASSERT_FALSE(r.tray->applyNativeUiLanguage(korean));
+    ASSERT_FALSE(applyNativeUiLanguage(targets, korean));
     EXPECT_EQ(r.window.title, "퀼마크") << korean;
     EXPECT_FALSE(r.state().english_ui);
   }
@@ -487,15 +491,15 @@ TEST(TrayLanguage, TitleAndIconFollowTheLanguage) {
   EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 1);
 
   r.tray->setSystemTrayEnabled(false);
-  ASSERT_FALSE(r.tray->applyNativeUiLanguage("en"));
+  ASSERT_FALSE(applyNativeUiLanguage(targets, "en"));
   EXPECT_FALSE(r.icons.present);
   r.state().hidden_to_tray = true;  // the preference off while hidden: the kept icon follows
-  ASSERT_FALSE(r.tray->applyNativeUiLanguage("ko"));
+  ASSERT_FALSE(applyNativeUiLanguage(targets, "ko"));
   EXPECT_TRUE(r.icons.present);
   EXPECT_EQ(r.icons.texts.tooltip, "퀼마크");
 
   r.icons.failure = "rebuild failed";
-  EXPECT_EQ(r.tray->applyNativeUiLanguage("en"), std::optional<std::string>("rebuild failed"));
+  EXPECT_EQ(applyNativeUiLanguage(targets, "en"), std::optional<std::string>("rebuild failed"));
   EXPECT_TRUE(r.state().english_ui);
   EXPECT_FALSE(r.icons.present);
 }

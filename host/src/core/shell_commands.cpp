@@ -17,16 +17,19 @@ std::string_view entryIconPng() {
 
 }  // namespace
 
-const char* shellEntryLabel(bool english) { return english ? "Open with Quillmark" : "퀼마크로 열기"; }
-
 CommandResult setShellContextMenuEnabled(bool enabled, bool english) {
   auto result = platform::setShellEntryEnabled(enabled, shellEntryLabel(english), entryIconPng());
   if (auto* error = std::get_if<std::string>(&result)) return CommandResult::failure(*error);
   return CommandResult::boolean(std::get<bool>(result));
 }
 
-std::optional<std::string> refreshShellEntryLabel(bool english) {
-  return platform::refreshShellEntryLabel(shellEntryLabel(english));
+ShellEntryLookup PlatformShellEntry::lookUp() {
+  const auto look = platform::lookUpShellEntryLabel();
+  return {look.exists, look.label, look.error};
+}
+
+std::optional<std::string> PlatformShellEntry::writeLabel(const std::string& label) {
+  return platform::writeShellEntryLabel(label);
 }
 
 std::vector<std::string> userDataCleanupPaths() {

@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "core/command_result.hpp"
+#include "core/native_language.hpp"
 
 namespace glsm::core {
-
-const char* shellEntryLabel(bool english);
 
 // true or false as asked, or the error text.
 CommandResult setShellContextMenuEnabled(bool enabled, bool english);
 
-// The entry step of set_ui_language: relabels an existing entry; nothing, or the error text.
-std::optional<std::string> refreshShellEntryLabel(bool english);
+// The entry as the language switch (set_ui_language) sees it.
+class PlatformShellEntry final : public ShellEntryLabelControl {
+ public:
+  ShellEntryLookup lookUp() override;
+  std::optional<std::string> writeLabel(const std::string& label) override;
+};
 
 // What the clean-up removes, checked, sorted and de-duplicated.
 std::vector<std::string> userDataCleanupPaths();

@@ -16,10 +16,6 @@ TrayTexts trayTexts(bool english) {
   return {"환경설정", "종료", config::kMainTitleKorean};
 }
 
-const char* mainWindowTitle(bool english) {
-  return english ? config::kMainTitleEnglish : config::kMainTitleKorean;
-}
-
 TrayExitAction decideTrayExit(bool hiddenToTray, bool transitionInProgress, bool windowFound,
                               std::optional<bool> minimized, std::optional<bool> visible) {
   if (!windowFound) return TrayExitAction::ExitNow;
@@ -105,19 +101,6 @@ CommandResult TrayLifecycle::setSystemTrayEnabled(bool enabled) {
   if (s.hidden_to_tray.load() || s.transition_in_progress.load()) return CommandResult::null();
   env_.icons->removeIcon();
   return CommandResult::null();
-}
-
-std::optional<std::string> TrayLifecycle::applyNativeUiLanguage(const std::string& language) {
-  auto& s = state();
-  const bool english = isEnglishUiLanguage(language);
-  s.english_ui.exchange(english);
-  if (MainWindowPort* window = env_.mainWindow ? env_.mainWindow() : nullptr) window->setTitle(mainWindowTitle(english));
-  if (env_.icons->iconExists()) {
-    env_.icons->removeIcon();
-    return ensureTrayIcon();
-  }
-  if (s.tray_enabled.load() || s.hidden_to_tray.load()) return ensureTrayIcon();
-  return std::nullopt;
 }
 
 CommandResult TrayLifecycle::startHideToTray() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/command_result.hpp"
+#include "core/native_language.hpp"
 #include "core/tray_animation.hpp"
 #include "core/tray_state.hpp"
 
@@ -34,7 +35,6 @@ struct TrayTexts {
   std::string tooltip;
 };
 TrayTexts trayTexts(bool english);
-const char* mainWindowTitle(bool english);
 
 enum class TrayMouseButton { Left, Right, Middle };
 enum class TrayIconEventKind { Click, DoubleClick, Enter, Move, Leave };
@@ -105,7 +105,8 @@ enum class TrayExitAction { ExitNow, AskPage };
 TrayExitAction decideTrayExit(bool hiddenToTray, bool transitionInProgress, bool windowFound,
                               std::optional<bool> minimized, std::optional<bool> visible);
 
-class TrayLifecycle : public std::enable_shared_from_this<TrayLifecycle> {
+// Also the tray icon as the language switch (set_ui_language) sees it.
+class TrayLifecycle : public TrayIconControl, public std::enable_shared_from_this<TrayLifecycle> {
  public:
   static std::shared_ptr<TrayLifecycle> create(TrayEnvironment env);
 
@@ -120,8 +121,10 @@ class TrayLifecycle : public std::enable_shared_from_this<TrayLifecycle> {
   void requestExitFromTray();
 
   CommandResult setSystemTrayEnabled(bool enabled);
-  // First step of set_ui_language: the flag, the title, the icon rebuilt in the new language.
-  std::optional<std::string> applyNativeUiLanguage(const std::string& language);
+
+  bool iconExists() const override { return env_.icons->iconExists(); }
+  void removeIcon() override { env_.icons->removeIcon(); }
+  std::optional<std::string> ensureIcon() override { return ensureTrayIcon(); }
 
   CommandResult startHideToTray();
   CommandResult restoreMainWindow(std::optional<std::string> followUpEvent);

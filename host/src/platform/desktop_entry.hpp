@@ -29,6 +29,9 @@ std::optional<std::string> desktopExecProgram(std::string_view path);
 // The whole file, or nothing when a path cannot be written into it (a control character).
 std::optional<std::string> desktopEntryText(const DesktopEntryPlaces& places, std::string_view label);
 
+// The Name key of the [Desktop Entry] group, when it has one.
+std::optional<std::string> desktopEntryName(std::string_view text);
+
 // The text with the Name key of its [Desktop Entry] group set to label; every other line kept.
 std::string withDesktopEntryName(std::string_view text, std::string_view label);
 

@@ -103,6 +103,20 @@ std::optional<std::string> desktopEntryText(const DesktopEntryPlaces& places, st
   return text;
 }
 
+std::optional<std::string> desktopEntryName(std::string_view text) {
+  bool inEntryGroup = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.front() == '[') inEntryGroup = line == "[Desktop Entry]";
+    else if (inEntryGroup && line.substr(0, 5) == "Name=") return std::string(line.substr(5));
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
 std::string withDesktopEntryName(std::string_view text, std::string_view label) {
   std::string out;
   bool inEntryGroup = false;
@@ -176,9 +190,23 @@ std::variant<bool, std::string> setShellEntryEnabled(bool enabled, std::string_v
   return enabled ? enableDesktopEntry(p, label, iconPng) : disableDesktopEntry(p);
 }
 
-std::optional<std::string> refreshShellEntryLabel(std::string_view label) {
+ShellEntryLabelLook lookUpShellEntryLabel() {
+  ShellEntryLabelLook look;
   auto entry = desktopEntryFileFor(kIdentifier);
-  if (!entry) return std::nullopt;  // no entry can exist
+  if (!entry) return look;  // no entry can exist
+  auto current = readWholeFile(*entry);
+  if (auto* e = std::get_if<IoError>(&current)) {
+    if (e->code != ENOENT && e->code != ENOTDIR) look.error = systemErrorText(e->code);
+    return look;
+  }
+  look.exists = true;
+  look.label = desktopEntryName(std::get<std::string>(current));
+  return look;
+}
+
+std::optional<std::string> writeShellEntryLabel(std::string_view label) {
+  auto entry = desktopEntryFileFor(kIdentifier);
+  if (!entry) return std::nullopt;
   return relabelDesktopEntry(*entry, label);
 }
 

@@ -34,6 +34,11 @@ std::optional<std::string> runRegExe(const std::vector<std::string>& arguments);
 // failure text.
 std::variant<UserKey, KeyAbsent, std::string> openUserRegistryKey(std::string_view keyPath);
 
+// The text of a string value (REG_SZ or REG_EXPAND_SZ, unexpanded) of an open key; none when the
+// value is missing or of another type; or the failure text. The key is closed on every path.
+std::variant<std::optional<std::string>, std::string> readStringValue(UserKey& key, std::string_view keyPath,
+                                                                      const std::optional<std::string>& valueName);
+
 // Makes the string value (the default value without a name) hold data, starting reg.exe only
 // when it does not already; nothing, or the failure text.
 std::optional<std::string> ensureRegistryStringValue(std::string_view keyPath, const std::optional<std::string>& valueName,

@@ -145,35 +145,44 @@ std::variant<UserKey, KeyAbsent, std::string> openUserRegistryKey(std::string_vi
   return registryStatusText("RegOpenKeyExW", keyPath, status);
 }
 
+std::variant<std::optional<std::string>, std::string> readStringValue(UserKey& key, std::string_view keyPath,
+                                                                      const std::optional<std::string>& valueName) {
+  using Answer = std::variant<std::optional<std::string>, std::string>;
+  const std::wstring name = valueName ? wide(*valueName) : std::wstring();
+  const wchar_t* namePtr = valueName ? name.c_str() : nullptr;
+  HKEY hkey = static_cast<HKEY>(key.handle());
+  DWORD type = 0;
+  DWORD size = 0;
+  const LONG sized = ::RegQueryValueExW(hkey, namePtr, nullptr, &type, nullptr, &size);
+  if (sized == ERROR_FILE_NOT_FOUND || (sized == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ)) {
+    key.close();
+    return Answer(std::in_place_index<0>, std::nullopt);
+  }
+  if (sized != ERROR_SUCCESS) {
+    key.close();
+    return Answer(std::in_place_index<1>, registryStatusText("RegQueryValueExW size query", keyPath, sized));
+  }
+  std::vector<char16_t> units(std::max<DWORD>((size + 1) / 2, 1), u'\0');
+  DWORD returned = size;
+  const LONG read =
+      ::RegQueryValueExW(hkey, namePtr, nullptr, nullptr, reinterpret_cast<LPBYTE>(units.data()), &returned);
+  key.close();
+  if (read != ERROR_SUCCESS) return Answer(std::in_place_index<1>, registryStatusText("RegQueryValueExW read", keyPath, read));
+  auto decoded = decodeRegistryString(units, returned);
+  if (decoded.index() == 1) return Answer(std::in_place_index<1>, std::get<1>(decoded));
+  return Answer(std::in_place_index<0>, std::get<0>(std::move(decoded)));
+}
+
 std::optional<std::string> ensureRegistryStringValue(std::string_view keyPath, const std::optional<std::string>& valueName,
                                                      std::string_view data) {
   auto opened = openUserRegistryKey(keyPath);
   if (auto* error = std::get_if<std::string>(&opened)) return *error;
   if (auto* key = std::get_if<UserKey>(&opened)) {
-    const std::wstring name = valueName ? wide(*valueName) : std::wstring();
-    const wchar_t* namePtr = valueName ? name.c_str() : nullptr;
-    HKEY hkey = static_cast<HKEY>(key->handle());
-    DWORD type = 0;
-    DWORD size = 0;
-    const LONG sized = ::RegQueryValueExW(hkey, namePtr, nullptr, &type, nullptr, &size);
-    bool matches = false;
-    if (sized != ERROR_SUCCESS && sized != ERROR_FILE_NOT_FOUND) {
-      key->close();
-      return registryStatusText("RegQueryValueExW size query", keyPath, sized);
-    }
-    if (sized == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-      std::vector<char16_t> units(std::max<DWORD>((size + 1) / 2, 1), u'\0');
-      DWORD returned = size;
-      const LONG read = ::RegQueryValueExW(hkey, namePtr, nullptr, nullptr, reinterpret_cast<LPBYTE>(units.data()),
-                                           &returned);
-      key->close();
-      if (read != ERROR_SUCCESS) return registryStatusText("RegQueryValueExW read", keyPath, read);
-      auto decoded = decodeRegistryString(units, returned);
-      if (decoded.index() == 1) return std::get<1>(decoded);
-      matches = std::get<0>(decoded) == data;
-    }
-    key->close();
-    if (matches) return std::nullopt;
+    auto stored = readStringValue(*key, keyPath, valueName);
+    // A failed read never leads to a write.
+    if (stored.index() == 1) return std::get<1>(stored);
+    const auto& text = std::get<0>(stored);
+    if (text && *text == data) return std::nullopt;
   }
   return runRegExe(regAddArguments(keyPath, valueName, data));
 }

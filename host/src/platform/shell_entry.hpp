@@ -13,7 +13,16 @@ namespace glsm::platform {
 // text. iconPng: the image the entry shows where the platform needs a file for it.
 std::variant<bool, std::string> setShellEntryEnabled(bool enabled, std::string_view label, std::string_view iconPng);
 
-// After a language switch: gives an existing entry the new label; creates nothing.
-std::optional<std::string> refreshShellEntryLabel(std::string_view label);
+// What a look at the entry found: whether it exists, its label (none when missing or not a text),
+// or the error text of a failed look.
+struct ShellEntryLabelLook {
+  bool exists = false;
+  std::optional<std::string> label;
+  std::optional<std::string> error;
+};
+ShellEntryLabelLook lookUpShellEntryLabel();
+
+// Gives an existing entry this label (after a language switch); nothing, or the error text.
+std::optional<std::string> writeShellEntryLabel(std::string_view label);
 
 }  // namespace glsm::platform

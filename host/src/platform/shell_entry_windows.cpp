@@ -52,11 +52,22 @@ std::variant<bool, std::string> setShellEntryEnabled(bool enabled, std::string_v
   return false;
 }
 
-std::optional<std::string> refreshShellEntryLabel(std::string_view label) {
+ShellEntryLabelLook lookUpShellEntryLabel() {
+  ShellEntryLabelLook look;
   auto opened = registry::openUserRegistryKey(registry::kShellEntryKey);
-  if (auto* error = std::get_if<std::string>(&opened)) return *error;
-  if (std::holds_alternative<registry::KeyAbsent>(opened)) return std::nullopt;
-  std::get<registry::UserKey>(opened).close();
+  if (auto* error = std::get_if<std::string>(&opened)) {
+    look.error = *error;
+    return look;
+  }
+  if (std::holds_alternative<registry::KeyAbsent>(opened)) return look;
+  look.exists = true;
+  auto label = registry::readStringValue(std::get<registry::UserKey>(opened), registry::kShellEntryKey, std::nullopt);
+  if (label.index() == 1) look.error = std::get<1>(label);
+  else look.label = std::get<0>(label);
+  return look;
+}
+
+std::optional<std::string> writeShellEntryLabel(std::string_view label) {
   return registry::ensureRegistryStringValue(registry::kShellEntryKey, std::nullopt, label);
 }
 

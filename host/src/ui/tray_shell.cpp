@@ -8,6 +8,7 @@
 #include "ui/application.hpp"
 #include "ui/main_window_port.hpp"
 #include "ui/tray_icon.hpp"
+#include "ui/ui_language_command.hpp"
 
 namespace glsm::ui {
 
@@ -16,6 +17,7 @@ namespace {
 struct TrayShell {
   QtTrayIcon icon;
   HostWindowPort window{nullptr};
+  core::PlatformShellEntry entry;
   std::shared_ptr<core::TrayLifecycle> lifecycle;
 };
 
@@ -49,11 +51,8 @@ std::shared_ptr<core::TrayLifecycle> install_tray_and_shell(HostApplication& app
   hooks.cleanupUserDataAndExit = [&app] {
     return core::cleanupUserDataAndExit([&app](int code) { app.requestExit(code); });
   };
-  hooks.setUiLanguage = [shell, state](const std::string& language) {
-    if (auto error = shell->lifecycle->applyNativeUiLanguage(language)) return core::CommandResult::failure(*error);
-    if (auto error = core::refreshShellEntryLabel(state->english_ui.load())) return core::CommandResult::failure(*error);
-    return core::CommandResult::null();
-  };
+  // The hooks above keep the shell, and so the icon and the entry, alive for the whole run.
+  install_ui_language_command(app, shell->lifecycle.get(), &shell->entry);
   return shell->lifecycle;
 }
 

@@ -2,7 +2,7 @@
 // Puts the tray and the shell commands into the running application: the tray lifecycle over the
 // real tray icon, main window and event loop, and the bodies of set_system_tray_enabled,
 // set_shell_context_menu_enabled, hide_main_window_to_tray, restore_main_window,
-// cleanup_user_data_and_exit and set_ui_language.
+// cleanup_user_data_and_exit, and set_ui_language with the real icon and entry.
 
 #include <memory>
 
