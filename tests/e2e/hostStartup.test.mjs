@@ -3,10 +3,11 @@
 // Needs a display with a window manager: xvfb-run -a sh -c 'openbox & node --test tests/e2e/hostStartup.test.mjs'
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome, hostBinary } from '../harness/hostDriver.mjs';
+import { x, windowsNamed, waitUntil } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const hasDisplay = !!process.env.DISPLAY;
@@ -39,14 +40,6 @@ async function launch(options) {
   return host;
 }
 
-function x(cmd, ...args) {
-  try {
-    return execFileSync(cmd, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-  } catch {
-    return '';
-  }
-}
-
 // Visible top-level windows of a process: id, title, size and window-manager state.
 function visibleWindows(pid) {
   const ids = x('xdotool', 'search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
@@ -62,24 +55,8 @@ function visibleWindows(pid) {
   });
 }
 
-// Windows of one process with exactly this title, mapped or not.
-function windowsNamed(pid, title) {
-  const ids = x('xdotool', 'search', '--pid', String(pid), '--name', `^${title}$`).split('\n').filter(Boolean);
-  return ids.filter((id) => x('xdotool', 'getwindowname', id) === title);
-}
-
 function netState(id) {
   return x('xprop', '-id', id, '_NET_WM_STATE');
-}
-
-async function waitUntil(fn, { timeout = 20000, interval = 50, what = 'condition' } = {}) {
-  const deadline = Date.now() + timeout;
-  while (Date.now() < deadline) {
-    const value = await fn();
-    if (value) return value;
-    await sleep(interval);
-  }
-  throw new Error(`timed out waiting for ${what}`);
 }
 
 // Runs the program once more (a later launch) and answers its exit code and how long it took.

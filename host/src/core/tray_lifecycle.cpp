@@ -8,6 +8,7 @@ struct TrayLifecycle::Run {
   ScreenPoint from;
   ScreenPoint to;
   bool wasMaximized = false;
+  bool hiding = false;
   std::optional<std::string> followUpEvent;
 };
 
@@ -122,6 +123,7 @@ CommandResult TrayLifecycle::startHideToTray() {
 
 void TrayLifecycle::runHideAnimation() {
   auto run = std::make_shared<Run>();
+  run->hiding = true;
   MainWindowPort* window = env_.mainWindow();
   ScreenPoint start;
   ScreenSize size{kFallbackOuterWidth, kFallbackOuterHeight};
@@ -136,24 +138,23 @@ void TrayLifecycle::runHideAnimation() {
   run->from = start;
   run->to = hideTargetPoint(area, size, start);
   state().storeHideGeometry({run->from.x, run->from.y, run->to.x, run->to.y, run->wasMaximized});
-  hideFrame(std::move(run), 0);
+  animationFrame(std::move(run), 0);
 }
 
-void TrayLifecycle::hideFrame(std::shared_ptr<Run> run, int frame) {
+void TrayLifecycle::animationFrame(std::shared_ptr<Run> run, int frame) {
   if (MainWindowPort* window = env_.mainWindow()) {
     window->moveTo(framePoint(run->from, run->to, frame), run->wasMaximized);
-    window->setOpacity(hideFrameAlpha(frame));
+    window->setOpacity(run->hiding ? hideFrameAlpha(frame) : restoreFrameAlpha(frame));
   }
   auto self = shared_from_this();
-  if (frame + 1 < kTrayAnimationFrames) {
-    env_.after(kTrayFramePauseMs, [self, run, frame] { self->hideFrame(run, frame + 1); });
-  } else {
-    env_.after(kTrayFramePauseMs, [self, run] { self->endHide(run); });
-  }
+  env_.after(kTrayFramePauseMs, [self, run, frame] {
+    if (frame + 1 < kTrayAnimationFrames) self->animationFrame(run, frame + 1);
+    else if (run->hiding) self->endHide();
+    else self->endRestore(run);
+  });
 }
 
-void TrayLifecycle::endHide(std::shared_ptr<Run> run) {
-  (void)run;
+void TrayLifecycle::endHide() {
   if (MainWindowPort* window = env_.mainWindow()) {
     window->hide();
     window->setOpacity(255);  // opaque the next time it is shown
@@ -203,20 +204,7 @@ void TrayLifecycle::runRestoreAnimation(std::optional<std::string> followUpEvent
     if (run->wasMaximized && window->isMaximized() != std::optional<bool>(true)) window->maximize();
     window->moveTo(run->from, run->wasMaximized);
   }
-  restoreFrame(std::move(run), 0);
-}
-
-void TrayLifecycle::restoreFrame(std::shared_ptr<Run> run, int frame) {
-  if (MainWindowPort* window = env_.mainWindow()) {
-    window->moveTo(framePoint(run->from, run->to, frame), run->wasMaximized);
-    window->setOpacity(restoreFrameAlpha(frame));
-  }
-  auto self = shared_from_this();
-  if (frame + 1 < kTrayAnimationFrames) {
-    env_.after(kTrayFramePauseMs, [self, run, frame] { self->restoreFrame(run, frame + 1); });
-  } else {
-    env_.after(kTrayFramePauseMs, [self, run] { self->endRestore(run); });
-  }
+  animationFrame(std::move(run), 0);
 }
 
 void TrayLifecycle::endRestore(std::shared_ptr<Run> run) {

@@ -134,10 +134,10 @@ class TrayLifecycle : public TrayIconControl, public std::enable_shared_from_thi
 
   struct Run;  // one animation in progress
   void runHideAnimation();
-  void hideFrame(std::shared_ptr<Run> run, int frame);
-  void endHide(std::shared_ptr<Run> run);
   void runRestoreAnimation(std::optional<std::string> followUpEvent);
-  void restoreFrame(std::shared_ptr<Run> run, int frame);
+  // One frame: the move and the opacity, then the pause before the next frame or the end.
+  void animationFrame(std::shared_ptr<Run> run, int frame);
+  void endHide();
   void endRestore(std::shared_ptr<Run> run);
   void finishTrayRestore(const std::optional<std::string>& followUpEvent);
   void emitEvent(const std::string& event);
