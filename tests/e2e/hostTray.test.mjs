@@ -105,7 +105,13 @@ describe('with a notification area', { skip: traySkip }, () => {
       '--height', '32', '--expand', 'false'], { stdio: 'ignore' });
     await sleep(800);
   });
-  after(() => trayer?.kill());
+  // The next test files must find no notification area on the shared display.
+  after(async () => {
+    if (!trayer || trayer.exitCode !== null) return;
+    const gone = new Promise((resolve) => trayer.once('exit', resolve));
+    trayer.kill();
+    await gone;
+  });
 
   // The tray icon: the process's one visible window besides the main window and its menus.
   const trayIcon = (host, main) =>
