@@ -78,6 +78,15 @@ const exitedWithin = (host, ms) =>
   Promise.race([host.exited, sleep(ms).then(() => 'still running')]);
 
 describe('without a notification area', { skip }, () => {
+  test('a close with the tray preference on runs the exit walk and ends the process with code 0', async () => {
+    const home = newHome({ startMaximized: false, systemTrayEnabled: true });
+    const { host, page, main } = await launch(home);
+    x('xdotool', 'windowactivate', '--sync', main);
+    x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
+    assert.deepEqual(await exitedWithin(host, 15000), { code: 0, signal: null });
+    page.close();
+  });
+
   test('a hide is refused and the window stays; SIGTERM exits 0 and keeps what the page stored', async () => {
     const home = newHome({ startMaximized: false, systemTrayEnabled: true });
     let { host, page, main } = await launch(home);
@@ -129,11 +138,16 @@ describe('with a notification area', { skip: traySkip }, () => {
 
   // Opens the tray menu with the right button and clicks its n-th entry (1 or 2).
   async function chooseFromMenu(host, main, icon, n) {
-    x('xdotool', 'mousemove', '--window', icon, '5', '5', 'click', '3');
-    const menu = await waitUntil(() => {
-      const ids = visibleWindowIds(host.child.pid).filter((id) => id !== main && id !== icon);
-      return ids.length === 1 && windowGeometry(ids[0]);
-    }, { what: 'the tray menu' });
+    const before = visibleWindowIds(host.child.pid);
+    let menu = null;
+    for (let attempt = 0; attempt < 3 && !menu; attempt += 1) {
+      x('xdotool', 'mousemove', '--window', icon, '5', '5', 'click', '3');
+      menu = await waitUntil(() => {
+        const ids = visibleWindowIds(host.child.pid).filter((id) => !before.includes(id));
+        return ids.length === 1 && windowGeometry(ids[0]);
+      }, { timeout: 5000, what: 'the tray menu' }).catch(() => null);
+    }
+    assert.ok(menu, `no tray menu opened (windows: ${visibleWindowIds(host.child.pid).join(', ')}; before: ${before.join(', ')})`);
     await sleep(200);
     const y = menu.y + Math.round((menu.height * (n === 1 ? 1 : 3)) / 4);
     x('xdotool', 'mousemove', String(menu.x + 30), String(y), 'click', '1');
