@@ -35,7 +35,22 @@ export {
   syncRecognizedColorCodes,
   ensureEditorColorLayer,
   getOverlayDebugState,
+  beginLargeImeDirectTextOverlay,
+  renderOverlayForComposition,
+  syncLargeImeNativeBand,
+  finishLargeImeDirectTextOverlay,
+  finishLargeImeDirectTextOverlaySoon,
+  clearLargeImeCompositionMarker,
+  clearLargeImeNativeBandSession,
+  setLargeImeDirectTextOverlay,
 } from './colorCodes/overlay.js';
+export {
+  LARGE_IME_FINISH_FALLBACK_MS,
+  computeLargeImeNativeBand,
+  computeLargeImeNativeBandStartX,
+  computeLargeImeCompositionMarker,
+  createLargeImeBand,
+} from './colorCodes/compositionBand.js';
 export {
   checkedChipHex,
   effectiveToolbarPreferences,

@@ -263,8 +263,9 @@ function historyStep(kind) {
   }
   const label = redoing ? '다시 실행' : '실행취소';
   views.syncTextAreasFromState(label, { forceOverlay: true });
-  colorCodes.flushEditorColorOverlayNow(kind);
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => colorCodes.flushEditorColorOverlayNow(kind));
+  // a history flush also ends a large-mode composition band at once
+  colorCodes.flushEditorColorOverlayNow(`history-${kind}`);
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => colorCodes.flushEditorColorOverlayNow(`history-${kind}`));
   return true;
 }
 

@@ -8,6 +8,8 @@ import * as ovState from '../state.js';
 import * as ovLarge from '../largeTextMode.js';
 import * as ovViewport from '../largeEditorViewport.js';
 import * as ovPolicy from '../colorInputPolicy.js';
+import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
+import { createLargeImeBand } from './compositionBand.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, checkedOverlayHex, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
 // ---- state ----
@@ -23,9 +25,6 @@ const ovState0 = () => ({
   fullTimer: 0,
   lastPaint: { rawCode: '', mode: '', paletteKey: '', wrap: '', viewportKey: '' },
   heldPointerOptions: null,
-  heldFinishReason: '',
-  compositionActive: false,
-  bandOn: false,
   mirrored: new Map(),
   lastFullDelay: 0,
   // the runs the editor-window paint shows, with their spans
@@ -484,10 +483,7 @@ export function flushEditorColorOverlayNow(reason = 'external-force') {
   ovCancelFrame();
   ovCancelFullTimer();
   invalidateOverlayPaintCache();
-  if (String(reason).includes('history')) {
-    overlay.compositionActive = false;
-    ovSetCompositionSurface(false);
-  }
+  if (String(reason).includes('history')) band.onHistoryFlush(reason);
   renderOverlay({ deferHeavy: false, preferFull: true, fullDelayMs: 90, policy: `forced:${reason}` });
   return true;
 }
@@ -510,20 +506,19 @@ function ovRememberPointerDeferred(options) {
 }
 
 function ovFlushPointerDeferredOverlay(reason = 'pointer-release') {
-  if (ovPointerDragActive() || (!overlay.heldPointerOptions && !overlay.heldFinishReason)) return false;
+  if (ovPointerDragActive() || (!overlay.heldPointerOptions && !band.state.deferredReason)) return false;
   const held = overlay.heldPointerOptions;
-  const finish = overlay.heldFinishReason;
+  const finish = band.takeDeferredFinishReason();
   overlay.heldPointerOptions = null;
-  overlay.heldFinishReason = '';
   ovDiag('editorOverlayPointerDeferred', 'flush');
   requestAnimationFrame(() => {
     if (ovPointerDragActive()) {
       overlay.heldPointerOptions = held;
-      overlay.heldFinishReason = finish;
+      band.restoreDeferredFinishReason(finish);
       return;
     }
-    if (finish && overlay.bandOn) {
-      ovFinishCompositionSurface(`pointer-release:${finish}`);
+    if (finish && band.state.bandOn) {
+      band.finishLargeImeDirectTextOverlay(`pointer-release:${finish}`);
       return;
     }
     const options = held || {};
@@ -532,27 +527,71 @@ function ovFlushPointerDeferredOverlay(reason = 'pointer-release') {
   return true;
 }
 
-// ---- composition in large mode: the control's own glyphs show the text being composed ----
-// (until a finer band exists, the whole control is shown while it composes)
+// ---- composition in large mode: the control's own glyphs show the composition in one band ----
 
-function ovSetCompositionSurface(on) {
-  overlay.bandOn = on;
-  if (typeof document !== 'undefined' && document.body) document.body.classList.toggle('large-ime-direct-text', on);
+function ovControlMetrics() {
+  const editor = overlay.editor;
+  const style = getComputedStyle(editor);
+  const px = (v, fallback) => {
+    const n = parseFloat(v);
+    return Number.isFinite(n) ? n : fallback;
+  };
+  return {
+    borderLeft: px(style.borderLeftWidth, 0),
+    paddingLeft: px(style.paddingLeft, 12),
+    paddingTop: px(style.paddingTop, 0),
+    scrollWidth: editor.scrollWidth,
+    lineHeight: ovLineHeight(editor),
+  };
 }
 
-function ovFinishCompositionSurface() {
-  if (!overlay.bandOn) return;
-  if (ovPointerDragActive()) {
-    overlay.heldFinishReason = overlay.heldFinishReason || 'composition';
-    return;
-  }
-  invalidateOverlayPaintCache();
-  renderOverlay({ deferHeavy: false, preferFull: false, policy: 'composition-commit' });
-  // the text control stays visible until the repainted layer is on screen
-  requestAnimationFrame(() => requestAnimationFrame(() => {
-    if (!overlay.compositionActive) ovSetCompositionSurface(false);
-  }));
-}
+const band = createLargeImeBand({
+  raf: (fn) => requestAnimationFrame(fn),
+  setTimer: (fn, ms) => setTimeout(fn, ms),
+  clearTimer: (id) => clearTimeout(id),
+  isLargeMode: () => ovLarge.isLargeTextModeActive(),
+  isViewportActive: () => ovViewport.isLargeEditorViewportActive(),
+  getWindow: () => ovViewport.getLargeEditorViewportWindow(),
+  getDocumentSelection: () => {
+    const sel = ovViewport.getLargeEditorNativeDocumentSelection();
+    if (sel) return sel;
+    const ed = overlay.editor;
+    return { start: ed.selectionStart, end: ed.selectionEnd };
+  },
+  readNative: () => ovViewport.readNativeEditorState(overlay.editor),
+  controlText: () => overlay.editor.value,
+  isPointerDrag: () => ovPointerDragActive(),
+  measure: (text) => measureEditorTextWidthForImeBand(text),
+  controlMetrics: ovControlMetrics,
+  setClass: (name, on) => { if (document.body) document.body.classList.toggle(name, on); },
+  setVar: (name, value) => {
+    if (value == null) overlay.editor.style.removeProperty(name);
+    else overlay.editor.style.setProperty(name, value);
+  },
+  paintNow: (options) => {
+    invalidateOverlayPaintCache();
+    renderOverlay(options);
+  },
+  dropPending: ({ fullTimer }) => {
+    overlay.pendingRequest = null;
+    ovCancelFrame();
+    if (fullTimer) ovCancelFullTimer();
+  },
+  alignTransform: () => syncOverlayTransformOnly(),
+  alignScroll: () => syncOverlayScroll(),
+  diag: ovDiag,
+});
+
+export const {
+  beginLargeImeDirectTextOverlay,
+  renderOverlayForComposition,
+  syncLargeImeNativeBand,
+  finishLargeImeDirectTextOverlay,
+  finishLargeImeDirectTextOverlaySoon,
+  clearLargeImeCompositionMarker,
+  clearLargeImeNativeBandSession,
+  setLargeImeDirectTextOverlay,
+} = band;
 
 // ---- set-up ----
 
@@ -573,45 +612,38 @@ function ovInstallListeners() {
     if (ovLarge.isLargeTextModeActive()) scheduleOverlayRender({ reason: '대용량 viewport scroll' });
   });
   editor.addEventListener('input', () => {
-    if (overlay.bandOn) return;
+    if (band.state.bandOn) {
+      band.syncLargeImeNativeBand('input');
+      return;
+    }
     scheduleOverlayRender({ reason: '편집창 입력', fullDelayMs: 90, policy: 'editor-input' });
   });
   editor.addEventListener('compositionstart', () => {
-    overlay.compositionActive = true;
-    if (ovLarge.isLargeTextModeActive()) {
-      ovSetCompositionSurface(true);
-      return;
-    }
-    overlay.pendingRequest = null;
-    ovCancelFrame();
-    renderOverlay({ deferHeavy: false, preferFull: false, policy: 'composition-start' });
+    if (band.onCompositionStart()) return;
+    band.renderOverlayForComposition('composition-start');
   });
-  editor.addEventListener('compositionend', () => {
-    overlay.compositionActive = false;
-    if (overlay.bandOn) {
-      // in case no commit event follows (nothing changed), end the visible control anyway
-      setTimeout(() => ovFinishCompositionSurface(), 160);
-    }
+  editor.addEventListener('compositionupdate', () => {
+    if (band.state.bandOn) band.syncLargeImeNativeBand('compositionupdate');
   });
+  // in case no commit notice follows (nothing changed), the fallback still ends the band
+  editor.addEventListener('compositionend', () => band.onCompositionEnd());
   const observer = new MutationObserver(() => {
-    if (!overlay.bandOn) scheduleOverlayRender({ reason: '' });
+    if (!band.state.bandOn) scheduleOverlayRender({ reason: '' });
   });
   observer.observe(editor, { attributes: true, attributeFilter: ['class', 'style'] });
   window.addEventListener('glsm-document-view-synced', ovOnViewSynced);
   window.addEventListener('glsm-editor-composition-sync', (event) => {
-    const reason = event.detail && event.detail.reason;
-    if (reason === 'composition-commit-sync') ovFinishCompositionSurface();
-    else if (!overlay.bandOn) scheduleOverlayRender({ reason: '편집창 입력', fullDelayMs: 90, policy: 'composition-input' });
+    const reason = String((event.detail && event.detail.reason) || 'composition-input-sync');
+    band.renderOverlayForComposition(reason);
   });
-  window.addEventListener('glsm-editor-composition-force-end', () => {
-    overlay.compositionActive = false;
-    ovFinishCompositionSurface();
+  window.addEventListener('glsm-editor-composition-force-end', (event) => {
+    band.onForceEnd(String((event.detail && event.detail.reason) || ''));
   });
   window.addEventListener('glsm-large-editor-pointer-selection-changed', (event) => {
     if (!(event.detail && event.detail.active)) ovFlushPointerDeferredOverlay('pointer-release');
   });
   window.addEventListener('glsm-large-text-mode-changed', (event) => {
-    if (!(event.detail && event.detail.active === true)) ovFinishCompositionSurface();
+    if (!(event.detail && event.detail.active === true)) band.onLargeModeOff();
   });
   window.addEventListener('glsm-large-editor-window-changed', () => {
     invalidateOverlayPaintCache();
@@ -667,6 +699,7 @@ export function getOverlayDebugState() {
     framePending: Boolean(overlay.frame),
     fullTimerPending: Boolean(overlay.fullTimer),
     lastFullDelay: overlay.lastFullDelay,
-    bandOn: overlay.bandOn,
+    bandOn: band.state.bandOn,
+    bandRecord: band.state.record ? { ...band.state.record } : null,
   };
 }
