@@ -3,46 +3,30 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
+import { fakeHostScript } from '../harness/fakeHost.mjs';
 
 // A fake host: settings writes, dialogs and the font commands answer from `window.__fake`.
-function fakeHost() {
-  const fake = {
-    calls: [], settings: null, importContent: null, exportPath: '/tmp/out.json', fail: {},
-    fonts: [{ family_name: 'Noto Sans', file_name: 'NotoSans.ttf', path: '/usr/share/fonts/NotoSans.ttf' }],
-    fontDialog: null,
-  };
-  window.__fake = fake;
-  const answer = (command, args) => {
-    switch (command) {
-      case 'read_settings_json': return fake.settings;
-      case 'write_settings_json': fake.settings = args.content; return true;
-      case 'get_default_save_directory': return '/home/u/Documents';
-      case 'export_settings_json_dialog': fake.exported = args.content; return fake.exportPath;
-      case 'import_settings_json_dialog': return fake.importContent === null ? null : { path: '/tmp/in.json', content: fake.importContent };
-      case 'list_system_fonts': return fake.fonts;
-      case 'get_user_font_directory': return '/home/u/.fonts';
-      case 'select_font_file_dialog': return fake.fontDialog;
-      case 'cache_custom_font': return { path: `/cache/fonts/${args.path.split('/').pop().replace(/\.ttf$/, '')}_20260305_070809.ttf` };
-      case 'file_exists': return true;
-      case 'read_font_file_data_url': throw 'no data here';
-      case 'take_pending_open_file_paths': return [];
-      default: return null;
-    }
-  };
-  window.glsmHost = {
-    invoke(command, args) {
-      fake.calls.push({ command, args });
-      if (fake.fail[command]) return Promise.reject(fake.fail[command]);
-      try {
-        return Promise.resolve(answer(command, args || {}));
-      } catch (error) {
-        return Promise.reject(error);
-      }
-    },
-    listen() { return Promise.resolve(() => {}); },
-    currentWindow: { label: 'main', onCloseRequested() { return Promise.resolve(() => {}); }, onFileDrop() { return Promise.resolve(() => {}); } },
-  };
-}
+const fakeHost = fakeHostScript(async (command, args, fake) => {
+  if (fake.fail[command]) throw fake.fail[command];
+  switch (command) {
+    case 'read_settings_json': return fake.settings;
+    case 'write_settings_json': fake.settings = args.content; return true;
+    case 'get_default_save_directory': return '/home/u/Documents';
+    case 'export_settings_json_dialog': fake.exported = args.content; return fake.exportPath;
+    case 'import_settings_json_dialog': return fake.importContent === null ? null : { path: '/tmp/in.json', content: fake.importContent };
+    case 'list_system_fonts': return fake.fonts;
+    case 'get_user_font_directory': return '/home/u/.fonts';
+    case 'select_font_file_dialog': return fake.fontDialog;
+    case 'cache_custom_font': return { path: `/cache/fonts/${args.path.split('/').pop().replace(/\.ttf$/, '')}_20260305_070809.ttf` };
+    case 'file_exists': return true;
+    case 'read_font_file_data_url': throw 'no data here';
+    case 'take_pending_open_file_paths': return [];
+    default: return null;
+  }
+}, `Object.assign(fake, {
+  settings: null, importContent: null, exportPath: '/tmp/out.json', fail: {}, fontDialog: null,
+  fonts: [{ family_name: 'Noto Sans', file_name: 'NotoSans.ttf', path: '/usr/share/fonts/NotoSans.ttf' }],
+});`);
 
 let b;
 before(async () => { b = await startBrowser(); });
