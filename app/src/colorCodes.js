@@ -52,6 +52,19 @@ export {
   createLargeImeBand,
 } from './colorCodes/compositionBand.js';
 export {
+  EDITOR_SURFACE_SELECTION_MEASURE_LIMIT,
+  installEditorSurfaceSelectionCorrection,
+  overlayEditorOffsetFromPoint,
+  getOverlaySurfaceMeasurement,
+  clearEditorSurfaceMeasureCache,
+  groupGlyphRows,
+  withEmptyLineRows,
+  chooseRow,
+  offsetFromRowX,
+  rowXClass,
+  shouldCorrectEditorPointer,
+} from './colorCodes/pointerCorrection.js';
+export {
   checkedChipHex,
   effectiveToolbarPreferences,
   reorderRegularColorLinks,

@@ -10,6 +10,7 @@ import * as ovViewport from '../largeEditorViewport.js';
 import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
+import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, checkedOverlayHex, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
 // ---- state ----
@@ -86,6 +87,7 @@ function ovPointerDragActive() {
 function ovClearMeasurementCache() {
   // glyph-box measurements of the pointer correction belong to the painted content
   overlay.measureGeneration = (overlay.measureGeneration || 0) + 1;
+  clearEditorSurfaceMeasureCache();
 }
 
 function ovCancelFrame() {
@@ -689,6 +691,7 @@ export function ensureEditorColorLayer(options = {}) {
   overlay.layer = layer;
   overlay.inner = inner;
   ovInstallListeners();
+  installEditorSurfaceSelectionCorrection({ editor, inner, syncMetrics: syncOverlayMetrics });
   ovWarmUp();
 }
 

@@ -1,0 +1,143 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+import { openViewsPage, loadDocument } from './viewsPage.mjs';
+
+const WJ = '\u2060';
+let b;
+let page;
+before(async () => {
+  b = await startBrowser();
+  page = await openViewsPage(b);
+  // whether the last press in the editor was taken over (its native handling prevented)
+  await page.evaluate(() => {
+    window.addEventListener('mousedown', (event) => {
+      window.lastPressPrevented = event.defaultPrevented;
+    });
+  });
+});
+after(async () => {
+  await b?.close();
+});
+
+const frames = (n = 2) => page.evaluate((count) => new Promise((resolve) => {
+  const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
+  step(count);
+}), n);
+
+// The painted box of the visible unit at `offset` on the colour layer.
+function glyphBox(offset) {
+  return page.evaluate((at) => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
+    let seen = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (at < seen + node.data.length) {
+        const range = document.createRange();
+        range.setStart(node, at - seen);
+        range.setEnd(node, at - seen + 1);
+        const r = range.getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      }
+      seen += node.data.length;
+    }
+    return null;
+  }, offset);
+}
+
+async function load(text) {
+  await loadDocument(page, text);
+  await frames(3);
+  await page.evaluate(() => document.getElementById('editorText').blur());
+}
+
+const selection = () => page.evaluate(() => {
+  const editor = document.getElementById('editorText');
+  return [editor.selectionStart, editor.selectionEnd];
+});
+const rightHalf = (box) => ({ x: box.left + (box.right - box.left) * 0.8, y: (box.top + box.bottom) / 2 });
+
+test('a click on the right half of a glyph followed by U+2060 puts the caret after the U+2060', async () => {
+  await load(`ab${WJ}cd\nxy${WJ}${WJ}z`);
+  for (const [glyph, want] of [[1, 3], [7, 10]]) {
+    const at = rightHalf(await glyphBox(glyph));
+    await page.mouse.click(at.x, at.y);
+    await frames(2);
+    assert.deepEqual(await selection(), [want, want], `glyph ${glyph}`);
+    assert.equal(await page.evaluate(() => window.lastPressPrevented), true);
+  }
+  const root = await page.evaluate(() => ({ ...document.documentElement.dataset }));
+  assert.equal(root.editorCursorReason, 'direct-row-hit');
+  assert.equal(root.editorCursorOffset, '10');
+  assert.equal(await page.evaluate(() => window.GLS_CURSOR_DEBUG.last.offset), 10);
+});
+
+test('a click on an empty line puts the caret at that line; a drag selects from the press', async () => {
+  await load('first line\n\n\nfourth line');
+  const first = await glyphBox(0);
+  const fourth = await glyphBox(13);
+  const lineHeight = (fourth.top - first.top) / 3;
+  for (const [row, want] of [[1, 11], [2, 12]]) {
+    await page.mouse.click(first.left + 40, first.top + lineHeight * (row + 0.5));
+    await frames(2);
+    assert.deepEqual(await selection(), [want, want], `empty line ${row}`);
+  }
+  // drag from inside "first" to the right half of the "u" of "fourth"
+  const from = await glyphBox(2);
+  const to = rightHalf(await glyphBox(15));
+  await page.mouse.move(from.left + 1, (from.top + from.bottom) / 2);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+  await frames(2);
+  assert.deepEqual(await selection(), [2, 16]);
+});
+
+test('double, Shift and Ctrl clicks keep their native behaviour', async () => {
+  await load('hello world again');
+  const w = await glyphBox(7);
+  const y = (w.top + w.bottom) / 2;
+  await page.mouse.dblclick(w.left + 1, y);
+  await frames(2);
+  assert.deepEqual(await selection(), [6, 11], 'double click selects the word');
+  assert.equal(await page.evaluate(() => window.lastPressPrevented), false);
+
+  const start = await glyphBox(0);
+  await page.mouse.click(start.left + 1, y);
+  await frames(2);
+  assert.deepEqual(await selection(), [0, 0]);
+  const end = await glyphBox(13);
+  await page.keyboard.down('Shift');
+  await page.mouse.click(end.left + 1, y);
+  await page.keyboard.up('Shift');
+  await frames(2);
+  assert.deepEqual(await selection(), [0, 13], 'Shift+click extends from the caret');
+  assert.equal(await page.evaluate(() => window.lastPressPrevented), false);
+
+  await page.keyboard.down('Control');
+  await page.mouse.click(w.left + 1, y);
+  await page.keyboard.up('Control');
+  assert.equal(await page.evaluate(() => window.lastPressPrevented), false);
+});
+
+test('at 14,999 visible units the click is still corrected, outside large-document mode', async () => {
+  const line = `${'w'.repeat(20)}${WJ}`;
+  const lines = [];
+  let length = 0;
+  while (length + line.length + 1 <= 14999) {
+    lines.push(line);
+    length += line.length + 1;
+  }
+  let text = lines.join('\n');
+  text += `\n${'q'.repeat(14999 - text.length - 1)}`;
+  assert.equal(text.length, 14999);
+  await load(text);
+  const large = await page.evaluate(async () => (await import('/src/largeTextMode.js')).isLargeTextModeActive());
+  assert.equal(large, false);
+  const at = rightHalf(await glyphBox(19));
+  await page.mouse.click(at.x, at.y);
+  await frames(2);
+  assert.deepEqual(await selection(), [21, 21], JSON.stringify(await page.evaluate(() => window.GLS_CURSOR_DEBUG.last)));
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.editorCursorVisibleLength), '14999');
+  assert.deepEqual(page.pageErrors, []);
+});
