@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews, focusEditorAt, undo } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, readViews, focusEditorAt, undo, waitFrames } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 let b;
@@ -14,10 +14,7 @@ after(async () => {
   await b?.close();
 });
 
-const frames = (n = 2) => page.evaluate((count) => new Promise((resolve) => {
-  const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
-  step(count);
-}), n);
+const frames = (n = 2) => waitFrames(page, n);
 
 async function layerSpans() {
   return page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > *')].map((el) => ({

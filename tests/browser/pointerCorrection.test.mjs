@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, waitFrames } from './viewsPage.mjs';
 
 const WJ = '\u2060';
 let b;
@@ -20,10 +20,7 @@ after(async () => {
   await b?.close();
 });
 
-const frames = (n = 2) => page.evaluate((count) => new Promise((resolve) => {
-  const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
-  step(count);
-}), n);
+const frames = (n = 2) => waitFrames(page, n);
 
 // The painted box of the visible unit at `offset` on the colour layer.
 function glyphBox(offset) {
@@ -118,6 +115,18 @@ test('double, Shift and Ctrl clicks keep their native behaviour', async () => {
   await page.mouse.click(w.left + 1, y);
   await page.keyboard.up('Control');
   assert.equal(await page.evaluate(() => window.lastPressPrevented), false);
+
+  // reversed line order: the control's value is not what it shows
+  await load('one\ntwo');
+  await page.evaluate(async () => (await import('/src/uiRequestedFeatures.js')).setNewlineMode('back'));
+  await frames(3);
+  try {
+    const g = await glyphBox(1);
+    await page.mouse.click(g.left + 1, (g.top + g.bottom) / 2);
+    assert.equal(await page.evaluate(() => window.lastPressPrevented), false, 'reverse line order');
+  } finally {
+    await page.evaluate(async () => (await import('/src/uiRequestedFeatures.js')).setNewlineMode('front'));
+  }
 });
 
 test('at 14,999 visible units the click is still corrected, outside large-document mode', async () => {

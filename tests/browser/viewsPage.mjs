@@ -10,6 +10,14 @@ export async function openViewsPage(b, pagePath = VIEWS_PAGE, options = {}) {
   return page;
 }
 
+// Waits for `count` animation frames of the page.
+export function waitFrames(page, count = 2) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
+    step(n);
+  }), count);
+}
+
 export async function loadDocument(page, content) {
   await page.evaluate(async (text) => {
     const views = await import('/src/syncViews.js');

@@ -4,6 +4,7 @@
 import * as pcRaw from '../rawCodeModel.js';
 import * as pcState from '../state.js';
 import * as pcLarge from '../largeTextMode.js';
+import { getNewlineOrderAdapter } from '../newlineOrderAdapter.js';
 
 export const EDITOR_SURFACE_SELECTION_MEASURE_LIMIT = 60000;
 
@@ -409,6 +410,10 @@ function setCursorWrapDiagnostics(snap) {
 
 export function overlayEditorOffsetFromPoint(x, y) {
   if (!pc.editor || !pc.inner || !Number.isFinite(x) || !Number.isFinite(y)) return null;
+  // in reverse line order the control's value speaks source order while it shows the lines
+  // reversed: what the user sees is not the document's text
+  const adapter = getNewlineOrderAdapter(pc.editor);
+  if (adapter && adapter.isEnabled()) return null;
   const text = editorText();
   if (documentVisibleText() !== text) return null;
   if (!text) {
