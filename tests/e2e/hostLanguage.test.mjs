@@ -2,15 +2,14 @@
 // dialog titles follow the page's language.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
-const skip = (!process.env.DISPLAY && 'needs a display')
-  || (!(hasTool('openbox') && hasTool('xdotool')) && 'needs openbox and xdotool');
+const skip = windowManagerSkipReason();
 const home = makeIsolatedHome();
 let wm;
 let host;
@@ -21,8 +20,7 @@ before(async () => {
   const dir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dir, 'glsm_settings.json'), JSON.stringify({ version: 3, preferences: { uiLanguage: 'en' } }));
-  wm = spawn('openbox', [], { stdio: 'ignore' });
-  wm.on('error', () => {});
+  wm = startWindowManager();
   host = await startHost({ home });
   page = await host.connectPage('index.html');
   await page.waitFor('document.visibilityState === "visible" && document.documentElement.dataset.uiLanguage === "en"', { timeout: 30000 });

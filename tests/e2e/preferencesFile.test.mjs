@@ -1,15 +1,14 @@
 // The preferences window's export and import through the host's real dialogs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
-const skip = (!process.env.DISPLAY && 'needs a display')
-  || (!(hasTool('openbox') && hasTool('xdotool')) && 'needs openbox and xdotool');
+const skip = windowManagerSkipReason();
 const home = makeIsolatedHome();
 let wm;
 let host;
@@ -18,8 +17,7 @@ let page;
 before(async () => {
   if (skip) return;
   fs.mkdirSync(path.join(home.home, 'Documents'));
-  wm = spawn('openbox', [], { stdio: 'ignore' });
-  wm.on('error', () => {});
+  wm = startWindowManager();
   host = await startHost({ home });
   page = await host.connectPage('index.html');
   await page.waitFor('document.documentElement.dataset.pageReady === "true"');

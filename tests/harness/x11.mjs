@@ -1,5 +1,5 @@
 // Small X11 helpers for end-to-end tests: window lookups through xdotool and xprop.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -37,4 +37,19 @@ export async function waitUntil(fn, { timeout = 20000, interval = 50, what = 'co
     await sleep(interval);
   }
   throw new Error(`timed out waiting for ${what}`);
+}
+
+const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
+
+// Why a test of dialogs and windows cannot run here, or false when it can.
+export function windowManagerSkipReason() {
+  return (!process.env.DISPLAY && 'needs a display')
+    || (!(hasTool('openbox') && hasTool('xdotool')) && 'needs openbox and xdotool');
+}
+
+// A window manager of the test's own on the current display; kill() it in an after() hook.
+export function startWindowManager() {
+  const wm = spawn('openbox', [], { stdio: 'ignore' });
+  wm.on('error', () => {});
+  return wm;
 }
