@@ -287,8 +287,13 @@ export function renderDocumentTabs() {
   if (!root) return;
   hideDocumentTabMenu();
   const activeId = getActiveDocumentId();
+  const docs = listDocuments();
+  // the strip is redrawn on every status refresh (each keystroke): rebuild only what it shows changed
+  const key = stripKey(docs, activeId);
+  if (shown.root === root && shown.key === key && shown.add && shown.add.parentNode === root
+    && root.childElementCount === docs.length + 1) return;
   root.textContent = '';
-  for (const doc of listDocuments()) {
+  for (const doc of docs) {
     const tab = document.createElement('button');
     tab.type = 'button';
     tab.className = 'document-tab';
@@ -317,4 +322,17 @@ export function renderDocumentTabs() {
   add.title = translateRuntimeUiText('새 문서 탭 추가');
   add.textContent = '+';
   root.appendChild(add);
+  shown.root = root;
+  shown.key = key;
+  shown.add = add;
+}
+
+const shown = { root: null, key: '', add: null };
+
+function stripKey(docs, activeId) {
+  const parts = [activeId, language(), drag && drag.dragging ? `drag:${drag.id}` : ''];
+  for (const doc of docs) {
+    parts.push(doc.id, doc.dirty ? 1 : 0, doc.currentFilePath || '', documentTabTitle(doc));
+  }
+  return JSON.stringify(parts);
 }

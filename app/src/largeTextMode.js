@@ -84,10 +84,16 @@ function scanCounts(text, from, to) {
 }
 
 const ZW_LITERAL = '\\u2060';
+// Starts in [from, to); a search of a whole document from `from` would run past `to` to its end
+// whenever the neighbourhood of a change holds none.
 function countZeroWidthStarts(text, from, to) {
+  const end = Math.min(text.length, to);
+  if (end <= from) return 0;
+  const part = from === 0 && end === text.length ? text : text.slice(from, Math.min(text.length, end + ZW_LITERAL.length - 1));
+  const limit = end - from;
   let n = 0;
-  for (let i = text.indexOf('\u2060', from); i !== -1 && i < to; i = text.indexOf('\u2060', i + 1)) n += 1;
-  for (let i = text.indexOf(ZW_LITERAL, from); i !== -1 && i < to; i = text.indexOf(ZW_LITERAL, i + 1)) n += 1;
+  for (let i = part.indexOf('\u2060'); i !== -1 && i < limit; i = part.indexOf('\u2060', i + 1)) n += 1;
+  for (let i = part.indexOf(ZW_LITERAL); i !== -1 && i < limit; i = part.indexOf(ZW_LITERAL, i + 1)) n += 1;
   return n;
 }
 
@@ -196,9 +202,11 @@ function toggleLabel(toggle) {
 
 function setViewWrap(view, wrap) {
   if (!view) return;
-  view.setAttribute('wrap', wrap ? 'soft' : 'off');
-  view.classList.toggle('wrap-enabled', wrap);
-  view.classList.toggle('wrap-disabled', !wrap);
+  // a write of the same value still restyles the control (run on every keystroke)
+  const attribute = wrap ? 'soft' : 'off';
+  if (view.getAttribute('wrap') !== attribute) view.setAttribute('wrap', attribute);
+  if (view.classList.contains('wrap-enabled') !== wrap) view.classList.toggle('wrap-enabled', wrap);
+  if (view.classList.contains('wrap-disabled') === wrap) view.classList.toggle('wrap-disabled', !wrap);
 }
 
 function applyWrapPolicy(active) {
@@ -209,12 +217,15 @@ function applyWrapPolicy(active) {
       setViewWrap(view, toggle ? Boolean(toggle.checked) : true);
     }
     if (toggle) {
-      toggle.disabled = active;
+      if (toggle.disabled !== active) toggle.disabled = active;
       const label = toggleLabel(toggle);
       if (label) {
         label.classList.toggle('large-text-wrap-disabled', active);
-        if (active) label.dataset.tooltip = WRAP_DISABLED_TOOLTIP;
-        else if (label.dataset.tooltip === WRAP_DISABLED_TOOLTIP) delete label.dataset.tooltip;
+        if (active) {
+          if (label.dataset.tooltip !== WRAP_DISABLED_TOOLTIP) label.dataset.tooltip = WRAP_DISABLED_TOOLTIP;
+        } else if (label.dataset.tooltip === WRAP_DISABLED_TOOLTIP) {
+          delete label.dataset.tooltip;
+        }
       }
     }
   }

@@ -352,15 +352,28 @@ export function initLineNumbers({ editorElement, gutterElement, innerElement } =
       document.fonts.addEventListener('loadingdone', updateLineNumbersNextFrame);
     }
     if (typeof ResizeObserver === 'function') {
-      let seen = false;
-      new ResizeObserver(() => {
+      let seen = null;
+      new ResizeObserver((entries) => {
+        const box = entries[entries.length - 1].contentRect;
+        const size = { width: box.width, height: box.height };
         // The first report only describes the size the editor started with.
-        if (seen) updateLineNumbers();
-        seen = true;
+        const before = seen;
+        seen = size;
+        if (!before || !resizeChangesRows(before, size)) return;
+        updateLineNumbers();
       }).observe(editor);
     }
   }
   updateLineNumbers();
+}
+
+// In the large-document viewport the control is the window's surface, whose size follows the
+// window and its longest line at every key; the rows follow the scroll host instead. Without
+// wrapping, a width alone changes no row.
+function resizeChangesRows(before, after) {
+  if (isLargeEditorViewportActive()) return false;
+  if (before.height !== after.height) return true;
+  return before.width !== after.width && wrapEnabled();
 }
 
 function updateLineNumbersNextFrame() {
@@ -378,7 +391,9 @@ export function updateLineNumbers(options = {}) {
   const large = largeMode();
   const wraps = wrapEnabled();
   if (large && options.input && metrics.count > 0 && wraps === lastWrap && inputAddsNoLine(options.inputType, options.data)) {
-    syncLineNumberScroll();
+    // a caret revealed by the key scrolls the view, and its scroll event moves the rows; reading
+    // the scroll position here would force a layout in the middle of the key
+    if (!isLargeEditorViewportActive()) syncLineNumberScroll();
     return;
   }
   // Typing changes no style: the line height and paddings of the last other drawing still hold.

@@ -319,6 +319,18 @@ export function parseRawCode(rawCode) {
   return model;
 }
 
+// Colour runs of a short normalised fragment without touching the caches (the colour layer
+// parses pieces of its window on every key): runs, visible text and the colour in effect at the end.
+export function scanFragmentColorRuns(fragment, initialColor = DEFAULT_COLOR_CODE) {
+  const C = scanCompact(String(fragment ?? ''));
+  const stops = C.colorStops;
+  return {
+    colorRuns: C.colorRuns,
+    visibleText: C.visibleText,
+    endColor: stops.length ? stops[stops.length - 1].color : initialColor,
+  };
+}
+
 // A model of this module, or the parse of the raw code of any other record or text.
 function toModel(rawOrModel) {
   if (rawOrModel !== null && typeof rawOrModel === 'object') {

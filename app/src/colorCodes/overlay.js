@@ -10,6 +10,7 @@ import * as ovViewport from '../largeEditorViewport.js';
 import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
+import { windowColorRuns } from './windowRuns.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, checkedOverlayHex, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
@@ -30,6 +31,8 @@ const ovState0 = () => ({
   lastFullDelay: 0,
   // the runs the editor-window paint shows, with their spans
   windowRuns: null,
+  // the window's parsed chunks, kept for the next paint
+  windowChunks: null,
 });
 const overlay = ovState0();
 
@@ -206,7 +209,9 @@ function ovUpdateZeroWidth(raw) {
   } catch {
     enabled = true;
   }
-  const present = enabled && (raw.indexOf('\u2060') !== -1 || raw.indexOf('\\u2060') !== -1);
+  // in large documents the analysis, which follows every change, tells when no search is needed
+  const maybe = enabled && (!ovLarge.isLargeTextModeActive() || ovLarge.getLargeTextModeAnalysis().hasZeroWidth !== false);
+  const present = maybe && (raw.indexOf('\u2060') !== -1 || raw.indexOf('\\u2060') !== -1);
   setZeroWidthPresentState(present);
 }
 
@@ -251,9 +256,9 @@ function ovWindowRunList(raw, docView, start, end, resolve) {
   const rawEnd = end >= docView.visible.length ? raw.length : docView.rawAt(end, 'end');
   const inherited = docView.colorAt(rawStart);
   const piece = raw.slice(rawStart, Math.max(rawStart, rawEnd));
-  const model = ovRaw.parseRawCode(inherited + piece);
-  const text = model.visibleText;
-  const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
+  const { runs: colored, chunks } = windowColorRuns(inherited, piece, overlay.windowChunks);
+  overlay.windowChunks = chunks;
+  const runs = colored.map((run) => ({ text: run.text, hex: resolve(run.color) }));
   return { runs, signature: `${inherited}|${piece}` };
 }
 

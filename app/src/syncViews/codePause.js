@@ -21,7 +21,15 @@ export function isCodePaneDisplayPaused() {
   return views.codePaused || pauseApplies();
 }
 
+let noticeTextCache = '';
+
+// Built once: it is compared on every keystroke of a large document, and number formatting is slow.
 function noticeText() {
+  if (!noticeTextCache) noticeTextCache = buildNoticeText();
+  return noticeTextCache;
+}
+
+function buildNoticeText() {
   const g = (n) => Number(n).toLocaleString('ko-KR');
   return [
     '대용량 모드에서는 입력 지연을 줄이기 위해 코드창 기능을 일시 중단합니다.',
@@ -87,15 +95,23 @@ export function applyCodePanePauseState(paused, { showStatus = false } = {}) {
   const changed = paused !== views.codePaused;
   if (paused) {
     if (changed) commitPendingCodeEdit();
-    if (pane) pane.classList.add('code-pane-pause-host', 'code-pane-large-paused');
-    views.codeEl.readOnly = true;
-    views.codeEl.setAttribute('aria-disabled', 'true');
+    // same-value writes still restyle: this runs on every keystroke of a large document
+    if (pane && !(pane.classList.contains('code-pane-pause-host') && pane.classList.contains('code-pane-large-paused'))) {
+      pane.classList.add('code-pane-pause-host', 'code-pane-large-paused');
+    }
+    if (!views.codeEl.readOnly) views.codeEl.readOnly = true;
+    if (views.codeEl.getAttribute('aria-disabled') !== 'true') views.codeEl.setAttribute('aria-disabled', 'true');
     const notice = ensurePauseNotice();
     if (notice) {
       const text = notice.firstChild;
       const wanted = noticeText();
-      if (text.textContent !== wanted) text.textContent = wanted;
-      notice.hidden = false;
+      // compared with what was written, not with the node: the interface language may have
+      // translated the node, and writing it again would start that over on every key
+      if (views.pauseNoticeWritten !== wanted || !text.textContent) {
+        text.textContent = wanted;
+        views.pauseNoticeWritten = wanted;
+      }
+      if (notice.hidden) notice.hidden = false;
     }
     if (views.codeEl.value !== '') {
       withSync(() => {
@@ -108,7 +124,7 @@ export function applyCodePanePauseState(paused, { showStatus = false } = {}) {
     if (typeof document !== 'undefined' && document.activeElement === views.codeEl) focusWithoutScroll(views.editorEl);
     if (changed || showStatus) showPauseStatus();
   } else {
-    if (pane) {
+    if (pane && (!pane.classList.contains('code-pane-pause-host') || pane.classList.contains('code-pane-large-paused'))) {
       pane.classList.add('code-pane-pause-host');
       pane.classList.remove('code-pane-large-paused');
     }

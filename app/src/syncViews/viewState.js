@@ -37,6 +37,8 @@ export const views = {
   scrollGuard: null,
   codePaused: false,
   pauseNotice: null,
+  // the notice text last written into it (the interface language may show it translated)
+  pauseNoticeWritten: null,
   deferredCodeTimer: 0,
   lastLargeStatusAt: 0,
   pendingStatusTimer: 0,
