@@ -59,6 +59,8 @@ export {
   clearEditorSurfaceMeasureCache,
   groupGlyphRows,
   withEmptyLineRows,
+  explicitLines,
+  measureRowsNear,
   chooseRow,
   offsetFromRowX,
   rowXClass,

@@ -129,6 +129,46 @@ test('double, Shift and Ctrl clicks keep their native behaviour', async () => {
   }
 });
 
+test('clicks measured near the pointer land where a measurement of every glyph puts them', async () => {
+  const Y = '\u00ff';
+  const block = [
+    `${Y}c1한글 tooltip${WJ} line ${Y}c4Item`, '', '', `${'word '.repeat(90)}end`, `${Y}c4Item 3 ${Y}c0Defense: 12${WJ}${WJ}x`, '',
+  ].join('\n');
+  await load(Array.from({ length: 12 }, () => block).join('\n'));
+  await page.evaluate(() => {
+    document.getElementById('editorText').scrollTop = 900;
+  });
+  await frames(3);
+  const { band, full } = await page.evaluate(async () => {
+    const pc = await import('/src/colorCodes/pointerCorrection.js');
+    const editor = document.getElementById('editorText');
+    const box = editor.getBoundingClientRect();
+    const points = [];
+    for (let y = box.top + 2; y < box.top + editor.clientHeight; y += 4) {
+      for (let x = box.left - 3; x < box.left + editor.clientWidth; x += 61) points.push([x, y]);
+    }
+    const result = (offset, snap) => [offset, snap.reason, snap.rowStart, snap.rowEnd];
+    const near = points.map(([x, y], i) => {
+      if (i % 16 === 0) pc.clearEditorSurfaceMeasureCache();
+      const offset = pc.overlayEditorOffsetFromPoint(x, y);
+      return result(offset, window.GLS_CURSOR_DEBUG.last);
+    });
+    pc.clearEditorSurfaceMeasureCache();
+    const { rows } = pc.getOverlaySurfaceMeasurement(editor.value);
+    const whole = points.map(([x, y]) => {
+      const choice = pc.chooseRow(rows, y);
+      const row = rows[choice.index];
+      return result(pc.offsetFromRowX(row, x, editor.value.length), { reason: choice.reason, rowStart: row.start, rowEnd: row.end });
+    });
+    return { band: near, full: whole };
+  });
+  await page.evaluate(() => {
+    document.getElementById('editorText').scrollTop = 0;
+  });
+  assert.ok(band.length > 500);
+  band.forEach((got, i) => assert.deepEqual(got, full[i], `point ${i}`));
+});
+
 test('at 14,999 visible units the click is still corrected, outside large-document mode', async () => {
   const line = `${'w'.repeat(20)}${WJ}`;
   const lines = [];
@@ -143,10 +183,45 @@ test('at 14,999 visible units the click is still corrected, outside large-docume
   await load(text);
   const large = await page.evaluate(async () => (await import('/src/largeTextMode.js')).isLargeTextModeActive());
   assert.equal(large, false);
+  // glyph ranges measured from here on
+  await page.evaluate(() => {
+    window.rangeRects = 0;
+    const own = Range.prototype.getClientRects;
+    Range.prototype.getClientRects = function counted() {
+      window.rangeRects += 1;
+      return own.call(this);
+    };
+  });
+  const measured = () => page.evaluate(() => window.rangeRects);
   const at = rightHalf(await glyphBox(19));
   await page.mouse.click(at.x, at.y);
   await frames(2);
   assert.deepEqual(await selection(), [21, 21], JSON.stringify(await page.evaluate(() => window.GLS_CURSOR_DEBUG.last)));
   assert.equal(await page.evaluate(() => document.documentElement.dataset.editorCursorVisibleLength), '14999');
+  const first = await measured();
+  assert.ok(first > 0 && first < 500, `${first} glyph ranges for one click`);
+  await page.mouse.click(at.x, at.y);
+  await frames(2);
+  assert.equal(await measured(), first, 'a second click on the same text reuses the glyph boxes');
+
+  // a wide glyph typed over the line's first moves the rest: the boxes are measured again (one
+  // unit more would make the document large)
+  await page.evaluate(() => document.getElementById('editorText').setSelectionRange(0, 1));
+  await page.keyboard.insertText('한');
+  await frames(3);
+  await page.mouse.click(at.x, at.y);
+  await frames(2);
+  assert.ok(await measured() > first);
+  const want = await page.evaluate(async ([x, y]) => {
+    const pc = await import('/src/colorCodes/pointerCorrection.js');
+    pc.clearEditorSurfaceMeasureCache();
+    const { rows } = pc.getOverlaySurfaceMeasurement(document.getElementById('editorText').value);
+    return pc.offsetFromRowX(rows[pc.chooseRow(rows, y).index], x, 15000);
+  }, [at.x, at.y]);
+  assert.notEqual(want, 22, 'the glyph under the pointer changed');
+  assert.deepEqual(await selection(), [want, want]);
+  await page.evaluate(() => {
+    delete Range.prototype.getClientRects;
+  });
   assert.deepEqual(page.pageErrors, []);
 });

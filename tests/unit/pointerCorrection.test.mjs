@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  groupGlyphRows, withEmptyLineRows, chooseRow, offsetFromRowX, rowXClass, shouldCorrectEditorPointer,
+  groupGlyphRows, withEmptyLineRows, explicitLines, measureRowsNear, chooseRow, offsetFromRowX, rowXClass,
+  shouldCorrectEditorPointer,
 } from '../../app/src/colorCodes.js';
 
 // One glyph box per UTF-16 unit, laid out left to right on rows of 20 px; width 0 marks U+2060.
@@ -111,4 +112,122 @@ test('only plain primary single clicks inside the content box are corrected', ()
     assert.equal(shouldCorrectEditorPointer({ ...plain, ...change }, box, false), false, JSON.stringify(change));
   }
   assert.equal(shouldCorrectEditorPointer(plain, box, true), false, 'large documents keep the native click');
+});
+
+// A soft-wrapping layout of a text: rows of at most `wrap` units, `lineHeight` apart, an empty
+// line on a row of its own. Hangul glyphs come from a taller fallback font, U+2060 has no width.
+function wrappedLayout(text, { wrap, lineHeight = 20, tall = 3, tallAt = new Set() }) {
+  const boxes = new Map();
+  let row = 0;
+  let column = 0;
+  let x = 0;
+  for (let k = 0; k < text.length; k += 1) {
+    const ch = text[k];
+    if (ch === '\n') {
+      row += 1;
+      column = 0;
+      x = 0;
+      continue;
+    }
+    if (column === wrap) {
+      row += 1;
+      column = 0;
+      x = 0;
+    }
+    const hangul = ch >= '\uac00' && ch <= '\ud7a3';
+    const w = ch === '\u2060' ? 0.3 : hangul ? 14 : 8;
+    // a box at `tallAt` reaches three quarters of a row above and below its own
+    const grow = tallAt.has(k) ? lineHeight * 0.75 : 0;
+    const top = row * lineHeight + (hangul ? -tall : 2) - grow;
+    const bottom = (row + 1) * lineHeight + (hangul ? tall : -2) + grow;
+    boxes.set(k, [{ top, bottom, left: x, right: x + w, before: k, after: k + 1 }]);
+    x += w;
+    column += 1;
+  }
+  return { boxes, height: (row + 1) * lineHeight };
+}
+
+// The offset a click gets from the rows: the row chosen for y, the offset inside it for x.
+function clickOn(rows, choice, x, max) {
+  if (!choice) return { offset: null };
+  const row = rows[choice.index];
+  return { offset: offsetFromRowX(row, x, max), reason: choice.reason, row: [row.start, row.end, row.top, row.bottom] };
+}
+
+function seeded(seed) {
+  let s = seed;
+  return () => {
+    s = (s * 1103515245 + 12345) % 2147483648;
+    return s / 2147483648;
+  };
+}
+
+function randomText(random, length) {
+  const alphabet = ['a', 'b', 'w', ' ', '한', '글', '\u2060', '\n', '\n'];
+  let text = '';
+  while (text.length < length) {
+    const roll = random();
+    if (roll < 0.03) text += '\n\n\n';
+    else if (roll < 0.05) text += 'x'.repeat(Math.floor(random() * 200)); // a line wrapping over rows
+    else text += alphabet[Math.floor(random() * alphabet.length)];
+  }
+  return text;
+}
+
+test('a band of rows around the click gives the same caret as measuring every glyph', () => {
+  const geometry = { origin: -20, left: 0, lineHeight: 20 };
+  const fixtures = [
+    { text: '\n\nfirst\n\n\nfourth line\u2060 here\n한글 text\n', wrap: 40 },
+    { text: `${'long '.repeat(60)}\nshort\n\n${'한'.repeat(50)}\nend`, wrap: 24 },
+    { text: '\n\n\n', wrap: 10 },
+    { text: 'one row only', wrap: 80 },
+  ];
+  const random = seeded(13);
+  for (let i = 0; i < 6; i += 1) fixtures.push({ text: randomText(random, 1500), wrap: 20 + Math.floor(random() * 40) });
+  for (const [index, { text, wrap }] of fixtures.entries()) {
+    const { boxes, height } = wrappedLayout(text, { wrap });
+    const all = [];
+    for (let k = 0; k < text.length; k += 1) if (boxes.has(k)) all.push(...boxes.get(k));
+    const full = withEmptyLineRows(groupGlyphRows(all), text, geometry);
+    const lines = explicitLines(text);
+    for (let y = -25; y <= height + 25; y += 3.3) {
+      const measured = new Set();
+      const band = measureRowsNear({
+        layerText: text, lines, y, geometry,
+        measureUnit: (k) => {
+          measured.add(k);
+          return boxes.get(k) || [];
+        },
+      });
+      for (const x of [-5, 3, 13.9, 40, 77, 150, 1000]) {
+        assert.deepEqual(
+          clickOn(band.rows, band.choice, x, text.length),
+          clickOn(full, chooseRow(full, y), x, text.length),
+          `fixture ${index}, x ${x}, y ${y}`,
+        );
+      }
+      // a click in the middle of a long text measures a few rows, not the text
+      if (text.length > 1000 && y > height / 3 && y < (height * 2) / 3) {
+        assert.ok(measured.size < text.length / 4, `fixture ${index}, y ${y}: ${measured.size} units measured`);
+      }
+    }
+  }
+});
+
+test('a band grows until the rows it depends on are complete', () => {
+  // a glyph two and a half rows tall takes the rest of its row and the row below into the row above
+  const text = 'aaaa\nbbbb\ncccc\ndddd\neeee\nffff\ngggg\nhhhh';
+  const { boxes, height } = wrappedLayout(text, { wrap: 10, tallAt: new Set([16]) });
+  const geometry = { origin: -20, left: 0, lineHeight: 20 };
+  const full = withEmptyLineRows(groupGlyphRows([...boxes.values()].flat()), text, geometry);
+  assert.deepEqual(full.map((row) => [row.start, row.end]), [[0, 4], [5, 9], [10, 24], [15, 16], [25, 29], [30, 34], [35, 39]]);
+  for (let y = -5; y <= height + 5; y += 2.5) {
+    const band = measureRowsNear({ layerText: text, lines: explicitLines(text), y, geometry, measureUnit: (k) => boxes.get(k) || [] });
+    for (const x of [1, 9, 30]) {
+      assert.deepEqual(clickOn(band.rows, band.choice, x, text.length), clickOn(full, chooseRow(full, y), x, text.length), `x ${x}, y ${y}`);
+    }
+  }
+  // nothing but empty lines: their rows alone
+  const empty = measureRowsNear({ layerText: '\n\n', lines: explicitLines('\n\n'), y: 45, geometry, measureUnit: () => [] });
+  assert.deepEqual(clickOn(empty.rows, empty.choice, 5, 2), { offset: 2, reason: 'direct-row-hit', row: [2, 2, 40, 60] });
 });

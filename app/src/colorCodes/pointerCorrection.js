@@ -71,27 +71,179 @@ export function explicitLines(text) {
 // Rows per explicit line in order, with a synthetic row for each empty line (it has no glyphs to
 // measure) placed one line height below the row before it. `origin` is the top of the text
 // minus one line height, `left` the content box's left edge.
-export function withEmptyLineRows(rows, text, { origin, left, lineHeight }) {
-  const lines = explicitLines(text);
-  const touches = (row, line) => row.items.some((item) => item.before >= line.start && item.before < line.end);
+export function withEmptyLineRows(rows, text, geometry) {
+  return rowsForLines(rows, explicitLines(text), geometry);
+}
+
+// The index of the line holding `offset` (lines ordered by start), or -1 before the first.
+function lineIndexAt(lines, offset) {
+  let lo = 0;
+  let hi = lines.length - 1;
+  if (hi < 0 || offset < lines[0].start) return -1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (lines[mid].start <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+// `lines` may be a run of the text's lines. A synthetic row placed below a row of `uncertain`
+// (one whose glyphs may not all have been measured) joins that set.
+function rowsForLines(rows, lines, { origin, left, lineHeight }, uncertain = null) {
+  const own = new Map();
+  for (const row of rows) {
+    for (const item of row.items) {
+      const index = lineIndexAt(lines, item.before);
+      if (index === -1 || item.before >= lines[index].end) continue;
+      let list = own.get(index);
+      if (!list) own.set(index, (list = []));
+      if (list[list.length - 1] !== row) list.push(row); // rows one at a time: never twice
+    }
+  }
   const result = [];
+  const added = new Set();
   let previousTop = origin;
-  for (const line of lines) {
+  let previousUncertain = false;
+  lines.forEach((line, index) => {
     if (line.empty) {
       const top = previousTop + lineHeight;
-      result.push({
+      const row = {
         top, bottom: top + lineHeight, left, right: left, height: Math.max(1, lineHeight), midY: top + lineHeight / 2,
         start: line.start, end: line.start, items: [], emptyLine: true, synthetic: true,
-      });
+      };
+      result.push(row);
+      if (previousUncertain && uncertain) uncertain.add(row);
       previousTop = top;
-      continue;
+      return;
     }
-    const own = rows.filter((row) => touches(row, line));
-    if (!own.length) continue;
-    for (const row of own) if (!result.includes(row)) result.push(row);
-    previousTop = own[own.length - 1].top;
-  }
+    const list = own.get(index);
+    if (!list) return;
+    for (const row of list) {
+      if (added.has(row)) continue;
+      added.add(row);
+      result.push(row);
+    }
+    const last = list[list.length - 1];
+    previousTop = last.top;
+    previousUncertain = Boolean(uncertain && uncertain.has(last));
+  });
   return result.sort(byMidThenStart);
+}
+
+const NO_BOXES = Object.freeze([]);
+const FIRST_REACH = 1;
+
+// The rows around `y` measured from a few visual rows instead of every glyph of the text, with
+// the same row choice as a full measurement. `layerText` holds the layer's units (their offsets
+// are the glyph boxes' `before`), `lines` the text's explicit lines, `measureUnit(k)` the glyph
+// boxes of unit k. The band reaches `reach` rows above and below the glyph at y and ends on a
+// glyph of the row beyond: that row and what is placed from it may be incomplete, so the chosen
+// row and its neighbours must lie clear of them; otherwise the band doubles, up to the whole text.
+// Only a glyph box over three line heights tall outside the band could still join a row in it.
+export function measureRowsNear({ layerText, lines, measureUnit, y, geometry }) {
+  const count = layerText.length;
+  const isLineFeed = (k) => layerText.charCodeAt(k) === 10;
+  const glyph = (k) => (isLineFeed(k) ? NO_BOXES : measureUnit(k));
+  const midOf = (k) => {
+    const box = glyph(k)[0];
+    return (box.top + box.bottom) / 2;
+  };
+  const heightOf = (k) => {
+    const box = glyph(k)[0];
+    return box.bottom - box.top;
+  };
+  const firstGlyphFrom = (k) => {
+    for (let j = k; j < count; j += 1) if (glyph(j).length) return j;
+    return -1;
+  };
+  const lastGlyphBefore = (k) => {
+    for (let j = k - 1; j >= 0; j -= 1) if (glyph(j).length) return j;
+    return -1;
+  };
+  if (!Number.isFinite(y)) return null;
+  // rows follow the text downwards: the first glyph whose middle is not above y
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const j = firstGlyphFrom(mid);
+    if (j === -1 || midOf(j) >= y) hi = mid;
+    else lo = j + 1;
+  }
+  let pivot = firstGlyphFrom(lo);
+  const above = lastGlyphBefore(pivot === -1 ? count : pivot);
+  // the nearer of the glyphs either side of y, so that its row is usually the one chosen
+  if (pivot === -1 || (above !== -1 && y - midOf(above) < midOf(pivot) - y)) pivot = above;
+  if (pivot === -1) {
+    // nothing but line feeds: only the empty lines' rows, which cost no measuring
+    const rows = rowsForLines([], lines, geometry);
+    return { charRects: [], rows, choice: chooseRow(rows, y), start: 0, end: count, whole: true };
+  }
+
+  const newRow = (previousMid, previousHeight, k) => previousMid !== null
+    && Math.abs(midOf(k) - previousMid) > Math.max(2, 0.5 * previousHeight);
+  for (let reach = FIRST_REACH; ; reach *= 2) {
+    let start = 0;
+    let atTop = true;
+    let rowsAway = 0;
+    let previousMid = midOf(pivot);
+    let previousHeight = heightOf(pivot);
+    for (let j = pivot - 1; j >= 0; j -= 1) {
+      if (isLineFeed(j)) {
+        rowsAway += 1;
+        previousMid = null;
+        continue;
+      }
+      if (!glyph(j).length) continue;
+      if (newRow(previousMid, previousHeight, j)) rowsAway += 1;
+      previousMid = midOf(j);
+      previousHeight = heightOf(j);
+      if (rowsAway > reach) {
+        start = j;
+        atTop = false;
+        break;
+      }
+    }
+    let end = count;
+    let atBottom = true;
+    rowsAway = 0;
+    previousMid = midOf(pivot);
+    previousHeight = heightOf(pivot);
+    for (let j = pivot + 1; j < count; j += 1) {
+      if (isLineFeed(j)) {
+        rowsAway += 1;
+        previousMid = null;
+        continue;
+      }
+      if (!glyph(j).length) continue;
+      if (newRow(previousMid, previousHeight, j)) rowsAway += 1;
+      previousMid = midOf(j);
+      previousHeight = heightOf(j);
+      if (rowsAway > reach) {
+        end = j + 1;
+        atBottom = false;
+        break;
+      }
+    }
+
+    const charRects = [];
+    for (let j = start; j < end; j += 1) for (const box of glyph(j)) charRects.push(box);
+    const glyphRows = groupGlyphRows(charRects);
+    const uncertain = new Set();
+    const rowOf = (offset) => glyphRows.find((row) => row.items.some((item) => item.before === offset));
+    if (!atTop) uncertain.add(rowOf(start));
+    if (!atBottom) uncertain.add(rowOf(end - 1));
+    const firstLine = atTop ? 0 : Math.max(0, lineIndexAt(lines, start));
+    const lastLine = atBottom ? lines.length - 1 : Math.max(firstLine, lineIndexAt(lines, end - 1));
+    const rows = rowsForLines(glyphRows, lines.slice(firstLine, lastLine + 1), geometry, uncertain);
+    const choice = chooseRow(rows, y);
+    const whole = atTop && atBottom;
+    const clear = choice
+      && (atTop || choice.index > 0) && (atBottom || choice.index < rows.length - 1)
+      && [choice.index - 1, choice.index, choice.index + 1].every((i) => !rows[i] || !uncertain.has(rows[i]));
+    if (whole || clear) return { charRects, rows, choice, start, end, whole };
+  }
 }
 
 // The row a vertical position belongs to, with how it was chosen.
@@ -260,58 +412,119 @@ function measureKey(text, editor, inner, style) {
   ].join('|');
 }
 
-function glyphBoxes(inner) {
-  const boxes = [];
-  const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
-  const range = document.createRange();
-  let offset = 0;
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const data = node.data;
-    for (let i = 0; i < data.length; i += 1) {
-      // a line feed's box sits at its row's end: the caret must not be carried past it as if it
-      // were a zero-width glyph, and empty lines get rows of their own
-      if (data.charCodeAt(i) === 10) continue;
-      range.setStart(node, i);
-      range.setEnd(node, i + 1);
-      for (const r of range.getClientRects()) {
-        if (r.width === 0 && r.height === 0) continue;
-        boxes.push({ top: r.top, right: r.right, bottom: r.bottom, left: r.left, before: offset + i, after: offset + i + 1 });
-      }
-    }
-    offset += data.length;
-  }
-  range.detach();
-  return boxes;
-}
-
-export function getOverlaySurfaceMeasurement(text) {
+// One cache entry per key: the layer's units and, filled as clicks need them, their glyph boxes.
+function surfaceEntry(text) {
   const { editor, inner } = pc;
-  if (!editor || !inner) return null;
-  if (largeActive()) {
-    devData('editorOverlayMeasureMode', 'large-text-native');
-    return null;
-  }
-  if (text.length > EDITOR_SURFACE_SELECTION_MEASURE_LIMIT) {
-    devData('editorOverlayMeasureMode', 'fallback-length-limit');
-    return null;
-  }
-  if (!text) return { text, charRects: [], rows: [], mode: 'empty', key: '' };
   pc.syncMetrics();
   const metrics = lineMetrics(editor);
   const key = measureKey(text, editor, inner, metrics.style);
-  if (pc.cache && pc.cache.key === key) return pc.cache.measurement;
-  const charRects = glyphBoxes(inner);
-  const rows = withEmptyLineRows(groupGlyphRows(charRects), text, {
-    origin: metrics.rect.top + (editor.clientTop || 0) + metrics.paddingTop - editor.scrollTop - metrics.lineHeight,
-    left: metrics.rect.left + (editor.clientLeft || 0) + metrics.paddingLeft,
-    lineHeight: metrics.lineHeight,
-  });
-  const measurement = { text, charRects, rows, mode: 'range', key };
-  pc.cache = { key, measurement };
+  if (pc.cache && pc.cache.key === key) return pc.cache;
+  const nodes = [];
+  const parts = [];
+  let offset = 0;
+  const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    nodes.push({ node, start: offset });
+    parts.push(node.data);
+    offset += node.data.length;
+  }
+  pc.cache = {
+    key,
+    text,
+    lines: explicitLines(text),
+    layerText: parts.join(''),
+    nodes,
+    boxes: new Array(offset),
+    range: document.createRange(),
+    geometry: {
+      origin: metrics.rect.top + (editor.clientTop || 0) + metrics.paddingTop - editor.scrollTop - metrics.lineHeight,
+      left: metrics.rect.left + (editor.clientLeft || 0) + metrics.paddingLeft,
+      lineHeight: metrics.lineHeight,
+    },
+    full: null,
+  };
+  return pc.cache;
+}
+
+// The glyph boxes of one UTF-16 unit of the layer, from the client rectangles of a range over it.
+function unitBoxes(entry, k) {
+  const known = entry.boxes[k];
+  if (known) return known;
+  let lo = 0;
+  let hi = entry.nodes.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (entry.nodes[mid].start <= k) lo = mid;
+    else hi = mid - 1;
+  }
+  const { node, start } = entry.nodes[lo];
+  const { range } = entry;
+  range.setStart(node, k - start);
+  range.setEnd(node, k - start + 1);
+  const boxes = [];
+  for (const r of range.getClientRects()) {
+    if (r.width === 0 && r.height === 0) continue;
+    boxes.push({ top: r.top, right: r.right, bottom: r.bottom, left: r.left, before: k, after: k + 1 });
+  }
+  entry.boxes[k] = boxes.length ? boxes : NO_BOXES;
+  return entry.boxes[k];
+}
+
+// Why a text is not measured, or null.
+function measureRefusal(text) {
+  if (!pc.editor || !pc.inner) return 'none';
+  if (largeActive()) return 'large-text-native';
+  if (text.length > EDITOR_SURFACE_SELECTION_MEASURE_LIMIT) return 'fallback-length-limit';
+  return null;
+}
+
+function noteMeasurement(measurement) {
   devData('editorOverlayMeasureMode', 'range');
-  devData('editorSurfaceRowCount', rows.length);
-  devData('editorSurfaceSyntheticRows', rows.filter((row) => row.synthetic).length);
-  return measurement;
+  devData('editorSurfaceRowCount', measurement.rows.length);
+  devData('editorSurfaceSyntheticRows', measurement.rows.filter((row) => row.synthetic).length);
+}
+
+export function getOverlaySurfaceMeasurement(text) {
+  const refusal = measureRefusal(text);
+  if (refusal) {
+    if (refusal !== 'none') devData('editorOverlayMeasureMode', refusal);
+    return null;
+  }
+  if (!text) return { text, charRects: [], rows: [], mode: 'empty', key: '' };
+  const entry = surfaceEntry(text);
+  if (!entry.full) {
+    const charRects = [];
+    for (let k = 0; k < entry.layerText.length; k += 1) {
+      // a line feed's box sits at its row's end: the caret must not be carried past it as if it
+      // were a zero-width glyph, and empty lines get rows of their own
+      if (entry.layerText.charCodeAt(k) === 10) continue;
+      for (const box of unitBoxes(entry, k)) charRects.push(box);
+    }
+    const rows = withEmptyLineRows(groupGlyphRows(charRects), text, entry.geometry);
+    entry.full = { text, charRects, rows, mode: 'range', key: entry.key };
+    noteMeasurement(entry.full);
+  }
+  return entry.full;
+}
+
+// What a click at y needs: the rows near it, measured as a band (or the whole measurement when it
+// is at hand), with the row chosen for y.
+function measurementAt(text, y) {
+  const refusal = measureRefusal(text);
+  if (refusal) {
+    if (refusal !== 'none') devData('editorOverlayMeasureMode', refusal);
+    return null;
+  }
+  const entry = surfaceEntry(text);
+  if (entry.full) return { measurement: entry.full, choice: chooseRow(entry.full.rows, y) };
+  const band = measureRowsNear({
+    layerText: entry.layerText, lines: entry.lines, measureUnit: (k) => unitBoxes(entry, k), y, geometry: entry.geometry,
+  });
+  if (!band) return { measurement: { text, charRects: [], rows: [], mode: 'range', key: entry.key }, choice: null };
+  const measurement = { text, charRects: band.charRects, rows: band.rows, mode: 'range', key: entry.key, bandStart: band.start, bandEnd: band.end };
+  if (band.whole) entry.full = measurement;
+  noteMeasurement(measurement);
+  return { measurement, choice: band.choice };
 }
 
 function editorText() {
@@ -366,6 +579,8 @@ function snapshotFor(x, y, measurement, choice, offset, reason) {
       syntheticRows: measurement.rows.filter((r) => r.synthetic).length,
       explicitLineCount: explicitLines(measurement.text).length,
     });
+    // a band measurement: the units it measured
+    if (measurement.bandStart !== undefined) Object.assign(snap, { measuredStart: measurement.bandStart, measuredEnd: measurement.bandEnd });
   }
   Object.assign(snap, {
     editorClientWidth: editor.clientWidth, editorClientHeight: editor.clientHeight,
@@ -420,12 +635,13 @@ export function overlayEditorOffsetFromPoint(x, y) {
     setCursorWrapDiagnostics({ mode: 'empty', reason: 'empty-text', clientX: round2(x), clientY: round2(y), offset: 0, visibleLength: 0 });
     return 0;
   }
-  const measurement = getOverlaySurfaceMeasurement(text);
+  const found = measurementAt(text, y);
+  const measurement = found ? found.measurement : null;
   if (!measurement || !measurement.rows.length) {
     setCursorWrapDiagnostics(snapshotFor(x, y, measurement, null, null, 'native-no-measured-rows'));
     return null;
   }
-  const choice = chooseRow(measurement.rows, y);
+  const { choice } = found;
   if (!choice) {
     setCursorWrapDiagnostics(snapshotFor(x, y, measurement, null, null, 'native-no-row-selected'));
     return null;
