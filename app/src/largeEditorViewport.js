@@ -398,6 +398,16 @@ function countLineFeeds(text) {
   return n;
 }
 
+// Past the host's width the surface grows in steps: a width that followed the longest line
+// exactly would change with every key typed on that line, and each change lays out every line of
+// the control and of the colour layer again.
+export const SURFACE_WIDTH_STEP_PX = 512;
+
+export function surfaceWidth(hostWidth, contentWidth) {
+  if (contentWidth <= hostWidth) return hostWidth;
+  return Math.max(hostWidth, Math.ceil(contentWidth / SURFACE_WIDTH_STEP_PX) * SURFACE_WIDTH_STEP_PX);
+}
+
 function updateGeometry() {
   if (!active() || !vp.host) return;
   const { lineHeight, paddingTop } = metrics();
@@ -412,7 +422,7 @@ function updateGeometry() {
     hostHeight: height,
   });
   const left = vp.host.scrollLeft;
-  const width = Math.max(vp.host.clientWidth || 0, toInt(nget(vp.editor, 'scrollWidth')));
+  const width = surfaceWidth(vp.host.clientWidth || 0, toInt(nget(vp.editor, 'scrollWidth')));
   const s = vp.surface.style;
   const px = (n) => `${n}px`;
   if (vp.spacer.style.height !== px(g.spacerHeight)) vp.spacer.style.height = px(g.spacerHeight);

@@ -3,6 +3,7 @@ import * as store from './state.js';
 import * as views from './syncViews.js';
 import * as floating from './floatingWindow.js';
 import * as host from './fileApi.js';
+import * as largeText from './largeTextMode.js';
 
 // Commands that a rule can disable; every other command is always enabled.
 export const RULED_COMMANDS = Object.freeze([
@@ -108,8 +109,19 @@ export function collectMenuStateRecord() {
     hasSelection: end > start,
     clipboardHasText,
     toolWindowOpen: toolWindowOpen(),
-    rawHasTab: raw.includes('\t'),
+    rawHasTab: rawHasTab(raw),
   };
+}
+
+// Runs on every selection change: in a large document the analysis, which follows each change and
+// may only over-report a tab, spares the search of the whole text when it found none.
+function rawHasTab(raw) {
+  try {
+    if (largeText.isLargeTextModeActive() && largeText.getLargeTextModeAnalysis().hasTab === false) return false;
+  } catch {
+    // no analysis yet
+  }
+  return raw.includes('\t');
 }
 
 export function applyDisabledCommands(disabled, root = document) {

@@ -34,6 +34,14 @@ export function normalizeRawCode(rawCode) {
   return out;
 }
 
+// For a text made CR-free by construction (a typed change of a normalised document): the next
+// normalisation of it is then an identity check, not a search of the whole text for a CR.
+export function noteNormalizedRawCode(rawCode) {
+  if (typeof rawCode !== 'string') return;
+  lastNormalizeInput = rawCode;
+  lastNormalizeOutput = rawCode;
+}
+
 function toOffset(value, max) {
   let n = Number(value);
   if (Number.isNaN(n)) n = 0;
@@ -476,7 +484,8 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
   // without those characters the fragment stands for itself
   if (fragment !== inserted) return false;
   const next = opts.built === true ? String(newRawCode) : normalizeRawCode(newRawCode);
-  if (next.length !== earlier.length + fragment.length || !next.startsWith(fragment, rawStart)) return false;
+  if (next.length !== earlier.length + fragment.length) return false;
+  if (opts.built !== true && !next.startsWith(fragment, rawStart)) return false;
   if (opts.built !== true && (next.slice(0, rawStart) !== earlier.slice(0, rawStart) ||
       next.slice(rawStart + fragment.length) !== earlier.slice(rawStart))) return false;
   const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
@@ -507,7 +516,12 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
     movedRawStart[n] += fragment.length;
     if (movedPrevRawEnd[n] !== -1) movedPrevRawEnd[n] += fragment.length;
   }
-  const visibleText = index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
+  // A caller that holds the new visible text already (the editor's own text) hands it over: a
+  // long text built here again would be one more whole-document copy when it is first read.
+  const given = opts.newVisibleText;
+  const visibleText = typeof given === 'string' && given.length === nextVisibleLength
+    ? given
+    : index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
   primedIndex = {
     rawCode: next,
     rawLength: next.length,

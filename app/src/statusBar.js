@@ -181,8 +181,11 @@ function drawSlotElement(id, slot) {
   el.dataset.type = slot.type;
   if (slot.tone) el.dataset.tone = slot.tone;
   else delete el.dataset.tone;
-  entry.label.textContent = `${translateRuntimeUiText(slot.label)}:`;
-  entry.value.textContent = translateRuntimeUiText(slot.value);
+  // a count that changes on every key leaves its label alone
+  const label = `${translateRuntimeUiText(slot.label)}:`;
+  if (entry.label.textContent !== label) entry.label.textContent = label;
+  const value = translateRuntimeUiText(slot.value);
+  if (entry.value.textContent !== value) entry.value.textContent = value;
   if (slot.detail) {
     if (!entry.sep) {
       entry.sep = document.createElement('span');

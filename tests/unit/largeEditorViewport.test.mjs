@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   buildLineStarts, lineOfOffset, offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow,
-  applyRangeText, computeViewportGeometry, visibleLinesAtScroll, nearWindowEdge, viewportLineMetrics,
+  applyRangeText, computeViewportGeometry, visibleLinesAtScroll, nearWindowEdge, viewportLineMetrics, surfaceWidth,
 } from '../../app/src/largeEditorViewport.js';
 
 function lines(count, make = (i) => `line ${i}`) {
@@ -128,4 +128,7 @@ test('geometry and host-scroll arithmetic', () => {
   assert.deepEqual(visibleLinesAtScroll({ scrollTop: 99999, paddingTop: 12, lineHeight: 20, hostHeight: 600, lineCount: 5000 }).last, 4999);
   // the 180-line edges of a window of lines 1,999 to 2,998
   assert.deepEqual([2178, 2179, 2818, 2819].map((l) => nearWindowEdge(l, 1999, 2998)), [true, false, false, true]);
+  // the surface: the host's width while the lines fit, then steps that a few typed glyphs keep
+  assert.deepEqual([[1000, 400], [1000, 1000], [1000, 1001], [1000, 1030], [1000, 1536], [1000, 1537], [2000, 1700]]
+    .map(([host, content]) => surfaceWidth(host, content)), [1000, 1000, 1024, 1536, 1536, 2048, 2000]);
 });

@@ -280,6 +280,7 @@ function ovPatchWindowRuns(inner, runs) {
   let tail = 0;
   while (tail < shown.length - head && tail < runs.length - head
     && same(shown[shown.length - 1 - tail], runs[runs.length - 1 - tail])) tail += 1;
+  if (shown.length === runs.length && ovPatchRunTexts(shown, runs, head, runs.length - tail)) return;
   const before = tail > 0 ? shown[shown.length - tail].span : null;
   for (let i = head; i < shown.length - tail; i += 1) shown[i].span.remove();
   const added = [];
@@ -289,6 +290,28 @@ function ovPatchWindowRuns(inner, runs) {
     added.push({ ...runs[i], span });
   }
   overlay.windowRuns = shown.slice(0, head).concat(added, shown.slice(shown.length - tail));
+}
+
+// A typed key changes the text of a run and keeps its colour: the span's text node is edited
+// where it differs, which lets the engine lay out again only around the edit (a replaced span
+// makes it shape the whole window's text anew). False, touching nothing, when a colour differs.
+function ovPatchRunTexts(shown, runs, from, to) {
+  for (let i = from; i < to; i += 1) {
+    const node = shown[i].span.firstChild;
+    if (shown[i].hex !== runs[i].hex || !node || node.nodeType !== 3 || node.nextSibling) return false;
+  }
+  for (let i = from; i < to; i += 1) {
+    const was = shown[i].text;
+    const now = runs[i].text;
+    const max = Math.min(was.length, now.length);
+    let p = 0;
+    while (p < max && was.charCodeAt(p) === now.charCodeAt(p)) p += 1;
+    let q = 0;
+    while (q < max - p && was.charCodeAt(was.length - 1 - q) === now.charCodeAt(now.length - 1 - q)) q += 1;
+    shown[i].span.firstChild.replaceData(p, was.length - p - q, now.slice(p, now.length - q));
+    shown[i] = { ...runs[i], span: shown[i].span };
+  }
+  return true;
 }
 
 function ovWriteRenderDiagnostics(info) {

@@ -1,4 +1,4 @@
-import { rawCodeToVisibleText } from '../rawCodeModel.js';
+import { rawCodeToVisibleText, noteNormalizedRawCode } from '../rawCodeModel.js';
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
@@ -82,6 +82,7 @@ export function onEditorInput(event) {
   });
   // a fast path's result is made of CR-free pieces
   const merged = views.lastMergeChange ? mergedRaw : normalizeRawCode(mergedRaw);
+  if (views.lastMergeChange) noteNormalizedRawCode(merged);
   views.lastEditorTyping = composing ? null : { docId: activeDocId(), rawCode: merged };
   writeDiagnostic('editorRawPatchMode', views.lastMergePath);
   const change = views.lastMergeChange;

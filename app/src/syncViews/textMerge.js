@@ -166,8 +166,9 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
     const rawStart = rawOffsetAtVisibleOffset(prev, selStart, 'start');
     const rawCode = prev.slice(0, rawStart) + data + prev.slice(rawStart);
     if (!insertionFormsToken(prev, rawStart, data)) {
+      // the checks above make the editor's text the new visible text
       primeRawIndexAfterPlainInsert(prev, rawCode, {
-        rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data, built: true,
+        rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data, built: true, newVisibleText: next,
       });
       views.lastMergeKeptEditorText = true;
     }
