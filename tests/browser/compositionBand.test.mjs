@@ -69,6 +69,11 @@ test('a composition in a large document shows the band right of its start with t
   assert.notEqual(s.mask, 'none', 'the control is masked to the band');
   assert.equal(s.layerVisible, true, 'the colour layer stays');
   assert.equal(s.marked, true, 'the composed syllable is marked');
+  const spans = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
+    .map((span) => [span.textContent, span.style.color, span.__beforeCommit === true]));
+  await page.evaluate(() => {
+    for (const span of document.querySelector('.editor-color-layer-inner').children) span.__beforeCommit = true;
+  });
   await cdp.send('Input.insertText', { text: '가' });
   await page.waitForTimeout(60);
   await frames(3);
@@ -76,6 +81,15 @@ test('a composition in a large document shows the band right of its start with t
   assert.equal(s.on, false, 'the band is gone after the commit');
   assert.equal(s.record, null);
   assert.ok(s.layerText.includes('line 가2500 text'), 'the layer shows the committed text');
+  const committed = await spans();
+  assert.ok(committed.filter((x) => !x[2]).length <= 2, 'the commit repaints the runs it changed, not the window');
+  await page.evaluate(async () => {
+    const overlay = await import('/src/colorCodes.js');
+    document.querySelector('.editor-color-layer-inner').replaceChildren();
+    overlay.invalidateOverlayPaintCache();
+    overlay.flushEditorColorOverlayNow('test-fresh');
+  });
+  assert.deepEqual((await spans()).map((x) => x.slice(0, 2)), committed.map((x) => x.slice(0, 2)), 'as a paint from scratch');
   const v = await readViews(page);
   assert.ok(v.raw.includes(`${Y}c1line 가2500 `));
 });

@@ -277,41 +277,64 @@ function ovPatchWindowRuns(inner, runs) {
   const same = (a, b) => a.text === b.text && a.hex === b.hex;
   let head = 0;
   while (head < shown.length && head < runs.length && same(shown[head], runs[head])) head += 1;
-  let tail = 0;
-  while (tail < shown.length - head && tail < runs.length - head
-    && same(shown[shown.length - 1 - tail], runs[runs.length - 1 - tail])) tail += 1;
-  if (shown.length === runs.length && ovPatchRunTexts(shown, runs, head, runs.length - tail)) return;
-  const before = tail > 0 ? shown[shown.length - tail].span : null;
-  for (let i = head; i < shown.length - tail; i += 1) shown[i].span.remove();
-  const added = [];
-  for (let i = head; i < runs.length - tail; i += 1) {
-    const span = ovColorSpan(runs[i].text, runs[i].hex);
-    inner.insertBefore(span, before);
-    added.push({ ...runs[i], span });
+  const matchedTail = (shownEnd, runsEnd) => {
+    let n = 0;
+    while (n < shownEnd - head && n < runsEnd - head && same(shown[shownEnd - 1 - n], runs[runsEnd - 1 - n])) n += 1;
+    return n;
+  };
+  // The unchanged runs before the window's end. When the window's last line gained, lost or
+  // changed a run as well (a composition lengthens the window for a while), the runs before it
+  // still count as unchanged.
+  let shownEnd = shown.length;
+  let runsEnd = runs.length;
+  let tail = matchedTail(shownEnd, runsEnd);
+  if (tail === 0) {
+    for (const [a, b] of [[1, 0], [0, 1], [1, 1]]) {
+      if (shown.length - a < head || runs.length - b < head) continue;
+      const n = matchedTail(shown.length - a, runs.length - b);
+      if (n > tail) {
+        tail = n;
+        shownEnd = shown.length - a;
+        runsEnd = runs.length - b;
+      }
+    }
   }
-  overlay.windowRuns = shown.slice(0, head).concat(added, shown.slice(shown.length - tail));
+  const endNode = shownEnd < shown.length ? shown[shownEnd].span : null;
+  const tailNode = tail > 0 ? shown[shownEnd - tail].span : endNode;
+  const middle = ovReplaceRuns(inner, shown.slice(head, shownEnd - tail), runs.slice(head, runsEnd - tail), tailNode);
+  const end = ovReplaceRuns(inner, shown.slice(shownEnd), runs.slice(runsEnd), null);
+  overlay.windowRuns = shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
 }
 
-// A typed key changes the text of a run and keeps its colour: the span's text node is edited
-// where it differs, which lets the engine lay out again only around the edit (a replaced span
-// makes it shape the whole window's text anew). False, touching nothing, when a colour differs.
-function ovPatchRunTexts(shown, runs, from, to) {
-  for (let i = from; i < to; i += 1) {
-    const node = shown[i].span.firstChild;
-    if (shown[i].hex !== runs[i].hex || !node || node.nodeType !== 3 || node.nextSibling) return false;
+// Brings the shown runs `was` (with their spans, in place before `before`) to the runs `now` and
+// returns the new records. Runs of equal colours keep their spans and have their text edited
+// where it differs: the engine then lays out again only around the edit, where a replaced span
+// makes it shape the whole window's text anew.
+function ovReplaceRuns(inner, was, now, before) {
+  const sameColours = was.length === now.length && was.every((run, i) => run.hex === now[i].hex
+    && run.span.firstChild && run.span.firstChild.nodeType === 3 && !run.span.firstChild.nextSibling);
+  if (sameColours) {
+    return was.map((run, i) => {
+      const next = now[i];
+      if (run.text !== next.text) ovEditText(run.span.firstChild, run.text, next.text);
+      return { ...next, span: run.span };
+    });
   }
-  for (let i = from; i < to; i += 1) {
-    const was = shown[i].text;
-    const now = runs[i].text;
-    const max = Math.min(was.length, now.length);
-    let p = 0;
-    while (p < max && was.charCodeAt(p) === now.charCodeAt(p)) p += 1;
-    let q = 0;
-    while (q < max - p && was.charCodeAt(was.length - 1 - q) === now.charCodeAt(now.length - 1 - q)) q += 1;
-    shown[i].span.firstChild.replaceData(p, was.length - p - q, now.slice(p, now.length - q));
-    shown[i] = { ...runs[i], span: shown[i].span };
-  }
-  return true;
+  for (const run of was) run.span.remove();
+  return now.map((run) => {
+    const span = ovColorSpan(run.text, run.hex);
+    inner.insertBefore(span, before);
+    return { ...run, span };
+  });
+}
+
+function ovEditText(node, was, now) {
+  const max = Math.min(was.length, now.length);
+  let p = 0;
+  while (p < max && was.charCodeAt(p) === now.charCodeAt(p)) p += 1;
+  let q = 0;
+  while (q < max - p && was.charCodeAt(was.length - 1 - q) === now.charCodeAt(now.length - 1 - q)) q += 1;
+  node.replaceData(p, was.length - p - q, now.slice(p, now.length - q));
 }
 
 function ovWriteRenderDiagnostics(info) {

@@ -1,6 +1,8 @@
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
-import { normalizeRawCode, buildCompositionRawCode, rewriteCodeLineFeeds } from './textMerge.js';
+import { buildCompositionRawCode, rewriteCodeLineFeeds } from './textMerge.js';
+import { normalizeRawCode, noteNormalizedRawCode } from '../rawCodeModel.js';
+import * as viewport from '../largeEditorViewport.js';
 import { views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { syncCodeFromDocument } from './codePause.js';
@@ -59,6 +61,12 @@ function showStoredCodeAfterCommit() {
   setSelection(el, rewritten.caret);
 }
 
+// The snapshot holds the document's raw code, which the model has usually seen normalised last
+// (then this costs no search of a long text for a CR).
+function snapshotIsNormal(snapshotRawCode) {
+  return typeof snapshotRawCode === 'string' && normalizeRawCode(snapshotRawCode) === snapshotRawCode;
+}
+
 export function flushPendingCompositionCommit() {
   const commit = views.pendingCompositionCommit;
   if (!commit) return false;
@@ -69,25 +77,35 @@ export function flushPendingCompositionCommit() {
     beforeInputRecords.delete(commit.el);
     return false;
   }
+  const snapshotNormal = snapshotIsNormal(commit.snap.rawCode);
+  const snapshotRaw = snapshotNormal ? commit.snap.rawCode : normalizeRawCode(commit.snap.rawCode);
+  let committedChange = null;
   if (commit.source === 'editor') {
     const analysis = largeText.getLargeTextModeAnalysis();
+    const large = largeActive();
     const built = buildCompositionRawCode(commit.snap.rawCode, commit.snap.editorSelection, views.editorEl.value, {
-      large: largeActive(),
+      large,
       rawPlain: analysis.rawPlain,
       newInputDefaultColor: colorInputOption(),
       caret: readSelection(views.editorEl).end,
+      previousNormal: snapshotNormal,
+      lineFeedsNormal: large && viewport.isLargeEditorViewportEnabled(),
     });
     writeDiagnostic('editorCompositionCommitMode', built.builder);
     if (built.rawCode !== rawCode()) {
+      // the direct builders join CR-free pieces
+      if (built.direct) noteNormalizedRawCode(built.rawCode);
       store.setRawCode(built.rawCode, 'editor');
       syncCodeFromDocument();
       if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();
       afterDocumentChanged('편집창 수정', { source: 'editor', inputType: 'insertCompositionText', data: '' });
     }
     dispatch('glsm-editor-composition-sync', { documentId: activeDocId(), reason: 'composition-commit-sync' });
+    if (rawCode() === built.rawCode) committedChange = built.change || null;
   }
-  if (rawCode() !== normalizeRawCode(commit.snap.rawCode)) {
-    recordDocumentInputUndo(commit.el, commit.source, commit.snap, rawCode(), 'insertCompositionText', '');
+  if (rawCode() !== snapshotRaw) {
+    // a known change spares the undo step a comparison of the two whole texts
+    recordDocumentInputUndo(commit.el, commit.source, commit.snap, rawCode(), 'insertCompositionText', '', undefined, committedChange);
   }
   clearComposingIfOwned(commit);
   if (commit.source === 'code') showStoredCodeAfterCommit();

@@ -286,10 +286,12 @@ export function insertionFormsToken(rawCode, rawStart, inserted) {
   return false;
 }
 
-// Raw code of an editor composition at its commit. Returns {rawCode, direct, builder}.
+// Raw code of an editor composition at its commit. Returns {rawCode, direct, builder, change},
+// change being the raw span replaced ({start, removedEnd, insertedLength}) when it is known.
 export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editorValue, options = {}) {
-  const prev = normalizeRawCode(snapshotRawCode);
-  const next = normalizeLineFeeds(editorValue);
+  // as for typing: no search of a long document for a CR when both texts are known to hold none
+  const prev = options.previousNormal === true ? String(snapshotRawCode ?? '') : normalizeRawCode(snapshotRawCode);
+  const next = options.lineFeedsNormal === true ? String(editorValue ?? '') : normalizeLineFeeds(editorValue);
   const sel = beforeSelection || { start: 0, end: 0 };
   const caret = options.caret === undefined ? next.length : Number(options.caret);
   const colorOption = options.newInputDefaultColor === true;
@@ -314,7 +316,10 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
       const end = clamp(Math.max(sel.start, sel.end), start, prev.length);
       const text = guardedInsert(prev, start, end);
       if (text !== null) {
-        return { rawCode: prev.slice(0, start) + text + prev.slice(end), direct: true, builder: 'plain-range' };
+        return {
+          rawCode: prev.slice(0, start) + text + prev.slice(end), direct: true, builder: 'plain-range',
+          change: { start, removedEnd: end, insertedLength: text.length },
+        };
       }
     }
     if (Number(sel.start) === Number(sel.end)) {
@@ -325,10 +330,13 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
         const rawStart = rawOffsetAtVisibleOffset(prev, start, 'start');
         if (!insertionFormsToken(prev, rawStart, text)) {
           const rawCode = prev.slice(0, rawStart) + text + prev.slice(rawStart);
+          // the guards make the editor's text the new visible text
           primeRawIndexAfterPlainInsert(prev, rawCode, {
-            rawStart, rawFragment: text, visibleStart: start, insertedVisibleText: text,
+            rawStart, rawFragment: text, visibleStart: start, insertedVisibleText: text, built: true, newVisibleText: next,
           });
-          return { rawCode, direct: true, builder: 'local-guard' };
+          return {
+            rawCode, direct: true, builder: 'local-guard', change: { start: rawStart, removedEnd: rawStart, insertedLength: text.length },
+          };
         }
       }
     }
@@ -340,5 +348,5 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
     newInputDefaultColor: colorOption,
     largePlain: Boolean(options.large && options.rawPlain),
   });
-  return { rawCode, direct: false, builder: 'model-merge' };
+  return { rawCode, direct: false, builder: 'model-merge', change: views.lastMergeChange };
 }
