@@ -1,9 +1,16 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --click | --profile]
+//
+// --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
+// the middle of the 5 MB document's window and prints the top functions a key (the engine's
+// tracing never answers, its sampling profiler does).
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
-import { runTypingBench, printResults, makeColoredDocument, makeStringTable } from './typingBench.mjs';
+import {
+  runTypingBench, printResults, makeColoredDocument, makeStringTable, measureCorrectedClick, printCorrectedClick,
+  profileKeystrokes, printProfile,
+} from './typingBench.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -58,6 +65,17 @@ async function main() {
     await session.waitFor('document.visibilityState === "visible"', { timeout: 30000 });
     const page = pageOverDevTools(session);
     const cdp = { send: (method, params) => session.send(method, params) };
+    const engine = 'host engine, Qt WebEngine';
+    if (process.argv.includes('--profile')) {
+      printProfile(engine, await profileKeystrokes(page, cdp, { text: makeStringTable(5 * 1024 * 1024) }));
+      session.close();
+      return;
+    }
+    if (process.argv.includes('--click')) {
+      printCorrectedClick(await measureCorrectedClick(page, cdp));
+      session.close();
+      return;
+    }
     const cases = quick
       ? [
         { name: 'coloured 35,000 units', make: () => makeColoredDocument(35000) },
@@ -67,7 +85,8 @@ async function main() {
     const results = await runTypingBench(page, {
       cdp, rootPid: host.child.pid, keys: quick ? 12 : 30, pageDownLimit: quick ? 60 : 300, cases,
     });
-    printResults('host engine, Qt WebEngine', results);
+    printResults(engine, results);
+    printCorrectedClick(await measureCorrectedClick(page, cdp, { rounds: quick ? 3 : 5 }));
     session.close();
   } finally {
     await host.stop();

@@ -2,6 +2,8 @@
 // of the frame that shows the colour layer's paint. Prints figures; it is not a test.
 //
 //   node bench/typingBench.mjs [--quick]      Debian's Chromium through the page-test harness
+//   node bench/typingBench.mjs --click        only the corrected click
+//   node bench/typingBench.mjs --profile      only a CPU profile of ten keys at 5 MB, top functions a key
 //
 // hostTypingBench.mjs runs the same cases in the host's engine; other scripts can call
 // runTypingBench(page) with any page object that offers evaluate, waitForFunction, waitForTimeout,
@@ -359,8 +361,192 @@ export function printResults(engine, results) {
       console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after 500 keys in it`);
     }
   }
-  console.log('corrected click on 14,999 visible units: not measured (the pointer correction is not built yet)');
   console.log('NaN: no such sample (a window edge needs a document longer than the window)');
+}
+
+// A string table cut to exactly `visible` visible units, the largest document that is not large.
+async function makeVisibleTable(page, visible) {
+  const raw = makeStringTable(visible + visible / 4);
+  return page.evaluate(async ([text, want]) => {
+    const model = await import('/src/rawCodeModel.js');
+    const visibleLength = (n) => model.rawCodeToVisibleText(model.normalizeRawCode(text.slice(0, n))).length;
+    let lo = 0;
+    let hi = text.length;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (visibleLength(mid) <= want) lo = mid;
+      else hi = mid - 1;
+    }
+    return text.slice(0, lo);
+  }, [raw, visible]);
+}
+
+// In the page: times a pointer press to the end of the frame after its release, which is the
+// frame that shows the corrected caret (the correction sets it on the release's next frame and
+// this probe's frame request comes after it).
+async function installClickProbe(page) {
+  await page.evaluate(() => {
+    if (window.__clickProbe) return;
+    const probe = { samples: [], handling: [], t0: 0, down: 0 };
+    window.__clickProbe = probe;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => probe.samples.push(performance.now() - probe.t0);
+    window.addEventListener('mousedown', (event) => {
+      probe.t0 = event.timeStamp > 0 ? event.timeStamp : performance.now();
+      probe.down = performance.now();
+    }, true);
+    // after the editor's own press handler: what the correction itself took
+    window.addEventListener('mousedown', () => probe.handling.push(performance.now() - probe.down));
+    window.addEventListener('mouseup', () => requestAnimationFrame(() => channel.port2.postMessage(0)));
+  });
+}
+
+// Where to click: the right half of a glyph in the middle of the editor's view, and the caret
+// offset the click must give (after that glyph).
+async function clickTarget(page) {
+  return page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const box = editor.getBoundingClientRect();
+    const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
+    const range = document.createRange();
+    const midY = box.top + editor.clientHeight / 2;
+    let offset = 0;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let i = 0; i < node.data.length; i += 1) {
+        if (/\s/.test(node.data[i]) || /\s/.test(node.data[i + 1] || ' ')) continue;
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const r = range.getBoundingClientRect();
+        if (r.top <= midY && midY <= r.bottom && r.left > box.left + 60) {
+          return { x: r.left + r.width * 0.75, y: (r.top + r.bottom) / 2, offset: offset + i + 1 };
+        }
+      }
+      offset += node.data.length;
+    }
+    return null;
+  });
+}
+
+async function pressAndRelease(page, cdp, { x, y }) {
+  await cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y, button: 'none', buttons: 0 });
+  await page.waitForTimeout(50);
+  const count = await page.evaluate(() => window.__clickProbe.samples.length);
+  const down = cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', buttons: 1, clickCount: 1 });
+  const up = cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', buttons: 0, clickCount: 1 });
+  await Promise.all([down, up]);
+  await page.waitForFunction((n) => window.__clickProbe.samples.length > n, count, { timeout: 20000 });
+  const ms = await page.evaluate(() => window.__clickProbe.samples[window.__clickProbe.samples.length - 1]);
+  const caret = await page.evaluate(() => document.getElementById('editorText').selectionStart);
+  await page.waitForTimeout(400); // no double click with the next press
+  return { ms, caret };
+}
+
+// A corrected click on a document of 14,999 visible units: the first after opening it (nothing
+// measured yet) and the same click again (measured boxes at hand).
+export async function measureCorrectedClick(page, cdp, { rounds = 5 } = {}) {
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  await installClickProbe(page);
+  const text = await makeVisibleTable(page, 14999);
+  const first = [];
+  const cached = [];
+  let onGlyph = true;
+  let large = false;
+  for (let round = 0; round < rounds; round += 1) {
+    await openDocument(page, text);
+    large = large || await page.evaluate(async () => (await import('/src/largeTextMode.js')).isLargeTextModeActive());
+    await caretToMiddle(page);
+    const target = await clickTarget(page);
+    if (!target) break;
+    for (const samples of [first, cached]) {
+      const { ms, caret } = await pressAndRelease(page, cdp, target);
+      samples.push(ms);
+      onGlyph = onGlyph && caret === target.offset;
+    }
+  }
+  const handling = await page.evaluate(() => window.__clickProbe.handling.splice(0));
+  const firstHandling = handling.filter((_, i) => i % 2 === 0);
+  const cachedHandling = handling.filter((_, i) => i % 2 === 1);
+  return {
+    first: stats(first), cached: stats(cached), firstHandling: stats(firstHandling), cachedHandling: stats(cachedHandling), onGlyph, large,
+  };
+}
+
+export function printCorrectedClick(click) {
+  const f = (s) => `median ${s.median}, p95 ${s.p95}, worst ${s.worst} ms`;
+  const notes = [`caret next to the glyph: ${click.onGlyph ? 'yes' : 'NO'}`];
+  if (click.large) notes.push('LARGE-DOCUMENT MODE, NOT CORRECTED');
+  console.log(`corrected click on 14,999 visible units, press to the end of the frame with the caret (${click.first.count} each): first ${f(click.first)}; cached ${f(click.cached)}; ${notes.join(', ')}`);
+  console.log(`  of which the press's handling (the correction): first ${f(click.firstHandling)}; cached ${f(click.cachedHandling)}`);
+}
+
+// A CPU profile of `keys` keystrokes in the middle of the window of a document.
+export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 30 } = {}) {
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  await installProbe(page);
+  await openDocument(page, text);
+  await caretToMiddle(page);
+  // a few keys first, so that the profile holds no first-time work
+  await clearSamples(page);
+  await typeKeys(page, 3, delayMs);
+  await clearSamples(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  await cdp.send('Profiler.start');
+  await typeKeys(page, keys, delayMs);
+  const { profile } = await cdp.send('Profiler.stop');
+  await cdp.send('Profiler.disable');
+  return { profile, keys, latency: stats(await takeSamples(page)) };
+}
+
+// Self and total time per function of a CPU profile, in ms.
+export function summarizeProfile(profile) {
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parent = new Map();
+  for (const node of profile.nodes) for (const child of node.children || []) parent.set(child, node.id);
+  const name = (node) => {
+    const { functionName, url, lineNumber } = node.callFrame;
+    if (!url) return functionName || '(anonymous)';
+    return `${functionName || '(anonymous)'} ${url.replace(/^.*\//, '')}:${lineNumber + 1}`;
+  };
+  const self = new Map();
+  const total = new Map();
+  let all = 0;
+  const { samples, timeDeltas } = profile;
+  for (let i = 0; i < samples.length; i += 1) {
+    // a sample stands for the time up to the next one
+    const ms = (i + 1 < samples.length ? timeDeltas[i + 1] : 0) / 1000;
+    all += ms;
+    const leaf = byId.get(samples[i]);
+    self.set(name(leaf), (self.get(name(leaf)) || 0) + ms);
+    const seen = new Set();
+    for (let id = samples[i]; id !== undefined; id = parent.get(id)) {
+      const key = name(byId.get(id));
+      if (seen.has(key)) continue;
+      seen.add(key);
+      total.set(key, (total.get(key) || 0) + ms);
+    }
+  }
+  return { self, total, all };
+}
+
+export function printProfile(engine, { profile, keys, latency }, top = 12) {
+  const { self, total, all } = summarizeProfile(profile);
+  const idle = self.get('(idle)') || 0;
+  const busy = all - idle;
+  const per = (ms) => (ms / keys).toFixed(2).padStart(7);
+  const share = (ms) => `${((100 * ms) / Math.max(busy, 1e-9)).toFixed(1).padStart(5)} %`;
+  const special = new Set(['(root)', '(idle)', '(program)', '(garbage collector)']);
+  console.log(`CPU profile of ${keys} keystrokes in the middle of the window (${engine}); key to frame median ${latency.median}, p95 ${latency.p95}, worst ${latency.worst} ms`);
+  console.log(`busy ${per(busy)} ms a key (idle between keys left out)`);
+  for (const key of ['(program)', '(garbage collector)']) console.log(`  ${key.padEnd(60)} ${per(self.get(key) || 0)} ms a key ${share(self.get(key) || 0)}`);
+  const list = (map) => [...map].filter(([key]) => !special.has(key)).sort((a, b) => b[1] - a[1]).slice(0, top);
+  console.log('top functions by self time, ms a key:');
+  for (const [key, ms] of list(self)) console.log(`  ${key.slice(0, 60).padEnd(60)} ${per(ms)}    ${share(ms)}`);
+  console.log('top functions by total time (self and what they call), ms a key:');
+  for (const [key, ms] of list(total)) console.log(`  ${key.slice(0, 60).padEnd(60)} ${per(ms)}    ${share(ms)}`);
 }
 
 async function main() {
@@ -372,6 +558,15 @@ async function main() {
     const cdp = await page.context().newCDPSession(page);
     const version = await b.browser.version();
     const rootPid = b.browser.process ? b.browser.process()?.pid : undefined;
+    const engine = `Chromium ${version}`;
+    if (process.argv.includes('--profile')) {
+      printProfile(engine, await profileKeystrokes(page, cdp, { text: makeStringTable(5 * 1024 * 1024) }));
+      return;
+    }
+    if (process.argv.includes('--click')) {
+      printCorrectedClick(await measureCorrectedClick(page, cdp));
+      return;
+    }
     const results = await runTypingBench(page, {
       cdp,
       rootPid,
@@ -379,7 +574,8 @@ async function main() {
       pageDownLimit: quick ? 60 : 300,
       cases: quick ? DEFAULT_CASES.slice(0, 2) : DEFAULT_CASES,
     });
-    printResults(`Chromium ${version}`, results);
+    printResults(engine, results);
+    printCorrectedClick(await measureCorrectedClick(page, cdp, { rounds: quick ? 3 : 5 }));
   } finally {
     await b.close();
   }
