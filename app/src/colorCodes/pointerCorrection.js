@@ -418,7 +418,9 @@ function surfaceEntry(text) {
   pc.syncMetrics();
   const metrics = lineMetrics(editor);
   const key = measureKey(text, editor, inner, metrics.style);
-  if (pc.cache && pc.cache.key === key) return pc.cache;
+  // a layer repainted with the same text leaves the entry's nodes behind
+  const held = pc.cache && pc.cache.nodes[0];
+  if (pc.cache && pc.cache.key === key && (!held || inner.contains(held.node))) return pc.cache;
   const nodes = [];
   const parts = [];
   let offset = 0;
