@@ -224,6 +224,8 @@ const vp = {
   deferredScroll: false,
   deferredProjection: '',
   reason: 'off',
+  // the last native input's change, with the document value it produced
+  lastNativeChange: null,
   timer: 0,
   releaseFrame: 0,
   scrollFrame: 0,
@@ -807,6 +809,7 @@ function onNativeInput(event) {
   if (normalized !== inserted) nset(vp.editor, 'value', now.slice(0, p) + normalized + now.slice(now.length - s));
   vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
   vp.doc = vp.head + vp.winText + vp.tail;
+  vp.lastNativeChange = { doc: vp.doc, start: docStart, removedEnd: docEnd, inserted: normalized, windowText: vp.winText };
   const linesBefore = vp.lineStarts.length;
   patchLineStarts(vp.lineStarts, docStart, docEnd, normalized);
   vp.selectAll = false;
@@ -1172,6 +1175,13 @@ export function initLargeEditorViewport({ editorElement } = {}) {
 }
 
 // On for large-document mode (active or in the fallback): the control's value is the document.
+// The change the control's last native input made to the document, for the exact document value
+// it produced (`doc`, compared by identity): the views merge a typed key from it without reading
+// the new whole text, whose first read would copy all of it.
+export function getLargeEditorNativeChange() {
+  return active() && vp.lastNativeChange ? { ...vp.lastNativeChange } : null;
+}
+
 export function isLargeEditorViewportEnabled() {
   return vp.enabled;
 }

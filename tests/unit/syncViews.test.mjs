@@ -17,6 +17,7 @@ import {
   rebaseCommandText,
   RECENT_COMPOSITION_WINDOW_MS,
 } from '../../app/src/syncViews.js';
+import { views } from '../../app/src/syncViews/viewState.js';
 
 const Y = '\u00ff';
 const sel = (start, end = start) => ({ start, end });
@@ -135,6 +136,9 @@ test('composition commit builders', () => {
   const coloured = `${Y}c1${big}`;
   const local = buildCompositionRawCode(coloured, sel(50), big.slice(0, 50) + '한' + big.slice(50), { large: true, rawPlain: false, caret: 51 });
   assert.deepEqual([local.builder, local.rawCode], ['local-guard', `${Y}c1` + big.slice(0, 50) + '한' + big.slice(50)]);
+  // the raw span each direct builder replaced, for the undo step
+  assert.deepEqual(plain.change, { start: 50, removedEnd: 50, insertedLength: 1 });
+  assert.deepEqual(local.change, { start: 53, removedEnd: 53, insertedLength: 1 });
   // a syllable after a lone ÿ is built directly; a c after it is left to the model merge
   const lone = `${big}${Y}${big}`;
   const visibleLone = lone; // a lone ÿ is visible
@@ -149,6 +153,29 @@ test('composition commit builders', () => {
   // the guards refuse an unexpected neighbourhood
   const guarded = buildCompositionRawCode(big, sel(50), big.slice(0, 40) + 'z' + big.slice(41, 50) + '한' + big.slice(50), { large: true, rawPlain: true, caret: 51 });
   assert.equal(guarded.builder, 'model-merge');
+});
+
+test('a typed key in a large document is merged from the viewport record of exactly that editor text', () => {
+  const visible = 'k'.repeat(200);
+  const prev = `${Y}c1${visible}`;
+  const typed = `${visible.slice(0, 80)}x${visible.slice(80)}`;
+  const options = (nativeChange) => ({ inputType: 'insertText', data: 'x', beforeSelection: sel(80), large: true, previousNormal: true, lineFeedsNormal: true, nativeChange });
+  const expected = `${Y}c1${visible.slice(0, 80)}x${visible.slice(80)}`;
+  const record = { doc: typed, start: 80, removedEnd: 80, inserted: 'x', windowText: typed.slice(0, 120) };
+  // the record stands for the guards around the caret: an editor text they would refuse still merges
+  const odd = `${visible.slice(0, 77)}zzzx${visible.slice(80)}`;
+  const cases = [
+    ['record of the text', typed, record, 'large-local-insert'],
+    ['no record: the guards decide', typed, null, 'large-local-insert'],
+    ['record of exactly this text', odd, { ...record, doc: odd }, 'large-local-insert'],
+    ['record of another text', odd, record, 'insert-data'],
+    ['record of another insertion', typed, { ...record, inserted: 'y' }, 'large-local-insert'],
+    ['guards refusing, no record', odd, null, 'insert-data'],
+  ];
+  for (const [label, editorText, nativeChange, path] of cases) {
+    assert.equal(merge(prev, editorText, options(nativeChange)), expected, label);
+    assert.equal(views.lastMergePath, path, label);
+  }
 });
 
 test('paste payload labels', () => {

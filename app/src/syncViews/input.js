@@ -79,6 +79,7 @@ export function onEditorInput(event) {
     continuesTyping: Boolean(typed && typed.docId === activeDocId() && typed.rawCode === previous),
     lineFeedsNormal: large && viewport.isLargeEditorViewportEnabled(),
     previousNormal: !composing,
+    nativeChange: large && !composing ? viewport.getLargeEditorNativeChange() : null,
   });
   // a fast path's result is made of CR-free pieces
   const merged = views.lastMergeChange ? mergedRaw : normalizeRawCode(mergedRaw);

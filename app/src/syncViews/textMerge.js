@@ -156,13 +156,18 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   // 1b. Large coloured document, a typed character at a caret: insert it through the raw
   // index instead of a parse of the whole text. The result is the patch's own (a collapsed
   // insertion needs no clean-up while the text has a target).
+  // The viewport's record of the control's change, made for exactly this editor text, shows the
+  // insertion without a read of the new whole text (its first read copies all of it).
+  const native = options.nativeChange;
+  const nativeInsert = Boolean(native && native.doc === next && native.start === selStart
+    && native.removedEnd === selStart && native.inserted === data);
   if (options.large && !colorOption && selStart === selEnd && data && !PLAIN_UNSAFE.test(data)
     && (inputType === 'insertText' || inputType === 'insertReplacementText' || inputType === 'insertCompositionText')
     && next.length === vLength + data.length
-    && next.startsWith(data, selStart)
-    && next.slice(Math.max(0, selStart - COMPOSITION_GUARD_UNITS), selStart) === visible.slice(Math.max(0, selStart - COMPOSITION_GUARD_UNITS), selStart)
-    && next.slice(selStart + data.length, selStart + data.length + COMPOSITION_GUARD_UNITS) === visible.slice(selStart, selStart + COMPOSITION_GUARD_UNITS)
-    && hasColorTarget(visible)) {
+    && (nativeInsert || (next.startsWith(data, selStart)
+      && next.slice(Math.max(0, selStart - COMPOSITION_GUARD_UNITS), selStart) === visible.slice(Math.max(0, selStart - COMPOSITION_GUARD_UNITS), selStart)
+      && next.slice(selStart + data.length, selStart + data.length + COMPOSITION_GUARD_UNITS) === visible.slice(selStart, selStart + COMPOSITION_GUARD_UNITS)))
+    && ((nativeInsert && hasColorTarget(native.windowText)) || hasColorTarget(visible))) {
     const rawStart = rawOffsetAtVisibleOffset(prev, selStart, 'start');
     const rawCode = prev.slice(0, rawStart) + data + prev.slice(rawStart);
     if (!insertionFormsToken(prev, rawStart, data)) {
