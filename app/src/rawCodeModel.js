@@ -9,6 +9,7 @@ export const UNICODE_LITERAL_LENGTH = 6;
 export const PARSE_CACHE_LIMIT = 6;
 export const RAW_INDEX_STEP = 512;
 export const RAW_INDEX_CACHE_LIMIT = 4;
+export const CACHE_TEXT_BUDGET = 4000000;
 // After in-place patches a checkpoint gap may grow up to this many visible units.
 export const RAW_INDEX_MAX_GAP = 2 * RAW_INDEX_STEP;
 
@@ -133,10 +134,18 @@ function cacheGet(cache, key) {
   return hit;
 }
 
+// Besides its count, a cache holds texts of at most CACHE_TEXT_BUDGET units together (the newest
+// entry always stays): each entry of a long document keeps that whole text, and more.
 function cachePut(cache, key, value, limit) {
   cache.delete(key);
   cache.set(key, value);
-  while (cache.size > limit) cache.delete(cache.keys().next().value);
+  let units = 0;
+  for (const text of cache.keys()) units += text.length;
+  while (cache.size > limit || (cache.size > 1 && units > CACHE_TEXT_BUDGET)) {
+    const oldest = cache.keys().next().value;
+    units -= oldest.length;
+    cache.delete(oldest);
+  }
 }
 
 const parseCache = new Map();
@@ -522,6 +531,8 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
   const visibleText = typeof given === 'string' && given.length === nextVisibleLength
     ? given
     : index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
+  // the new index stands for the document now: a long text's earlier one would keep an old copy
+  if (!primed && earlier.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(earlier);
   primedIndex = {
     rawCode: next,
     rawLength: next.length,

@@ -99,6 +99,7 @@ function makeDocument(options = {}) {
     dirty: o.dirty === true,
     undoStack: [],
     redoStack: [],
+    historyText: null,
     pendingRestoreSelection: null,
     activeView: viewName(o.activeView),
     selection: { code: null, editor: null },
@@ -211,6 +212,7 @@ export function resetDocument(options = {}) {
   doc.renderingExplicit = o.renderingExplicit === undefined ? hasRendering : o.renderingExplicit === true;
   doc.undoStack = [];
   doc.redoStack = [];
+  doc.historyText = null;
   doc.pendingRestoreSelection = null;
   doc.selection = { code: null, editor: null };
   doc.scroll = zeroScroll();
@@ -285,6 +287,12 @@ export function setUndoHistoryLimit(value) {
   return undoHistoryLimit;
 }
 
+// A piece of a long text as a string of its own: a slice of a long string keeps the whole of it
+// alive, which an undo step holding a few typed units must not do.
+function ownCopy(text) {
+  return text.length < 13 ? text : ` ${text}`.slice(1);
+}
+
 // The common prefix, then the common suffix of what is left. `known` ({prefix, suffix}), when
 // given, are lengths the two texts are known to share at their start and end (the caller tracked
 // its changes): the scan starts from them, with the same result as a scan of the whole texts.
@@ -300,8 +308,8 @@ export function makeRawDeltaPatch(beforeText, afterText, known = null) {
     before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix += 1;
   return {
     start,
-    removedText: before.slice(start, before.length - suffix),
-    insertedText: after.slice(start, after.length - suffix),
+    removedText: ownCopy(before.slice(start, before.length - suffix)),
+    insertedText: ownCopy(after.slice(start, after.length - suffix)),
     beforeLength: before.length,
     afterLength: after.length,
   };
@@ -312,6 +320,15 @@ export function applyRawDeltaPatch(text, patch, reverse = false) {
   const from = reverse ? patch.insertedText : patch.removedText;
   const to = reverse ? patch.removedText : patch.insertedText;
   return s.slice(0, patch.start) + to + s.slice(patch.start + from.length);
+}
+
+// The patch applied to a text it fits (its length and the replaced span agree), else null.
+function applyFittingPatch(text, patch, reverse) {
+  if (typeof text !== 'string') return null;
+  const length = reverse ? patch.afterLength : patch.beforeLength;
+  const from = reverse ? patch.insertedText : patch.removedText;
+  if (text.length !== length || !text.startsWith(from, patch.start)) return null;
+  return applyRawDeltaPatch(text, patch, reverse);
 }
 
 function normalizeSelection(value) {
@@ -344,6 +361,15 @@ function readSnapshot(value, doc) {
     scroll: { code: normalizeScroll(value.codeScroll), editor: normalizeScroll(value.editorScroll) },
   };
 }
+
+// ---- how steps keep their texts ----
+// A full step keeps its before and after texts whole. A delta step (a small change in a long
+// text) keeps its patch, and a whole text only where the history does not hold together there:
+// `doc.historyText` is the text between the top of the undo stack and the top of the redo stack,
+// and each step's texts follow from it through the patches of the steps in between. Where two
+// neighbouring steps (or a step and the history's text) do not meet, because the document changed
+// outside the history, both sides of that seam keep their texts whole ("pinned"). So a long
+// document's history holds one whole copy of the text, however many steps it has.
 
 // The after side of a step: whole, or as a delta over the before text when that is
 // worth it (a small change in a long text).
@@ -378,9 +404,30 @@ function setAfterStorage(action, storage) {
 }
 
 const isDeltaAction = (action) => action.undoStorage === 'delta' && action.deltaPatch && typeof action.deltaPatch === 'object';
+const pinnedBefore = (action) => (typeof action.beforeRawCode === 'string' ? action.beforeRawCode : null);
+const pinnedAfter = (action) => (typeof action.afterRawCode === 'string' ? action.afterRawCode : null);
 
-function actionAfterText(action) {
-  return isDeltaAction(action) ? applyRawDeltaPatch(action.beforeRawCode, action.deltaPatch) : asText(action.afterRawCode);
+// The texts of the top step of the undo stack, whose after side meets the history's text; null
+// where a patch does not fit (a history edited from outside).
+function undoTopAfter(doc, action) {
+  return pinnedAfter(action) ?? (typeof doc.historyText === 'string' ? doc.historyText : null);
+}
+
+function undoTopBefore(doc, action) {
+  const pinned = pinnedBefore(action);
+  if (pinned !== null || !isDeltaAction(action)) return pinned;
+  return applyFittingPatch(undoTopAfter(doc, action), action.deltaPatch, true);
+}
+
+// The texts of the top step of the redo stack, whose before side meets the history's text.
+function redoTopBefore(doc, action) {
+  return pinnedBefore(action) ?? (typeof doc.historyText === 'string' ? doc.historyText : null);
+}
+
+function redoTopAfter(doc, action) {
+  const pinned = pinnedAfter(action);
+  if (pinned !== null || !isDeltaAction(action)) return pinned;
+  return applyFittingPatch(redoTopBefore(doc, action), action.deltaPatch, false);
 }
 
 function samePatch(a, b) {
@@ -388,13 +435,18 @@ function samePatch(a, b) {
     a.beforeLength === b.beforeLength && a.afterLength === b.afterLength;
 }
 
-function repeatsAction(top, step) {
-  if (top.beforeRawCode !== step.beforeRawCode) return false;
-  const topDelta = isDeltaAction(top);
-  const stepDelta = isDeltaAction(step);
-  if (topDelta && stepDelta) return samePatch(top.deltaPatch, step.deltaPatch);
-  if (!topDelta && !stepDelta) return top.afterRawCode === step.afterRawCode;
-  return actionAfterText(top) === actionAfterText(step);
+// Whether `step` (with its before and after texts) is the top step once more.
+function repeatsAction(doc, top, step, beforeRaw, afterRaw) {
+  if (isDeltaAction(top)) {
+    if (top.deltaBeforeLength !== beforeRaw.length || top.deltaAfterLength !== afterRaw.length) return false;
+    // a step that starts from the history's own text starts where the top one ended
+    if (pinnedAfter(top) === null && beforeRaw === doc.historyText) return false;
+    if (undoTopBefore(doc, top) !== beforeRaw) return false;
+    if (isDeltaAction(step)) return samePatch(top.deltaPatch, step.deltaPatch);
+    return undoTopAfter(doc, top) === afterRaw;
+  }
+  if (top.beforeRawCode !== beforeRaw) return false;
+  return top.afterRawCode === afterRaw;
 }
 
 const RESTORE_MODES = ['preserve', 'collapse-start', 'collapse-end'];
@@ -433,14 +485,23 @@ export function recordEditAction(options = {}) {
   if (o.merge === true && top && top.documentId === doc.id && top.mergeKey && top.mergeKey === step.mergeKey &&
       top.actionType === step.actionType) {
     // the merged step spans from the first step's before text to this step's after text
-    setAfterStorage(top, afterStorage(top.beforeRawCode, after.rawCode, storageMode));
+    const topBefore = undoTopBefore(doc, top);
+    if (topBefore === null) return false;
+    const storage = afterStorage(topBefore, after.rawCode, storageMode);
+    if (!storage.undoStorage) top.beforeRawCode = topBefore;
+    setAfterStorage(top, storage);
     top.selectionAfter = step.selectionAfter;
     top.scrollAfter = step.scrollAfter;
     top.selectionRestoreMode = step.selectionRestoreMode;
     top.timestamp = step.timestamp;
-  } else if (!(top && repeatsAction(top, step))) {
+  } else if (!(top && repeatsAction(doc, top, step, before.rawCode, after.rawCode))) {
+    const topAfter = top ? undoTopAfter(doc, top) : null;
+    const meets = !top || topAfter === before.rawCode;
+    if (isDeltaAction(step) && meets) delete step.beforeRawCode;
+    if (!meets && pinnedAfter(top) === null && topAfter !== null) top.afterRawCode = topAfter;
     stack.push(step);
   }
+  doc.historyText = after.rawCode;
   trimStack(doc.undoStack);
   doc.redoStack = [];
   return true;
@@ -477,6 +538,7 @@ function popOwnStep(stack, docId) {
 
 function applyRestoredText(doc, action, text, side) {
   doc.documentText = text;
+  doc.historyText = text;
   doc.activeView = viewName(action.activeView);
   doc.pendingRestoreSelection = pendingSelection(text, action, side);
   doc.dirty = true;
@@ -486,16 +548,14 @@ export function restoreUndo() {
   const doc = getActiveDocument();
   const action = popOwnStep(doc.undoStack, doc.id);
   if (!action) return false;
+  const text = undoTopBefore(doc, action);
+  if (text === null) {
+    // a history that no longer fits its document is left as it is rather than guessed at
+    doc.undoStack.push(action);
+    return false;
+  }
   doc.redoStack.push(action);
   trimStack(doc.redoStack);
-  let text = asText(action.beforeRawCode);
-  if (isDeltaAction(action)) {
-    const current = doc.documentText;
-    const patch = action.deltaPatch;
-    if (current.length === action.deltaAfterLength && current.startsWith(patch.insertedText, patch.start)) {
-      text = applyRawDeltaPatch(current, patch, true);
-    }
-  }
   applyRestoredText(doc, action, text, 'before');
   return true;
 }
@@ -504,9 +564,14 @@ export function restoreRedo() {
   const doc = getActiveDocument();
   const action = popOwnStep(doc.redoStack, doc.id);
   if (!action) return false;
+  const text = redoTopAfter(doc, action);
+  if (text === null) {
+    doc.redoStack.push(action);
+    return false;
+  }
   doc.undoStack.push(action);
   trimStack(doc.undoStack);
-  applyRestoredText(doc, action, actionAfterText(action), 'after');
+  applyRestoredText(doc, action, text, 'after');
   return true;
 }
 

@@ -331,3 +331,76 @@ test('delta patches', () => {
     assert.equal(s.applyRawDeltaPatch(after, patch, true), before);
   }
 });
+
+test('a long history of delta steps keeps whole texts only where the document changed outside it', () => {
+  // a fixed seed: the same sequence of edits, undos, redos and outside changes on every run
+  let seed = 7;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const edit = (text) => {
+    const at = random(text.length + 1);
+    const removed = random(4) === 0 ? random(20) : 0;
+    const inserted = ['', 'x', 'yz', '한글', 'long piece of typed text'][random(5)];
+    return text.slice(0, at) + inserted + text.slice(Math.min(text.length, at + removed));
+  };
+  const doc = fresh();
+  s.setUndoHistoryLimit(200);
+  let text = 'ab\n'.repeat(20000);
+  s.setRawCode(text);
+  // the reference history: each step's whole before and after texts
+  let undo = [];
+  let redo = [];
+  const wholeTexts = () => [...doc.undoStack, ...doc.redoStack]
+    .filter((step) => step.undoStorage === 'delta' && (typeof step.beforeRawCode === 'string' || typeof step.afterRawCode === 'string')).length;
+  for (let n = 0; n < 600; n += 1) {
+    const op = random(10);
+    const outside = n >= 300 && random(12) === 0;
+    if (outside) {
+      // a change the history did not see
+      text = edit(text);
+      s.setRawCode(text);
+    }
+    if (op < 5 || outside) {
+      const next = edit(text);
+      if (next === text) continue;
+      s.recordEditAction({ before: text, after: next, storageMode: random(8) === 0 ? 'full' : 'delta' });
+      undo.push([text, next]);
+      if (undo.length > 200) undo.shift();
+      redo = [];
+      text = next;
+      s.setRawCode(text);
+    } else if (op < 8) {
+      const step = undo.pop();
+      assert.equal(s.restoreUndo(), Boolean(step), `undo at ${n}`);
+      if (step) {
+        redo.push(step);
+        text = step[0];
+      }
+    } else {
+      const step = redo.pop();
+      assert.equal(s.restoreRedo(), Boolean(step), `redo at ${n}`);
+      if (step) {
+        undo.push(step);
+        text = step[1];
+      }
+    }
+    assert.equal(doc.documentText, text, `text at ${n}`);
+    assert.deepEqual([doc.undoStack.length, doc.redoStack.length], [undo.length, redo.length], `stacks at ${n}`);
+    if (n === 299) assert.equal(wholeTexts(), 0, 'a history without outside changes keeps no whole text in its delta steps');
+  }
+  assert.ok(wholeTexts() > 0, 'the seams of outside changes are kept whole');
+  // the way back to the first text and forward again
+  while (undo.length) {
+    assert.equal(s.restoreUndo(), true);
+    const step = undo.pop();
+    redo.push(step);
+    assert.equal(doc.documentText, step[0]);
+  }
+  while (redo.length) {
+    assert.equal(s.restoreRedo(), true);
+    assert.equal(doc.documentText, redo.pop()[1]);
+  }
+  s.setUndoHistoryLimit(100);
+});

@@ -4,7 +4,7 @@ import * as store from '../state.js';
 import * as preferences from '../preferences.js';
 import { htmlToD2rRawFragment } from '../externalColorPaste.js';
 import { normalizeLineFeeds, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
-import { views, rawCode, readSelection, setSelection, statusMessage, focusWithoutScroll } from './viewState.js';
+import { views, rawCode, readSelection, setSelection, statusMessage, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, getActiveTextArea } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument } from './codePause.js';
 import { endTypingGroup, flushDocumentInputUndoState, clearDocumentInputUndoState } from './undoSteps.js';
@@ -133,7 +133,7 @@ export function insertEditorTab() {
   after.editorSelection = { start: sel.start + 1, end: sel.start + 1 };
   store.recordEditAction({
     before: snapshot, after, actionType: 'insert-tab', activeView: 'editor', mergeKey: null, merge: false,
-    selectionRestoreMode: 'preserve',
+    selectionRestoreMode: 'preserve', storageMode: largeActive() ? 'delta' : 'full',
   });
   store.setRawCode(patch.rawCode, 'editor');
   syncTextAreasFromState('탭 입력');

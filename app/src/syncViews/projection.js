@@ -5,7 +5,7 @@ import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
 import * as gutter from '../lineNumbers.js';
 import { normalizeLineFeeds, normalizeRawCode, clamp, diffSpan, rebaseCommandText, mapTypedOffsetToVisible } from './textMerge.js';
-import { views, dispatch, writeDiagnostic, controlOf, activeDocId, rawCode, readSelection, readScroll, setSelection, setEditorValue, statusMessage, setActiveView, callOnChange, focusWithoutScroll } from './viewState.js';
+import { views, dispatch, writeDiagnostic, controlOf, activeDocId, rawCode, readSelection, readScroll, setSelection, setEditorValue, statusMessage, setActiveView, callOnChange, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, saveActiveDocumentViewState } from './snapshots.js';
 import { syncCodeFromDocument, updateCodePause, cancelDeferredCodeSync } from './codePause.js';
 import { flushDocumentInputUndoState, clearDocumentInputUndoState, flushInputBeforeReprojection } from './undoSteps.js';
@@ -233,6 +233,7 @@ export function applyDocumentTextAction(nextText, options = {}) {
     mergeKey: options.mergeKey ?? null,
     merge: false,
     selectionRestoreMode: options.selectionRestoreMode || 'preserve',
+    storageMode: largeActive() ? 'delta' : 'full',
   });
   store.setRawCode(next, source, { dirty: options.dirty !== false });
   syncTextAreasFromState(label, { source });

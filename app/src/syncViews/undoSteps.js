@@ -100,6 +100,14 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSele
   writeDiagnostic('editorUndoMode', 'large-deferred-queued');
 }
 
+// The lengths the texts before and after a known change ({start, removedEnd, insertedLength})
+// share at their start and end; null when the change does not fit the two texts.
+function knownCommonOfChange(beforeRaw, afterRaw, change) {
+  if (!change || change.removedEnd > beforeRaw.length || change.start > change.removedEnd) return null;
+  if (afterRaw.length !== beforeRaw.length - (change.removedEnd - change.start) + change.insertedLength) return null;
+  return { prefix: change.start, suffix: beforeRaw.length - change.removedEnd };
+}
+
 export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection, change = null) {
   const kind = classifyInput(inputType, data);
   if (view === 'editor' && largeActive() && kind.typingLike && !kind.boundary) {
@@ -111,9 +119,13 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
   recordPendingLargeDeferredStep();
   if (kind.boundary) {
     endTypingGroup();
+    const large = largeActive();
     store.recordEditAction({
       before, after, actionType: kind.actionType, activeView: view, mergeKey: null, merge: false,
       selectionRestoreMode: kind.restoreMode,
+      // a long document's history keeps the change, not another whole copy of the text
+      storageMode: large ? 'delta' : 'full',
+      knownCommon: large ? knownCommonOfChange(String(before.rawCode ?? ''), newRaw, change) : null,
     });
     writeDiagnostic('editorUndoMode', `boundary:${kind.actionType}`);
     return;
