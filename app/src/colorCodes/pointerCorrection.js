@@ -172,61 +172,42 @@ export function measureRowsNear({ layerText, lines, measureUnit, y, geometry }) 
     else lo = j + 1;
   }
   let pivot = firstGlyphFrom(lo);
-  const above = lastGlyphBefore(pivot === -1 ? count : pivot);
+  const previous = lastGlyphBefore(pivot === -1 ? count : pivot);
   // the nearer of the glyphs either side of y, so that its row is usually the one chosen
-  if (pivot === -1 || (above !== -1 && y - midOf(above) < midOf(pivot) - y)) pivot = above;
+  if (pivot === -1 || (previous !== -1 && y - midOf(previous) < midOf(pivot) - y)) pivot = previous;
   if (pivot === -1) {
     // nothing but line feeds: only the empty lines' rows, which cost no measuring
     const rows = rowsForLines([], lines, geometry);
     return { charRects: [], rows, choice: chooseRow(rows, y), start: 0, end: count, whole: true };
   }
 
-  const newRow = (previousMid, previousHeight, k) => previousMid !== null
-    && Math.abs(midOf(k) - previousMid) > Math.max(2, 0.5 * previousHeight);
-  for (let reach = FIRST_REACH; ; reach *= 2) {
-    let start = 0;
-    let atTop = true;
+  // From the pivot in one direction (step -1 or 1): the first glyph more than `reach` rows away
+  // (a line feed, or a jump of the glyphs' middles, starts a row), or -1 at the text's end.
+  const glyphBeyond = (step, reach) => {
     let rowsAway = 0;
     let previousMid = midOf(pivot);
     let previousHeight = heightOf(pivot);
-    for (let j = pivot - 1; j >= 0; j -= 1) {
+    for (let j = pivot + step; j >= 0 && j < count; j += step) {
       if (isLineFeed(j)) {
         rowsAway += 1;
         previousMid = null;
         continue;
       }
       if (!glyph(j).length) continue;
-      if (newRow(previousMid, previousHeight, j)) rowsAway += 1;
+      if (previousMid !== null && Math.abs(midOf(j) - previousMid) > Math.max(2, 0.5 * previousHeight)) rowsAway += 1;
+      if (rowsAway > reach) return j;
       previousMid = midOf(j);
       previousHeight = heightOf(j);
-      if (rowsAway > reach) {
-        start = j;
-        atTop = false;
-        break;
-      }
     }
-    let end = count;
-    let atBottom = true;
-    rowsAway = 0;
-    previousMid = midOf(pivot);
-    previousHeight = heightOf(pivot);
-    for (let j = pivot + 1; j < count; j += 1) {
-      if (isLineFeed(j)) {
-        rowsAway += 1;
-        previousMid = null;
-        continue;
-      }
-      if (!glyph(j).length) continue;
-      if (newRow(previousMid, previousHeight, j)) rowsAway += 1;
-      previousMid = midOf(j);
-      previousHeight = heightOf(j);
-      if (rowsAway > reach) {
-        end = j + 1;
-        atBottom = false;
-        break;
-      }
-    }
-
+    return -1;
+  };
+  for (let reach = FIRST_REACH; ; reach *= 2) {
+    const above = glyphBeyond(-1, reach);
+    const below = glyphBeyond(1, reach);
+    const atTop = above === -1;
+    const atBottom = below === -1;
+    const start = atTop ? 0 : above;
+    const end = atBottom ? count : below + 1;
     const charRects = [];
     for (let j = start; j < end; j += 1) for (const box of glyph(j)) charRects.push(box);
     const glyphRows = groupGlyphRows(charRects);
