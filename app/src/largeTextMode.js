@@ -120,24 +120,50 @@ const isY = (text, i) => i >= 0 && text.charCodeAt(i) === 0xff;
 
 // The counts of `after` from those of `before`, where before's [start, removedEnd) became
 // after's [start, start + insertedLength): only the neighbourhood of the change is scanned.
+// With change.inserted (the inserted text itself) `after` is read through `before` and it alone:
+// the first read of a long new text copies all of it, and a keystroke leaves that to idle time.
 export function updateAnalysisCounts(counts, before, after, change) {
   const delta = after.length - before.length;
+  const reader = afterReader(before, after, change);
+  const afterY = (i) => i >= 0 && reader.code(i) === 0xff;
   let left = Math.max(0, Math.min(change.start, before.length, after.length));
   while (left > 0 && (isY(before, left - 1) || isY(before, left - 2))) left -= 1;
   let right = Math.min(after.length, change.start + change.insertedLength + 2);
-  while (right < after.length && (isY(after, right - 1) || isY(after, right - 2))) right += 1;
+  while (right < after.length && (afterY(right - 1) || afterY(right - 2))) right += 1;
   if (right - delta < change.removedEnd + 2 && right < after.length) {
     right = Math.min(after.length, change.removedEnd + 2 + delta);
-    while (right < after.length && (isY(after, right - 1) || isY(after, right - 2))) right += 1;
+    while (right < after.length && (afterY(right - 1) || afterY(right - 2))) right += 1;
   }
   const rightBefore = right === after.length ? before.length : right - delta;
-  const was = scanCounts(before, left, rightBefore);
-  const now = scanCounts(after, left, right);
   const zwFrom = Math.max(0, left - 6);
+  // the scans look up to six units past their end; the piece reaches the text's end or beyond that
+  const near = reader.slice(zwFrom, Math.min(after.length, right + 6));
+  const was = scanCounts(before, left, rightBefore);
+  const now = scanCounts(near, left - zwFrom, right - zwFrom);
   const next = { ...counts };
   for (const key of ['visible', 'lineFeeds', 'tabs', 'y', 'backslashes']) next[key] += now[key] - was[key];
-  next.zeroWidth += countZeroWidthStarts(after, zwFrom, right) - countZeroWidthStarts(before, zwFrom, rightBefore);
+  next.zeroWidth += countZeroWidthStarts(near, 0, right - zwFrom) - countZeroWidthStarts(before, zwFrom, rightBefore);
   return next;
+}
+
+function afterReader(before, after, change) {
+  const inserted = change.inserted;
+  if (typeof inserted !== 'string' || inserted.length !== change.insertedLength) {
+    return { code: (i) => after.charCodeAt(i), slice: (a, b) => after.slice(a, b) };
+  }
+  const start = change.start;
+  const insertedEnd = start + inserted.length;
+  const delta = inserted.length - (change.removedEnd - start);
+  return {
+    code: (i) => (i < start ? before.charCodeAt(i) : i < insertedEnd ? inserted.charCodeAt(i - start) : before.charCodeAt(i - delta)),
+    slice: (a, b) => {
+      let out = '';
+      if (a < start) out += before.slice(a, Math.min(b, start));
+      if (b > start && a < insertedEnd) out += inserted.slice(Math.max(0, a - start), Math.min(inserted.length, b - start));
+      if (b > insertedEnd) out += before.slice(Math.max(a, insertedEnd) - delta, b - delta);
+      return out;
+    },
+  };
 }
 
 // One pass over the raw code; a colour code (ÿc and a third unit) counts nothing.

@@ -35,6 +35,23 @@ export function normalizeRawCode(rawCode) {
   return out;
 }
 
+// The latest edit the views made from a known change: `next` is `previous` with the units
+// [start, removedEnd) replaced by `inserted`. The colour layer paints its window from it without
+// reading `next`, whose first read copies the whole long text.
+let lastRawEdit = null;
+
+export function noteRawCodeEdit(previous, next, change) {
+  const ok = typeof previous === 'string' && typeof next === 'string' && change && typeof change.inserted === 'string'
+    && Number.isInteger(change.start) && Number.isInteger(change.removedEnd)
+    && change.start >= 0 && change.start <= change.removedEnd && change.removedEnd <= previous.length
+    && next.length === previous.length - (change.removedEnd - change.start) + change.inserted.length;
+  lastRawEdit = ok ? { previous, next, start: change.start, removedEnd: change.removedEnd, inserted: change.inserted } : null;
+}
+
+export function rawCodeEditLeadingTo(next) {
+  return lastRawEdit && lastRawEdit.next === next ? lastRawEdit : null;
+}
+
 // For a text made CR-free by construction (a typed change of a normalised document): the next
 // normalisation of it is then an identity check, not a search of the whole text for a CR.
 export function noteNormalizedRawCode(rawCode) {
@@ -505,9 +522,14 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
   if (rawStart !== expected) return false;
   // a lone backslash or "ÿc" just before the insertion point could join the inserted text
   // into a literal, an escape or a colour code
-  for (let p = Math.max(0, rawStart - UNICODE_LITERAL_LENGTH + 1); p < rawStart; p += 1) {
-    if (colorCodeAt(earlier, p) !== colorCodeAt(next, p) || lineBreakAt(earlier, p) !== lineBreakAt(next, p) ||
-        escapeAt(earlier, p) !== escapeAt(next, p)) return false;
+  // (read on pieces of the earlier text: a first read of the new one would copy all of it)
+  const from = Math.max(0, rawStart - UNICODE_LITERAL_LENGTH + 1);
+  const to = Math.min(earlier.length, rawStart + UNICODE_LITERAL_LENGTH);
+  const earlierNear = earlier.slice(from, to);
+  const nextNear = earlier.slice(from, rawStart) + fragment + earlier.slice(rawStart, to);
+  for (let p = 0; p < rawStart - from; p += 1) {
+    if (colorCodeAt(earlierNear, p) !== colorCodeAt(nextNear, p) || lineBreakAt(earlierNear, p) !== lineBreakAt(nextNear, p) ||
+        escapeAt(earlierNear, p) !== escapeAt(nextNear, p)) return false;
   }
   const k = lastAtOrBelow(cpVisible, visibleStart);
   const nextVisibleLength = index.visibleLength + inserted.length;

@@ -218,14 +218,35 @@ test('the colour layer follows typing in the window span by span, showing what a
   const sameNode = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children[0] === window.__firstSpan);
   assert.equal(sameNode, true, 'spans before the change stay in place');
   // a paint from scratch: another window and back
-  await page.evaluate(async () => {
-    const overlay = await import('/src/colorCodes.js');
-    document.querySelector('.editor-color-layer-inner').replaceChildren();
-    overlay.invalidateOverlayPaintCache();
-    overlay.flushEditorColorOverlayNow('test-fresh');
-  });
-  assert.deepEqual(await layer(), typed);
+  const fresh = async () => {
+    await page.evaluate(async () => {
+      const overlay = await import('/src/colorCodes.js');
+      document.querySelector('.editor-color-layer-inner').replaceChildren();
+      overlay.invalidateOverlayPaintCache();
+      overlay.flushEditorColorOverlayNow('test-fresh');
+    });
+    return layer();
+  };
+  assert.deepEqual(await fresh(), typed);
   const text = typed.map((x) => x[0]).join('');
   const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().text);
   assert.equal(text, win);
+  // keys painted from the last paint's piece: at a line start (after its colour code), inside a
+  // run, before the next code, at the window's first line and at its last
+  const windowLines = await page.evaluate(async () => {
+    const w = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return [w.startLine, w.endLine];
+  });
+  for (const [line, column] of [[1400, 0], [1400, 6], [1401, 9], [windowLines[0], 0], [windowLines[1], 3]]) {
+    await page.evaluate(([l, c]) => {
+      const e = document.getElementById('editorText');
+      let at = 0;
+      for (let i = 0; i < l; i += 1) at = e.value.indexOf('\n', at) + 1;
+      e.setSelectionRange(at + c, at + c);
+    }, [line, column]);
+    await page.keyboard.type('q');
+    await frames();
+    const shown = await layer();
+    assert.deepEqual(await fresh(), shown, `a key at line ${line}, column ${column}`);
+  }
 });

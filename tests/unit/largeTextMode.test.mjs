@@ -95,7 +95,10 @@ test('the analysis patched from a change equals a fresh analysis, for random edi
     const end = Math.min(text.length, start + Math.floor(random() * 4));
     const inserted = pieces[Math.floor(random() * pieces.length)] + (random() < 0.3 ? pieces[Math.floor(random() * pieces.length)] : '');
     const next = text.slice(0, start) + inserted + text.slice(end);
-    counts = updateAnalysisCounts(counts, text, next, { start, removedEnd: end, insertedLength: inserted.length });
+    // every other step hands over the inserted text, so that `next` is read through `text`
+    const change = { start, removedEnd: end, insertedLength: inserted.length };
+    if (step % 2) change.inserted = inserted;
+    counts = updateAnalysisCounts(counts, text, next, change);
     text = next;
     const fresh = countsFor(text);
     const label = `step ${step}: ${JSON.stringify(text)}`;

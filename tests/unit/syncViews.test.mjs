@@ -137,8 +137,8 @@ test('composition commit builders', () => {
   const local = buildCompositionRawCode(coloured, sel(50), big.slice(0, 50) + '한' + big.slice(50), { large: true, rawPlain: false, caret: 51 });
   assert.deepEqual([local.builder, local.rawCode], ['local-guard', `${Y}c1` + big.slice(0, 50) + '한' + big.slice(50)]);
   // the raw span each direct builder replaced, for the undo step
-  assert.deepEqual(plain.change, { start: 50, removedEnd: 50, insertedLength: 1 });
-  assert.deepEqual(local.change, { start: 53, removedEnd: 53, insertedLength: 1 });
+  assert.deepEqual(plain.change, { start: 50, removedEnd: 50, insertedLength: 1, inserted: '한' });
+  assert.deepEqual(local.change, { start: 53, removedEnd: 53, insertedLength: 1, inserted: '한' });
   // a syllable after a lone ÿ is built directly; a c after it is left to the model merge
   const lone = `${big}${Y}${big}`;
   const visibleLone = lone; // a lone ÿ is visible

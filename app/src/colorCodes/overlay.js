@@ -33,6 +33,8 @@ const ovState0 = () => ({
   windowRuns: null,
   // the window's parsed chunks, kept for the next paint
   windowChunks: null,
+  // the raw piece the editor-window paint was made of, with its place and the raw code it came from
+  windowSource: null,
 });
 const overlay = ovState0();
 
@@ -250,12 +252,37 @@ function ovWindowRuns(raw, docView, start, end, resolve, fragment) {
   return signature;
 }
 
-// The editor window's runs as {text, hex}, and the paint signature.
-function ovWindowRunList(raw, docView, start, end, resolve) {
+// The raw piece of a window of visible offsets, its place and the colour in effect before it.
+function ovWindowSource(raw, docView, start, end) {
   const rawStart = docView.rawAt(start, 'start');
   const rawEnd = end >= docView.visible.length ? raw.length : docView.rawAt(end, 'end');
-  const inherited = docView.colorAt(rawStart);
-  const piece = raw.slice(rawStart, Math.max(rawStart, rawEnd));
+  return { rawStart, rawEnd: Math.max(rawStart, rawEnd), inherited: docView.colorAt(rawStart), piece: raw.slice(rawStart, Math.max(rawStart, rawEnd)) };
+}
+
+// The editor window's source after one edit of the views inside the window painted last, from
+// that paint's piece: the window starts where it did and no code before it changed, so neither
+// the long new raw code nor its index is read. Null when that does not hold (any other change,
+// or a second paint of the same raw code, takes the whole way).
+function ovEditedWindowSource(raw, win) {
+  const last = overlay.windowSource;
+  const edit = last ? ovRaw.rawCodeEditLeadingTo(raw) : null;
+  if (!edit || edit.previous !== last.raw || win.start !== last.winStart || win.startLine !== last.winStartLine) return null;
+  if (edit.start < last.rawStart || edit.removedEnd > last.rawEnd || edit.start >= last.rawEnd) return null;
+  const from = edit.start - last.rawStart;
+  return {
+    rawStart: last.rawStart,
+    rawEnd: last.rawEnd + edit.inserted.length - (edit.removedEnd - edit.start),
+    inherited: last.inherited,
+    piece: last.piece.slice(0, from) + edit.inserted + last.piece.slice(edit.removedEnd - last.rawStart),
+  };
+}
+
+// The editor window's runs as {text, hex}, and the paint signature.
+function ovWindowRunList(raw, docView, start, end, resolve) {
+  return ovWindowRunsOf(ovWindowSource(raw, docView, start, end), resolve);
+}
+
+function ovWindowRunsOf({ inherited, piece }, resolve) {
   const { runs: colored, chunks } = windowColorRuns(inherited, piece, overlay.windowChunks);
   overlay.windowChunks = chunks;
   const runs = colored.map((run) => ({ text: run.text, hex: resolve(run.color) }));
@@ -413,8 +440,9 @@ export function renderOverlay(options = {}) {
     ovCancelFrame();
     ovCancelFullTimer();
     const win = ovViewport.getLargeEditorViewportWindow();
-    const docView = ovLargeDocumentView(raw);
-    const { runs, signature } = ovWindowRunList(raw, docView, win.start, win.end, resolve);
+    const source = ovEditedWindowSource(raw, win) || ovWindowSource(raw, ovLargeDocumentView(raw), win.start, win.end);
+    overlay.windowSource = { ...source, raw, winStart: win.start, winStartLine: win.startLine };
+    const { runs, signature } = ovWindowRunsOf(source, resolve);
     const next = {
       rawCode: signature, mode: 'large-editor-window-color', paletteKey, wrap,
       viewportKey: `${win.start}:${win.end}:${win.startLine}:${win.endLine}`,

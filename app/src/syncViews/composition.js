@@ -1,7 +1,7 @@
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import { buildCompositionRawCode, rewriteCodeLineFeeds } from './textMerge.js';
-import { normalizeRawCode, noteNormalizedRawCode } from '../rawCodeModel.js';
+import { normalizeRawCode, noteNormalizedRawCode, noteRawCodeEdit } from '../rawCodeModel.js';
 import * as viewport from '../largeEditorViewport.js';
 import { views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
@@ -95,6 +95,7 @@ export function flushPendingCompositionCommit() {
     if (built.rawCode !== rawCode()) {
       // the direct builders join CR-free pieces
       if (built.direct) noteNormalizedRawCode(built.rawCode);
+      noteRawCodeEdit(snapshotRaw, built.rawCode, built.change);
       store.setRawCode(built.rawCode, 'editor');
       syncCodeFromDocument();
       if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();

@@ -1,4 +1,4 @@
-import { rawCodeToVisibleText, noteNormalizedRawCode } from '../rawCodeModel.js';
+import { rawCodeToVisibleText, noteNormalizedRawCode, noteRawCodeEdit } from '../rawCodeModel.js';
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
@@ -52,6 +52,22 @@ function takeBeforeInputRecord(el, event) {
   return result;
 }
 
+// A long text made of the last one and a typed change is copied into one piece on its first read
+// (several milliseconds per megabyte). The key's own work reads around the change only; that
+// first read waits until the frame after the key has been drawn.
+function flattenAfterFrame(text) {
+  views.textToFlatten = text;
+  if (views.flattenFrame) return;
+  views.flattenFrame = requestAnimationFrame(() => {
+    setTimeout(() => {
+      views.flattenFrame = 0;
+      const pending = views.textToFlatten;
+      views.textToFlatten = null;
+      if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
+    }, 0);
+  });
+}
+
 export function onEditorInput(event) {
   if (store.state.isSyncing) return;
   const composing = Boolean(event.isComposing) || views.composingElement === views.editorEl;
@@ -84,6 +100,8 @@ export function onEditorInput(event) {
   // a fast path's result is made of CR-free pieces
   const merged = views.lastMergeChange ? mergedRaw : normalizeRawCode(mergedRaw);
   if (views.lastMergeChange) noteNormalizedRawCode(merged);
+  noteRawCodeEdit(previous, merged, views.lastMergeChange);
+  if (large) flattenAfterFrame(merged);
   views.lastEditorTyping = composing ? null : { docId: activeDocId(), rawCode: merged };
   writeDiagnostic('editorRawPatchMode', views.lastMergePath);
   const change = views.lastMergeChange;

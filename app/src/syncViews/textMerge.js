@@ -108,7 +108,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   // codes the user has just typed into a text without a target are meant for what comes next
   const patchOptions = { keepBlankCodes: options.continuesTyping === true };
   views.lastMergeKeptEditorText = false;
-  // the raw span the fast paths replaced ({start, removedEnd, insertedLength}), else null
+  // the raw span the fast paths replaced ({start, removedEnd, insertedLength, inserted}), else null
   views.lastMergeChange = null;
 
   // 1. Large plain document: raw code and visible text are the same string.
@@ -124,7 +124,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       if (next.length === length - (end - start)) {
         views.lastMergePath = 'large-plain-delete';
         views.lastMergeKeptEditorText = true;
-        views.lastMergeChange = { start, removedEnd: end, insertedLength: 0 };
+        views.lastMergeChange = { start, removedEnd: end, insertedLength: 0, inserted: '' };
         return prev.slice(0, start) + prev.slice(end);
       }
     } else {
@@ -142,7 +142,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       if (inserted !== null) {
         views.lastMergePath = 'large-plain-insert';
         views.lastMergeKeptEditorText = next.length === length - (end - start) + inserted.length;
-        views.lastMergeChange = { start, removedEnd: end, insertedLength: inserted.length };
+        views.lastMergeChange = { start, removedEnd: end, insertedLength: inserted.length, inserted };
         return prev.slice(0, start) + inserted + prev.slice(end);
       }
     }
@@ -178,7 +178,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       views.lastMergeKeptEditorText = true;
     }
     views.lastMergePath = 'large-local-insert';
-    views.lastMergeChange = { start: rawStart, removedEnd: rawStart, insertedLength: data.length };
+    views.lastMergeChange = { start: rawStart, removedEnd: rawStart, insertedLength: data.length, inserted: data };
     return rawCode;
   }
 
@@ -323,7 +323,7 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
       if (text !== null) {
         return {
           rawCode: prev.slice(0, start) + text + prev.slice(end), direct: true, builder: 'plain-range',
-          change: { start, removedEnd: end, insertedLength: text.length },
+          change: { start, removedEnd: end, insertedLength: text.length, inserted: text },
         };
       }
     }
@@ -340,7 +340,7 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
             rawStart, rawFragment: text, visibleStart: start, insertedVisibleText: text, built: true, newVisibleText: next,
           });
           return {
-            rawCode, direct: true, builder: 'local-guard', change: { start: rawStart, removedEnd: rawStart, insertedLength: text.length },
+            rawCode, direct: true, builder: 'local-guard', change: { start: rawStart, removedEnd: rawStart, insertedLength: text.length, inserted: text },
           };
         }
       }

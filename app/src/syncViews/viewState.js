@@ -14,6 +14,9 @@ export const views = {
   // the document and raw code that the editor's last typed change left (see the merge's typed codes)
   lastEditorTyping: null,
   lastMergeChange: null,
+  // a long raw code read for the first time after the frame (see the input handler)
+  textToFlatten: null,
+  flattenFrame: 0,
   codeEl: null,
   editorEl: null,
   onChangeCallback: null,
