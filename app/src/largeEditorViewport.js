@@ -190,6 +190,22 @@ export function visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHe
   return { first: firstClamped, last, centre: Math.floor((firstClamped + last) / 2) };
 }
 
+// Lines a paging key moves by: the step the engine pages a scroller of that height by.
+export function pageStepLines(hostHeight, lineHeight) {
+  const step = Math.max(hostHeight * 0.875, hostHeight - 40);
+  return Math.max(1, Math.floor(step / lineHeight));
+}
+
+// The offset `lines` lines below (negative: above) `offset`, at `column` or the line's end when it is
+// shorter; past the first line the document's start, past the last its end.
+export function movedByLines(lineStarts, documentLength, offset, lines, column) {
+  const target = lineOfOffset(lineStarts, offset) + lines;
+  if (target < 0) return 0;
+  if (target > lineStarts.length - 1) return documentLength;
+  const end = target + 1 < lineStarts.length ? lineStarts[target + 1] - 1 : documentLength;
+  return Math.min(lineStarts[target] + Math.max(0, column), end);
+}
+
 // True when a line lies within the edge distance of the window's first or last line.
 export function nearWindowEdge(line, windowStartLine, windowEndLine, edge = LARGE_EDITOR_VIEWPORT_EDGE_LINES) {
   return line < windowStartLine + edge || line > windowEndLine - edge;
@@ -232,6 +248,10 @@ const vp = {
   installing: false,
   metrics: null,
   geometryFrame: 0,
+  hostHeight: 0,
+  widthsPending: false,
+  written: {},
+  pageGoal: null,
 };
 
 // The element type's own accessors, found once on the prototype chain.
@@ -312,6 +332,7 @@ function metrics() {
 
 function forgetMetrics() {
   vp.metrics = null;
+  vp.hostHeight = 0;
 }
 
 // Sizes after a key that added or removed no line change only with the width of a line: measured
@@ -324,8 +345,30 @@ function updateGeometrySoon() {
   });
 }
 
+// Kept between size changes (a resize observer refreshes it), so that a window change reads no
+// layout of the text it has just set.
 function hostHeight() {
-  return vp.host ? vp.host.clientHeight || 0 : 0;
+  if (!vp.host) return 0;
+  if (!vp.hostHeight) vp.hostHeight = vp.host.clientHeight || 0;
+  return vp.hostHeight;
+}
+
+// Runs `fn` once the next frame has been rendered: layout is clean then, so reading sizes costs
+// nothing, where a read right after a window change would lay out its text in the middle of a task.
+let afterFrameChannel = null;
+const afterFrameQueue = [];
+function afterNextFrame(fn) {
+  if (!afterFrameChannel) {
+    afterFrameChannel = new MessageChannel();
+    afterFrameChannel.port1.onmessage = () => {
+      const queue = afterFrameQueue.splice(0);
+      for (const each of queue) each();
+    };
+  }
+  requestAnimationFrame(() => {
+    afterFrameQueue.push(fn);
+    afterFrameChannel.port2.postMessage(0);
+  });
 }
 
 function setBodyClass(name, on) {
@@ -410,10 +453,12 @@ export function surfaceWidth(hostWidth, contentWidth) {
   return Math.max(hostWidth, Math.ceil(contentWidth / SURFACE_WIDTH_STEP_PX) * SURFACE_WIDTH_STEP_PX);
 }
 
+// Heights and top follow from line counts and the kept metrics, written at once with no layout
+// read; the widths need the control's laid-out scroll width and are measured after the frame.
+// Returns true when the spacer's height changed (the host's scroll range with it).
 function updateGeometry() {
-  if (!active() || !vp.host) return;
+  if (!active() || !vp.host) return false;
   const { lineHeight, paddingTop } = metrics();
-  const height = hostHeight();
   const g = computeViewportGeometry({
     lineCount: lineCount(),
     windowStartLine: vp.winStartLine,
@@ -421,17 +466,36 @@ function updateGeometry() {
     reachesEnd: vp.winEnd >= vp.doc.length,
     lineHeight,
     paddingTop,
-    hostHeight: height,
+    hostHeight: hostHeight(),
   });
+  // compared with what was written, not read back: the engine prints lengths of a million pixels
+  // and more in six digits ("2.02501e+06px")
+  const last = vp.written;
+  const spacerChanged = last.spacerHeight !== g.spacerHeight || vp.spacer.style.height === '';
+  if (spacerChanged) vp.spacer.style.height = `${g.spacerHeight}px`;
+  if (last.surfaceTop !== g.surfaceTop || vp.surface.style.top === '') vp.surface.style.top = `${g.surfaceTop}px`;
+  if (last.surfaceHeight !== g.surfaceHeight || vp.surface.style.height === '') vp.surface.style.height = `${g.surfaceHeight}px`;
+  vp.written = g;
+  updateWidthsAfterFrame();
+  return spacerChanged;
+}
+
+function updateWidthsAfterFrame() {
+  if (vp.widthsPending) return;
+  vp.widthsPending = true;
+  afterNextFrame(() => {
+    vp.widthsPending = false;
+    updateWidths();
+  });
+}
+
+function updateWidths() {
+  if (!active() || !vp.host) return;
   const left = vp.host.scrollLeft;
   const width = surfaceWidth(vp.host.clientWidth || 0, toInt(nget(vp.editor, 'scrollWidth')));
-  const s = vp.surface.style;
-  const px = (n) => `${n}px`;
-  if (vp.spacer.style.height !== px(g.spacerHeight)) vp.spacer.style.height = px(g.spacerHeight);
-  if (vp.spacer.style.width !== px(width)) vp.spacer.style.width = px(width);
-  if (s.top !== px(g.surfaceTop)) s.top = px(g.surfaceTop);
-  if (s.height !== px(g.surfaceHeight)) s.height = px(g.surfaceHeight);
-  if (s.width !== px(width)) s.width = px(width);
+  const px = `${width}px`;
+  if (vp.spacer.style.width !== px) vp.spacer.style.width = px;
+  if (vp.surface.style.width !== px) vp.surface.style.width = px;
   if (vp.host.scrollLeft !== left) vp.host.scrollLeft = left;
   resetControlScroll();
 }
@@ -498,8 +562,9 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   vp.reason = reason;
   nset(vp.editor, 'value', text);
   writeControlSelection();
-  updateGeometry();
-  if (keepScroll) {
+  // the host does not anchor its scroll to the moved surface (style sheet), and the widths are
+  // measured after the frame: only a new scroll range can move the scroll position here
+  if (updateGeometry() && keepScroll) {
     vp.host.scrollTop = scrollTop;
     vp.host.scrollLeft = scrollLeft;
   }
@@ -845,13 +910,44 @@ function onKeyDown(event) {
     }
     return;
   }
-  if (vp.represents || vp.composing) return;
+  if (vp.composing || event.isComposing) return;
+  if (!vp.represents) revealBeforeKey(key, mod);
+  if ((key === 'PageDown' || key === 'PageUp') && !mod && !event.altKey && active()) {
+    event.preventDefault();
+    movePage(key === 'PageDown' ? 1 : -1, event.shiftKey);
+  }
+}
+
+function revealBeforeKey(key, mod) {
   if (mod && ['c', 'x', 'v', 'z', 'y'].includes(key.toLowerCase())) return;
   if (!(key.length === 1 || EDIT_KEYS.has(key))) return;
   const sel = { ...vp.sel };
   const moved = renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason: 'key-reveal' });
   if (moved && active()) scrollHostToLine(lineOfOffset(vp.lineStarts, sel.end));
   else if (active()) writeControlSelection();
+}
+
+// The control has no scroll of its own here, so the engine's paging would scroll the host and
+// leave the caret behind: the viewport pages itself, caret and host by the same lines, keeping the
+// caret's column over successive pages.
+function movePage(sign, extend) {
+  const { lineHeight } = metrics();
+  const lines = sign * pageStepLines(hostHeight(), lineHeight);
+  const sel = documentSelection();
+  const backward = sel.direction === 'backward';
+  const focus = backward ? sel.start : sel.end;
+  const anchor = backward ? sel.end : sel.start;
+  const column = vp.pageGoal && vp.pageGoal.offset === focus
+    ? vp.pageGoal.column
+    : focus - offsetOfLine(vp.lineStarts, lineOfOffset(vp.lineStarts, focus));
+  const next = movedByLines(vp.lineStarts, vp.doc.length, focus, lines, column);
+  vp.pageGoal = { offset: next, column };
+  vp.host.scrollTop += lines * lineHeight;
+  if (!extend) {
+    setDocumentSelection(next, next, 'none');
+    return;
+  }
+  setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
 }
 
 function onKeyUpOrSelect(event) {
@@ -1013,6 +1109,7 @@ function onResizeOrRendering(reason) {
 // ---------------------------------------------------------------------------
 
 function clearSurfaceSizes() {
+  vp.written = {};
   if (vp.surface) {
     vp.surface.style.top = '';
     vp.surface.style.height = '';
@@ -1124,6 +1221,10 @@ function createHost() {
   vp.host = host;
   vp.spacer = spacer;
   host.addEventListener('scroll', onHostScroll, { passive: true });
+  if (typeof ResizeObserver === 'function') {
+    // reported after layout, so the read is free
+    new ResizeObserver(() => { vp.hostHeight = host.clientHeight || 0; }).observe(host);
+  }
   // a click below the last line, in the spacer, belongs to the document's end
   host.addEventListener('mousedown', (event) => {
     if (!active() || event.target === vp.editor || vp.surface.contains(event.target) || event.button !== 0) return;

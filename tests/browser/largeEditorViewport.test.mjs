@@ -250,3 +250,135 @@ test('the colour layer follows typing in the window span by span, showing what a
     assert.deepEqual(await fresh(), shown, `a key at line ${line}, column ${column}`);
   }
 });
+
+// Coloured lines of 20 to 90 units: windows are cut by the 20,000-character limit, and runs cross lines.
+function colouredTable(count) {
+  const Y = '\u00ff';
+  return Array.from({ length: count }, (_, i) => {
+    const pad = 'x'.repeat((i * 37) % 70);
+    return i % 3 ? `${Y}c${'1234'[i % 4]}Item ${i} ${pad}${i % 5 ? `${Y}c0 plain` : ''}` : `continued ${i} ${pad}`;
+  }).join('\n');
+}
+
+// The layer's spans as [text, colour], and the same after a paint from scratch.
+async function layerAndFreshPaint() {
+  return page.evaluate(async () => {
+    const overlay = await import('/src/colorCodes.js');
+    const vp = await import('/src/largeEditorViewport.js');
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const read = () => Array.from(inner.children).map((span) => [span.textContent, span.style.color]);
+    const shown = read();
+    const spans = Array.from(inner.children);
+    inner.replaceChildren();
+    overlay.invalidateOverlayPaintCache();
+    overlay.flushEditorColorOverlayNow('test-fresh');
+    return { shown, fresh: read(), spans: spans.length, window: vp.getLargeEditorViewportWindow() };
+  });
+}
+
+const visibleText = () => page.evaluate(() => document.getElementById('editorText').value);
+
+test('PageDown and PageUp page the caret and the host together; Shift extends; the end is reached', async () => {
+  await loadDocument(page, colouredTable(4000));
+  const doc = await visibleText();
+  await caretAtLine(0);
+  const view = () => page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    const lh = parseFloat(getComputedStyle(e).lineHeight);
+    const line = (at) => e.value.slice(0, at).split('\n').length - 1;
+    return {
+      start: e.selectionStart, end: e.selectionEnd, direction: e.selectionDirection,
+      focusLine: line(e.selectionDirection === 'backward' ? e.selectionStart : e.selectionEnd),
+      column: e.selectionEnd - e.value.lastIndexOf('\n', e.selectionEnd - 1) - 1,
+      scrollTop: e.scrollTop, pageLines: Math.floor(Math.max(e.clientHeight * 0.875, e.clientHeight - 40) / lh), lh,
+    };
+  });
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 0; });
+  await page.keyboard.press('End');
+  const first = await view();
+  for (let k = 1; k <= 15; k += 1) await page.keyboard.press('PageDown');
+  let v = await view();
+  assert.equal(v.focusLine, 15 * first.pageLines, 'the caret moved 15 pages');
+  assert.equal(v.scrollTop, 15 * first.pageLines * first.lh, 'the host moved by the same lines');
+  assert.equal(v.column, Math.min(first.column, doc.split('\n')[v.focusLine].length), 'at the first column where the line allows');
+  const anchor = v.end;
+  await page.keyboard.press('Shift+PageDown');
+  v = await view();
+  assert.deepEqual([v.start, v.direction, v.focusLine], [anchor, 'forward', 16 * first.pageLines]);
+  await page.keyboard.press('PageUp');
+  v = await view();
+  assert.equal(v.start, v.end, 'a plain page key collapses the selection');
+  assert.equal(v.focusLine, 15 * first.pageLines);
+  // the layer of every window on the way shows what a paint from scratch shows
+  const layer = await layerAndFreshPaint();
+  assert.deepEqual(layer.shown, layer.fresh);
+  assert.equal(layer.shown.map((x) => x[0]).join(''), layer.window.text);
+  for (let k = 0; k < 400 && (await view()).end < doc.length; k += 1) await page.keyboard.press('PageDown');
+  v = await view();
+  assert.equal(v.end, doc.length, 'PageDown on the last page goes to the end');
+  await page.keyboard.press('PageUp');
+  assert.ok((await view()).end < doc.length);
+});
+
+test('windows moved by scrolling: layer, text and placement equal a window rendered from scratch', async () => {
+  await loadDocument(page, colouredTable(6000));
+  const doc = await visibleText();
+  await caretAtLine(10);
+  let seed = 11;
+  const random = () => {
+    seed = (seed * 1664525 + 1013904223) >>> 0;
+    return seed / 2 ** 32;
+  };
+  let sharedSpans = 0;
+  for (let round = 0; round < 12; round += 1) {
+    // near moves (a window sharing most lines) and far jumps
+    const line = round % 3 === 2 ? Math.floor(random() * 5900) : null;
+    const moved = await page.evaluate(async ({ target, step }) => {
+      const e = document.getElementById('editorText');
+      const lh = parseFloat(getComputedStyle(e).lineHeight);
+      const inner = document.querySelector('.editor-color-layer-inner');
+      window.__before = new Set(inner.children);
+      e.scrollTop = target === null ? e.scrollTop + step * lh : target * lh;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
+      const kept = Array.from(inner.children).filter((span) => window.__before.has(span)).length;
+      // where the first fully visible line stands, against the line arithmetic of the host
+      const host = document.querySelector('.large-editor-scroll-host');
+      const top = Math.ceil((e.scrollTop - 12) / lh) + 1;
+      const vp = await import('/src/largeEditorViewport.js');
+      const win = vp.getLargeEditorViewportWindow();
+      let offset = win.start;
+      for (let i = win.startLine; i < top; i += 1) offset = win.text.indexOf('\n', offset - win.start) + 1 + win.start;
+      const range = document.createRange();
+      let at = offset - win.start;
+      let node = null;
+      for (const span of inner.children) {
+        const length = span.textContent.length;
+        if (at < length) { node = span.firstChild; break; }
+        at -= length;
+      }
+      let rect = null;
+      if (node) {
+        range.setStart(node, at);
+        range.setEnd(node, Math.min(node.length, at + 1));
+        rect = range.getClientRects()[0];
+      }
+      const own = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(e);
+      return {
+        kept, top, lh, scrollTop: e.scrollTop, hostTop: host.getBoundingClientRect().top,
+        glyphTop: rect ? rect.top : null, own, win: { start: win.start, end: win.end, text: win.text, startLine: win.startLine },
+        paddingTop: parseFloat(getComputedStyle(e).paddingTop),
+      };
+    }, { target: line, step: 40 + Math.floor(random() * 120) });
+    assert.equal(moved.own, moved.win.text, 'the control holds the window text');
+    assert.equal(moved.win.text, doc.slice(moved.win.start, moved.win.end));
+    assert.equal(doc.slice(0, moved.win.start).split('\n').length - 1, moved.win.startLine);
+    assert.ok(moved.glyphTop !== null, 'the first visible line is in the window');
+    assert.ok(Math.abs(moved.glyphTop - (moved.hostTop + moved.paddingTop + moved.top * moved.lh - moved.scrollTop)) < moved.lh / 2,
+      `line ${moved.top} stands where the host's line arithmetic puts it`);
+    if (line === null) sharedSpans += moved.kept;
+    const layer = await layerAndFreshPaint();
+    assert.deepEqual(layer.shown, layer.fresh, `round ${round}: the layer equals a paint from scratch`);
+    assert.equal(layer.shown.map((x) => x[0]).join(''), moved.win.text);
+  }
+  assert.ok(sharedSpans > 0, 'near moves keep the spans of the lines both windows share');
+});

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   buildLineStarts, lineOfOffset, offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow,
   applyRangeText, computeViewportGeometry, visibleLinesAtScroll, nearWindowEdge, viewportLineMetrics, surfaceWidth,
+  pageStepLines, movedByLines,
 } from '../../app/src/largeEditorViewport.js';
 
 function lines(count, make = (i) => `line ${i}`) {
@@ -131,4 +132,25 @@ test('geometry and host-scroll arithmetic', () => {
   // the surface: the host's width while the lines fit, then steps that a few typed glyphs keep
   assert.deepEqual([[1000, 400], [1000, 1000], [1000, 1001], [1000, 1030], [1000, 1536], [1000, 1537], [2000, 1700]]
     .map(([host, content]) => surfaceWidth(host, content)), [1000, 1000, 1024, 1536, 1536, 2048, 2000]);
+});
+
+test('paging keys: a page of lines, the caret moved by it at its column, clamped to the document', () => {
+  // the engine's page: seven eighths of the view, or the view less 40 px when that is more
+  assert.deepEqual([[600, 20], [328, 27], [100, 20], [10, 27]].map(([h, lh]) => pageStepLines(h, lh)), [28, 10, 4, 1]);
+  const text = 'abcdef\nxy\n\nlonger line\nend';
+  const starts = buildLineStarts(text);
+  const cases = [
+    // offset, lines, column -> offset
+    [3, 1, 3, 9], // column 3 on "xy" stops at its end
+    [3, 3, 3, 14], // back to column 3 on a long enough line
+    [9, 2, 3, 14], // the goal column, not the caret's own, after a short line
+    [0, 2, 0, 10], // an empty line
+    [14, -3, 3, 3],
+    [14, -9, 3, 0], // above the first line: the document's start
+    [3, 9, 3, text.length], // below the last line: its end
+    [text.length, 1, 0, text.length],
+  ];
+  for (const [offset, count, column, expected] of cases) {
+    assert.equal(movedByLines(starts, text.length, offset, count, column), expected, `${offset} by ${count} at column ${column}`);
+  }
 });

@@ -11,6 +11,7 @@ import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
+import { matchMovedWindowRuns } from './windowRunPatch.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, checkedOverlayHex, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
@@ -31,6 +32,7 @@ const ovState0 = () => ({
   lastFullDelay: 0,
   // the runs the editor-window paint shows, with their spans
   windowRuns: null,
+  windowRunsStart: 0,
   // the window's parsed chunks, kept for the next paint
   windowChunks: null,
   // the raw piece the editor-window paint was made of, with its place and the raw code it came from
@@ -289,9 +291,10 @@ function ovWindowRunsOf({ inherited, piece }, resolve) {
   return { runs, signature: `${inherited}|${piece}` };
 }
 
-// Brings the layer from the runs it shows to `runs`, touching only the spans that differ (a key
-// changes one or two runs of a window of hundreds): the same spans as a paint from scratch.
-function ovPatchWindowRuns(inner, runs) {
+// Brings the layer from the runs it shows to `runs` (the window starting at `start`), touching only
+// the spans that differ: a key changes one or two runs of a window of hundreds, and a moved window
+// keeps the runs of the lines both windows share. The result equals a paint from scratch.
+function ovPatchWindowRuns(inner, runs, start) {
   const shown = overlay.windowRuns;
   if (!shown || inner.childNodes.length !== shown.length || !runs.length) {
     const fragment = document.createDocumentFragment();
@@ -299,6 +302,11 @@ function ovPatchWindowRuns(inner, runs) {
     if (!fragment.childNodes.length) fragment.appendChild(ovEmptyPaint());
     inner.replaceChildren(fragment);
     overlay.windowRuns = runs.length ? runs.map((run, i) => ({ ...run, span: inner.childNodes[i] })) : null;
+    overlay.windowRunsStart = start;
+    return;
+  }
+  if (overlay.windowRunsStart !== start) {
+    ovMoveWindowRuns(inner, shown, runs, start);
     return;
   }
   const same = (a, b) => a.text === b.text && a.hex === b.hex;
@@ -331,6 +339,30 @@ function ovPatchWindowRuns(inner, runs) {
   const middle = ovReplaceRuns(inner, shown.slice(head, shownEnd - tail), runs.slice(head, runsEnd - tail), tailNode);
   const end = ovReplaceRuns(inner, shown.slice(shownEnd), runs.slice(runsEnd), null);
   overlay.windowRuns = shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
+}
+
+// A moved window: the runs of the lines both windows share keep their spans, those that left are
+// removed and those that entered are built.
+function ovMoveWindowRuns(inner, shown, runs, start) {
+  const keep = matchMovedWindowRuns(shown, overlay.windowRunsStart, runs, start);
+  const kept = new Uint8Array(shown.length);
+  for (const i of keep) if (i >= 0) kept[i] = 1;
+  for (let i = 0; i < shown.length; i += 1) if (!kept[i]) shown[i].span.remove();
+  const next = new Array(runs.length);
+  let before = null;
+  for (let j = runs.length - 1; j >= 0; j -= 1) {
+    let span;
+    if (keep[j] >= 0) {
+      span = shown[keep[j]].span;
+    } else {
+      span = ovColorSpan(runs[j].text, runs[j].hex);
+      inner.insertBefore(span, before);
+    }
+    next[j] = { ...runs[j], span };
+    before = span;
+  }
+  overlay.windowRuns = next;
+  overlay.windowRunsStart = start;
 }
 
 // Brings the shown runs `was` (with their spans, in place before `before`) to the runs `now` and
@@ -449,7 +481,7 @@ export function renderOverlay(options = {}) {
     };
     const cached = isSameOverlayPaint(overlay.lastPaint, next);
     if (!cached) {
-      ovPatchWindowRuns(inner, runs);
+      ovPatchWindowRuns(inner, runs, win.start);
       ovSetViewportFlag(true);
       overlay.lastPaint = next;
       ovClearMeasurementCache();
@@ -689,6 +721,11 @@ function ovOnViewSynced(event) {
 function ovInstallListeners() {
   const { editor } = overlay;
   editor.addEventListener('scroll', () => {
+    // the editor window's paint follows the window's own events: a scroll within it repaints nothing
+    if (ovViewport.isLargeEditorViewportActive() && !band.state.bandOn && !ovPointerDragActive()) {
+      syncOverlayTransformOnly();
+      return;
+    }
     syncOverlayScroll();
     if (ovLarge.isLargeTextModeActive()) scheduleOverlayRender({ reason: '대용량 viewport scroll' });
   });
