@@ -29,6 +29,8 @@ export function normalizeRawCode(rawCode) {
   if (rawCode === undefined || rawCode === null) return '';
   const s = typeof rawCode === 'string' ? rawCode : String(rawCode);
   if (s === lastNormalizeInput) return lastNormalizeOutput;
+  // the text of the views' latest edit holds no CR (see noteRawCodeEdit)
+  if (lastRawEdit !== null && s === lastRawEdit.next) return s;
   const out = s.indexOf('\r') === -1 ? s : s.replace(/\r\n/g, '\n').replace(/\r/g, '\n');
   lastNormalizeInput = s;
   lastNormalizeOutput = out;
@@ -36,12 +38,14 @@ export function normalizeRawCode(rawCode) {
 }
 
 // The latest edit the views made from a known change: `next` is `previous` with the units
-// [start, removedEnd) replaced by `inserted`. The colour layer paints its window from it without
+// [start, removedEnd) replaced by `inserted`, and neither holds a CR. The colour layer paints its window from it without
 // reading `next`, whose first read copies the whole long text.
 let lastRawEdit = null;
 
 export function noteRawCodeEdit(previous, next, change) {
+  lastRawEdit = null;
   const ok = typeof previous === 'string' && typeof next === 'string' && change && typeof change.inserted === 'string'
+    && change.inserted.indexOf('\r') === -1 && normalizeRawCode(previous) === previous
     && Number.isInteger(change.start) && Number.isInteger(change.removedEnd)
     && change.start >= 0 && change.start <= change.removedEnd && change.removedEnd <= previous.length
     && next.length === previous.length - (change.removedEnd - change.start) + change.inserted.length;

@@ -495,3 +495,23 @@ test('plain and pasted text to raw fragments', () => {
   assert.equal(m.normalizeClipboardToRawFragment('x', { activeColor: 'blue' }), 'x');
   assert.equal(m.normalizeClipboardToRawFragment(`${BS}u0020`, { activeColor: C0 }), `${BS}u0020`);
 });
+
+test('the views\' latest edit is kept only when it is consistent and free of CR', () => {
+  const before = 'ÿc1Item 1\nÿc0plain';
+  const after = 'ÿc1Item 12\nÿc0plain';
+  const cases = [
+    ['an insertion', before, after, { start: 9, removedEnd: 9, inserted: '2' }, true],
+    ['a length that does not add up', before, after, { start: 9, removedEnd: 10, inserted: '2' }, false],
+    ['a CR typed', before, 'ÿc1Item 1\r\nÿc0plain', { start: 9, removedEnd: 9, inserted: '\r' }, false],
+    ['a CR in the text before', 'a\rb', 'a\rbc', { start: 3, removedEnd: 3, inserted: 'c' }, false],
+    ['no inserted text', before, after, { start: 9, removedEnd: 9, insertedLength: 1 }, false],
+  ];
+  for (const [label, previous, next, change, kept] of cases) {
+    m.noteRawCodeEdit(previous, next, change);
+    const edit = m.rawCodeEditLeadingTo(next);
+    assert.equal(Boolean(edit), kept, label);
+    if (kept) assert.equal(m.normalizeRawCode(next), next, label);
+  }
+  m.noteRawCodeEdit(before, after, null);
+  assert.equal(m.rawCodeEditLeadingTo(after), null, 'an unknown change forgets the last edit');
+});

@@ -188,16 +188,23 @@ export function createLargeImeBand(env) {
 
   function beginLargeImeDirectTextOverlay(reason = '') {
     if (!env.isLargeMode()) return false;
-    const text = String(env.controlText() ?? '');
-    const sel = env.getDocumentSelection() || { start: 0, end: 0 };
-    const start = clamp(sel.start, 0, text.length);
-    const end = clamp(sel.end, start, text.length);
     const viewport = env.isViewportActive();
-    const fullSurface = !viewport || (end > start && text.slice(start, end).indexOf('\n') >= 0);
+    // With the viewport the window holds whole lines; its text serves the band, and the whole
+    // document's text (whose first read after a key copies all of it) is not needed.
+    const win = viewport ? env.getWindow() : null;
+    const local = win && typeof win.text === 'string' && usable(win.start) ? win : null;
+    const text = local ? local.text : String(env.controlText() ?? '');
+    const base = local ? local.start : 0;
+    const length = local ? (usable(local.documentLength) ? local.documentLength : base + text.length) : text.length;
+    const sel = env.getDocumentSelection() || { start: 0, end: 0 };
+    const start = clamp(sel.start, 0, length);
+    const end = clamp(sel.end, start, length);
+    const inWindow = start >= base && end <= base + text.length;
+    const fullSurface = !viewport || !inWindow || (end > start && text.slice(start - base, end - base).indexOf('\n') >= 0);
     let startX = null;
     if (!fullSurface) {
       const m = env.controlMetrics();
-      startX = computeLargeImeNativeBandStartX(start, text, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, scrollWidth: m.scrollWidth });
+      startX = computeLargeImeNativeBandStartX(start - base, text, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, scrollWidth: m.scrollWidth });
     }
     const wasOn = st.bandOn;
     st.record = { start, end, startX, fullSurface };

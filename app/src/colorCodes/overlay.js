@@ -642,7 +642,20 @@ function ovFlushPointerDeferredOverlay(reason = 'pointer-release') {
 
 // ---- composition in large mode: the control's own glyphs show the composition in one band ----
 
+// Read once per run of the band's steps: the band's classes change colours and masks only, and a
+// read after them would make the engine restyle the control again in the middle of the key.
+let ovControlMetricsMemo = null;
+
 function ovControlMetrics() {
+  if (ovControlMetricsMemo) return ovControlMetricsMemo;
+  ovControlMetricsMemo = ovReadControlMetrics();
+  queueMicrotask(() => {
+    ovControlMetricsMemo = null;
+  });
+  return ovControlMetricsMemo;
+}
+
+function ovReadControlMetrics() {
   const editor = overlay.editor;
   const style = getComputedStyle(editor);
   const px = (v, fallback) => {

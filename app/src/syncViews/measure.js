@@ -8,9 +8,35 @@ const MEASURED_PROPERTIES = ['font-family', 'font-size', 'font-style', 'font-wei
   'word-spacing', 'text-rendering', 'text-transform', 'tab-size', 'direction', 'unicode-bidi', 'font-kerning',
   'font-variant-ligatures', 'font-feature-settings', 'font-variation-settings', '-webkit-font-smoothing'];
 
+// Read once per run of steps: the composition band measures several times in one event, after
+// writing its classes and variables, and each fresh read would restyle and lay out the page.
+let memo = null;
+
+function runMemo() {
+  if (!memo) {
+    memo = { values: null, widths: new Map() };
+    queueMicrotask(() => {
+      memo = null;
+    });
+  }
+  return memo;
+}
+
+function measuredStyleValues(style) {
+  const m = runMemo();
+  if (!m.values) m.values = MEASURED_PROPERTIES.map((name) => style.getPropertyValue(name));
+  return m.values;
+}
+
 export function measureEditorTextWidthForImeBand(text) {
   const value = String(text ?? '');
   if (!value) return 0;
+  const { widths } = runMemo();
+  if (!widths.has(value)) widths.set(value, measureWidth(value));
+  return widths.get(value);
+}
+
+function measureWidth(value) {
   let style = null;
   try {
     style = views.editorEl ? getComputedStyle(views.editorEl) : null;
@@ -21,7 +47,7 @@ export function measureEditorTextWidthForImeBand(text) {
         views.measureEl.style.cssText = 'position:absolute;left:-100000px;top:0;visibility:hidden;display:inline-block;white-space:pre;line-height:normal;pointer-events:none;';
         document.body.appendChild(views.measureEl);
       }
-      const values = MEASURED_PROPERTIES.map((name) => style.getPropertyValue(name));
+      const values = measuredStyleValues(style);
       const key = values.join('|');
       if (key !== views.measureStyleKey) {
         MEASURED_PROPERTIES.forEach((name, i) => views.measureEl.style.setProperty(name, values[i]));
