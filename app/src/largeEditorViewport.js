@@ -248,6 +248,9 @@ const vp = {
   installing: false,
   metrics: null,
   geometryFrame: 0,
+  // a geometry frame wanted by the native input being dispatched
+  inNativeInput: false,
+  geometryAfterInput: false,
   hostHeight: 0,
   widthsPending: false,
   written: {},
@@ -337,12 +340,27 @@ function forgetMetrics() {
 
 // Sizes after a key that added or removed no line change only with the width of a line: measured
 // in the next frame, without a layout forced in the middle of the key.
+// Asked for during a native input, the frame is requested once every other input listener ran,
+// so that the colour layer's paint of the same frame comes first and one layout serves both.
 function updateGeometrySoon() {
   if (vp.geometryFrame) return;
+  if (vp.inNativeInput) {
+    vp.geometryAfterInput = true;
+    // should a listener stop the event before it reaches the window
+    setTimeout(onInputDispatched, 0);
+    return;
+  }
   vp.geometryFrame = requestAnimationFrame(() => {
     vp.geometryFrame = 0;
     updateGeometry();
   });
+}
+
+function onInputDispatched() {
+  vp.inNativeInput = false;
+  if (!vp.geometryAfterInput) return;
+  vp.geometryAfterInput = false;
+  updateGeometrySoon();
 }
 
 // Kept between size changes (a resize observer refreshes it), so that a window change reads no
@@ -882,8 +900,12 @@ function onNativeInput(event) {
   vp.winEndLine = lineOfOffset(vp.lineStarts, Math.max(vp.winStart, vp.winEnd - 1));
   vp.represents = true;
   readControlSelection();
-  if (vp.lineStarts.length !== linesBefore) updateGeometry();
-  else updateGeometrySoon();
+  if (vp.lineStarts.length !== linesBefore) {
+    updateGeometry();
+  } else {
+    vp.inNativeInput = true;
+    updateGeometrySoon();
+  }
   vp.reason = 'native-input';
   dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
   if (vp.composing) resetControlScrollSoon();
@@ -1236,6 +1258,7 @@ function createHost() {
 
 function installListeners(el) {
   window.addEventListener('input', onNativeInput, true);
+  window.addEventListener('input', onInputDispatched);
   el.addEventListener('keydown', onKeyDown, true);
   el.addEventListener('keyup', onKeyUpOrSelect, true);
   el.addEventListener('select', onKeyUpOrSelect, true);
