@@ -28,12 +28,13 @@ export function makeColoredDocument(length) {
   return parts.join('').slice(0, length);
 }
 
-// A string table of about 70 units a line (10 MB: about 150,000 lines), coloured like tooltips.
-export function makeStringTable(length) {
+// A string table of about 70 units a line (10 MB: about 150,000 lines), coloured like tooltips;
+// with `tail` '' its lines are 6 units shorter (20 MB: about 388,000 lines).
+export function makeStringTable(length, { tail = ' plain' } = {}) {
   const parts = [];
   let total = 0;
   for (let i = 0; total < length; i += 1) {
-    const line = `${Y}c${COLOR_KEYS[i % COLOR_KEYS.length]}Item ${i} ${Y}c0Defense: ${100 + (i % 900)}, Durability: ${i % 250} of 250 plain\n`;
+    const line = `${Y}c${COLOR_KEYS[i % COLOR_KEYS.length]}Item ${i} ${Y}c0Defense: ${100 + (i % 900)}, Durability: ${i % 250} of 250${tail}\n`;
     parts.push(line);
     total += line.length;
   }
@@ -298,6 +299,8 @@ const DEFAULT_CASES = [
   { name: 'string table 1 MB', make: () => makeStringTable(1024 * 1024) },
   { name: 'string table 5 MB', make: () => makeStringTable(5 * 1024 * 1024) },
   { name: 'string table 10 MB', make: () => makeStringTable(10 * 1024 * 1024), memory: true },
+  // opened only: the longest document of the run, after the memory figures
+  { name: 'string table 20 MB', make: () => makeStringTable(20 * 1024 * 1024, { tail: '' }), openOnly: true },
 ];
 
 // options: keys, delayMs, cases, pageDownLimit, cdp (a DevTools session: send(method, params)),
@@ -314,6 +317,12 @@ export async function runTypingBench(page, options = {}) {
     const text = item.make();
     const openMs = await openDocument(page, text);
     const large = await page.evaluate(async () => (await import('/src/largeTextMode.js')).isLargeTextModeActive());
+    if (item.openOnly) {
+      let lines = 1;
+      for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) lines += 1;
+      results.push({ name: item.name, rawLength: text.length, lines, large, openMs: Math.round(openMs), openOnly: true });
+      continue;
+    }
     await caretToMiddle(page);
     await clearSamples(page);
     await typeKeys(page, keys, delayMs);
@@ -353,13 +362,16 @@ export function printResults(engine, results) {
   console.log(`editor latency in ms, key to the end of the frame with the colour layer's paint (${engine})`);
   console.log('                                         typing, middle of window   typing at a window edge   one composed syllable     PageDown frames');
   console.log('document              raw units  large  open   median    p95  worst   median    p95  worst   median    p95  worst   median    p95  worst  pages  Ctrl+A in/out  code view');
-  for (const r of results) {
+  for (const r of results.filter((x) => !x.openOnly)) {
     console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)}  ${(r.large ? 'yes' : 'no').padEnd(5)} ${String(r.openMs).padStart(5)}   ${f(r.middle)}   ${f(r.edge)}   ${f(r.ime)}   ${f(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}   ${r.code}`);
   }
   for (const r of results) {
     if (r.memoryOpenMb !== undefined) {
       console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after 500 keys in it`);
     }
+  }
+  for (const r of results.filter((x) => x.openOnly)) {
+    console.log(`opening ${r.name} (${r.lines.toLocaleString('en-US')} lines, ${r.rawLength} raw units, large ${r.large ? 'yes' : 'no'}): ${r.openMs} ms to the first frame with the colour layer's paint`);
   }
   console.log('NaN: no such sample (a window edge needs a document longer than the window)');
 }

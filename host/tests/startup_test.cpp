@@ -95,3 +95,15 @@ TEST(LargeStack, RunsTheBodyOnAThreadWithTheAskedStack) {
   EXPECT_EQ(run_on_large_stack([] { throw std::runtime_error("x"); }, kConfigThreadStackBytes, "glsm-config"),
             LargeStackResult::BodyFailed);
 }
+
+TEST(EngineFlags, TheScriptHeapGrowsByAQuarterUnlessTheUserSetsTheScriptEngine) {
+  const std::string ours = "--js-flags=--heap-growing-percent=25";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ours},
+      {"  ", ours},
+      {"--disable-gpu", "--disable-gpu " + ours},
+      {"--js-flags=--max-old-space-size=512", "--js-flags=--max-old-space-size=512"},
+      {"--disable-gpu --js-flags=--expose-gc", "--disable-gpu --js-flags=--expose-gc"},
+  };
+  for (const auto& [given, wanted] : cases) EXPECT_EQ(glsm::startup::engine_flags_with_memory_limits(given), wanted) << given;
+}

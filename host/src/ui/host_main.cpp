@@ -19,6 +19,7 @@
 #include "core/splash_state.hpp"
 #include "core/startup.hpp"
 #include "platform/process.hpp"
+#include "platform/process_memory.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/termination_signals.hpp"
@@ -112,6 +113,10 @@ int host_main(int argc, char** argv) {
   const int signalFd = platform::install_termination_signal_pipe();
 
   if (platform::runningAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // before the web engine starts its processes, which take both from the environment
+  platform::return_freed_memory_promptly();
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(startup::engine_flags_with_memory_limits(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString())));
   registerAppScheme();
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(config::kProductName);
