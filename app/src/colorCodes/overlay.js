@@ -138,7 +138,8 @@ export function syncOverlayMetrics() {
     }
   }
   ovDiag('editorSurfaceMetrics', 'synced');
-  ovDiag('editorSurfaceWidthLock', editor.clientWidth > 0 ? 'client-width' : 'none');
+  // the width is read for the diagnostics only: a read here would lay out a new window's text
+  if (ovDeveloperMode()) ovDiag('editorSurfaceWidthLock', editor.clientWidth > 0 ? 'client-width' : 'none');
 }
 
 function ovApplyTransform() {
