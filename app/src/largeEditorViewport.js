@@ -242,6 +242,8 @@ const vp = {
   reason: 'off',
   // the last native input's change, with the document value it produced
   lastNativeChange: null,
+  // the change since the composition began (see mergeDocumentChanges)
+  compositionChange: null,
   timer: 0,
   releaseFrame: 0,
   scrollFrame: 0,
@@ -893,6 +895,9 @@ function onNativeInput(event) {
   vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
   vp.doc = vp.head + vp.winText + vp.tail;
   vp.lastNativeChange = { doc: vp.doc, start: docStart, removedEnd: docEnd, inserted: normalized, windowText: vp.winText };
+  if (vp.composing && vp.compositionChange) {
+    vp.compositionChange = mergeDocumentChanges(vp.compositionChange, docStart, docEnd, normalized.length);
+  }
   const linesBefore = vp.lineStarts.length;
   patchLineStarts(vp.lineStarts, docStart, docEnd, normalized);
   vp.selectAll = false;
@@ -985,6 +990,9 @@ function onCompositionStart(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
   readControlSelection();
   vp.composing = true;
+  vp.compositionChange = active()
+    ? { baseDoc: vp.doc, baseWindowText: vp.winText, baseWindowStart: vp.winStart, start: 0, removedEnd: 0, insertedLength: 0, empty: true }
+    : null;
   clearTimer();
   if (active()) resetControlScrollSoon();
 }
@@ -1304,6 +1312,46 @@ export function initLargeEditorViewport({ editorElement } = {}) {
 // the new whole text, whose first read would copy all of it.
 export function getLargeEditorNativeChange() {
   return active() && vp.lastNativeChange ? { ...vp.lastNativeChange } : null;
+}
+
+// The change since a composition began, over the document it began with: the region
+// [start, removedEnd) of that document became insertedLength units. A later change over a
+// document of the current one is folded in (a gap between the two counts as replaced by itself).
+export function mergeDocumentChanges(change, start, removedEnd, insertedLength) {
+  if (change.empty) return { ...change, empty: false, start, removedEnd, insertedLength };
+  const regionEnd = change.start + change.insertedLength;
+  const from = Math.min(change.start, start);
+  const to = Math.max(regionEnd, removedEnd);
+  return {
+    ...change,
+    start: from,
+    removedEnd: change.removedEnd + Math.max(0, removedEnd - regionEnd),
+    insertedLength: to - (removedEnd - start) + insertedLength - from,
+  };
+}
+
+// The whole change of the last composition, for the document value it produced (`doc`, compared
+// by identity) and over the one it began with (`baseDoc`); null when it reached outside the window.
+export function getLargeEditorCompositionChange() {
+  const c = vp.compositionChange;
+  if (!active() || !c || c.empty) return null;
+  const from = c.start - vp.winStart;
+  const to = from + c.insertedLength;
+  const baseFrom = c.start - c.baseWindowStart;
+  const baseTo = c.removedEnd - c.baseWindowStart;
+  if (from < 0 || to > vp.winText.length || baseFrom < 0 || baseTo > c.baseWindowText.length) return null;
+  // the folded region may hold units that were changed and changed back (the window's end
+  // moves during a composition): the change is what differs between the two regions
+  const inserted = vp.winText.slice(from, to);
+  const removed = c.baseWindowText.slice(baseFrom, baseTo);
+  const max = Math.min(inserted.length, removed.length);
+  let p = 0;
+  while (p < max && inserted.charCodeAt(p) === removed.charCodeAt(p)) p += 1;
+  let q = 0;
+  while (q < max - p && inserted.charCodeAt(inserted.length - 1 - q) === removed.charCodeAt(removed.length - 1 - q)) q += 1;
+  return {
+    baseDoc: c.baseDoc, doc: vp.doc, start: c.start + p, removedEnd: c.removedEnd - q, inserted: inserted.slice(p, inserted.length - q),
+  };
 }
 
 export function isLargeEditorViewportEnabled() {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   buildLineStarts, lineOfOffset, offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow,
   applyRangeText, computeViewportGeometry, visibleLinesAtScroll, nearWindowEdge, viewportLineMetrics, surfaceWidth,
-  pageStepLines, movedByLines,
+  pageStepLines, movedByLines, mergeDocumentChanges,
 } from '../../app/src/largeEditorViewport.js';
 
 function lines(count, make = (i) => `line ${i}`) {
@@ -152,5 +152,28 @@ test('paging keys: a page of lines, the caret moved by it at its column, clamped
   ];
   for (const [offset, count, column, expected] of cases) {
     assert.equal(movedByLines(starts, text.length, offset, count, column), expected, `${offset} by ${count} at column ${column}`);
+  }
+});
+
+test('changes folded over the document a composition began with', () => {
+  let seed = 7;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    return seed / 2 ** 32;
+  };
+  for (let round = 0; round < 400; round += 1) {
+    const base = 'abcdefghij'.repeat(1 + Math.floor(random() * 4));
+    let doc = base;
+    let change = { baseDoc: base, start: 0, removedEnd: 0, insertedLength: 0, empty: true };
+    for (let step = 0; step < 1 + Math.floor(random() * 5); step += 1) {
+      const start = Math.floor(random() * (doc.length + 1));
+      const end = Math.min(doc.length, start + Math.floor(random() * 3));
+      const inserted = 'XYZ'.slice(0, Math.floor(random() * 3));
+      doc = doc.slice(0, start) + inserted + doc.slice(end);
+      change = mergeDocumentChanges(change, start, end, inserted.length);
+      const rebuilt = base.slice(0, change.start) + doc.slice(change.start, change.start + change.insertedLength) + base.slice(change.removedEnd);
+      assert.equal(rebuilt, doc, `round ${round} step ${step}`);
+      assert.ok(change.start <= change.removedEnd && change.removedEnd <= base.length, `round ${round} step ${step}`);
+    }
   }
 });

@@ -136,6 +136,13 @@ test('composition commit builders', () => {
   const coloured = `${Y}c1${big}`;
   const local = buildCompositionRawCode(coloured, sel(50), big.slice(0, 50) + '한' + big.slice(50), { large: true, rawPlain: false, caret: 51 });
   assert.deepEqual([local.builder, local.rawCode], ['local-guard', `${Y}c1` + big.slice(0, 50) + '한' + big.slice(50)]);
+  // the viewport's record of the whole composition, for exactly these texts, stands for the guards
+  const odd = big.slice(0, 45) + 'zzzzz' + '한' + big.slice(50);
+  const record = { baseDoc: big, doc: odd, start: 50, removedEnd: 50, inserted: '한' };
+  const recorded = buildCompositionRawCode(coloured, sel(50), odd, { large: true, rawPlain: false, caret: 51, compositionChange: record });
+  assert.deepEqual([recorded.builder, recorded.rawCode], ['local-guard', `${Y}c1` + big.slice(0, 50) + '한' + big.slice(50)]);
+  const otherText = buildCompositionRawCode(coloured, sel(50), odd, { large: true, rawPlain: false, caret: 51, compositionChange: { ...record, doc: 'another text' } });
+  assert.equal(otherText.builder, 'model-merge', 'a record of another text leaves it to the guards');
   // the raw span each direct builder replaced, for the undo step
   assert.deepEqual(plain.change, { start: 50, removedEnd: 50, insertedLength: 1, inserted: '한' });
   assert.deepEqual(local.change, { start: 53, removedEnd: 53, insertedLength: 1, inserted: '한' });

@@ -3,7 +3,7 @@ import * as largeText from '../largeTextMode.js';
 import { buildCompositionRawCode, rewriteCodeLineFeeds } from './textMerge.js';
 import { normalizeRawCode, noteNormalizedRawCode, noteRawCodeEdit } from '../rawCodeModel.js';
 import * as viewport from '../largeEditorViewport.js';
-import { views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
+import { flattenAfterFrame, views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { syncCodeFromDocument } from './codePause.js';
 import { recordDocumentInputUndo } from './undoSteps.js';
@@ -90,6 +90,7 @@ export function flushPendingCompositionCommit() {
       caret: readSelection(views.editorEl).end,
       previousNormal: snapshotNormal,
       lineFeedsNormal: large && viewport.isLargeEditorViewportEnabled(),
+      compositionChange: large ? viewport.getLargeEditorCompositionChange() : null,
     });
     writeDiagnostic('editorCompositionCommitMode', built.builder);
     if (built.rawCode !== rawCode()) {
@@ -97,6 +98,7 @@ export function flushPendingCompositionCommit() {
       if (built.direct) noteNormalizedRawCode(built.rawCode);
       noteRawCodeEdit(snapshotRaw, built.rawCode, built.change);
       store.setRawCode(built.rawCode, 'editor');
+      if (large) flattenAfterFrame(built.rawCode);
       syncCodeFromDocument();
       if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();
       afterDocumentChanged('편집창 수정', { source: 'editor', inputType: 'insertCompositionText', data: '' });

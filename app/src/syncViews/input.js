@@ -3,7 +3,7 @@ import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
 import { normalizeRawCode, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
-import { views, beforeInputRecords, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
+import { flattenAfterFrame, views, beforeInputRecords, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument, cancelDeferredCodeSync, requestDeferredCodeSync, flushDeferredCodeSync } from './codePause.js';
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
@@ -50,22 +50,6 @@ function takeBeforeInputRecord(el, event) {
   if (!result.inputType) result.inputType = event.inputType || '';
   if (!result.data) result.data = event.data ?? '';
   return result;
-}
-
-// A long text made of the last one and a typed change is copied into one piece on its first read
-// (several milliseconds per megabyte). The key's own work reads around the change only; that
-// first read waits until the frame after the key has been drawn.
-function flattenAfterFrame(text) {
-  views.textToFlatten = text;
-  if (views.flattenFrame) return;
-  views.flattenFrame = requestAnimationFrame(() => {
-    setTimeout(() => {
-      views.flattenFrame = 0;
-      const pending = views.textToFlatten;
-      views.textToFlatten = null;
-      if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
-    }, 0);
-  });
 }
 
 export function onEditorInput(event) {

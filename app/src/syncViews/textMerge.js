@@ -302,7 +302,19 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
   const colorOption = options.newInputDefaultColor === true;
   const guard = COMPOSITION_GUARD_UNITS;
 
+  // The viewport's record of the whole composition, made for exactly this editor text over exactly
+  // the text it began with, shows the insertion without a read of the new whole text.
+  const recorded = options.compositionChange;
+  const recordedInsert = (base, start, end) => {
+    if (!recorded || recorded.doc !== next || recorded.baseDoc !== base) return undefined;
+    if (recorded.start !== start || recorded.removedEnd !== end) return undefined;
+    const text = String(recorded.inserted);
+    if (start + text.length > caret || PLAIN_UNSAFE.test(text)) return null;
+    return text;
+  };
   const guardedInsert = (base, start, end) => {
+    const known = recordedInsert(base, start, end);
+    if (known !== undefined) return known;
     const inserted = next.length - base.length + (end - start);
     if (inserted < 0) return null;
     const insertedEnd = start + inserted;

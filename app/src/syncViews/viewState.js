@@ -191,3 +191,19 @@ export function focusWithoutScroll(el) {
     el.focus();
   }
 }
+
+// A long text made of the last one and a typed change is copied into one piece on its first read
+// (several milliseconds per megabyte). The key's own work reads around the change only; that
+// first read waits until the frame after the key has been drawn.
+export function flattenAfterFrame(text) {
+  views.textToFlatten = text;
+  if (views.flattenFrame) return;
+  views.flattenFrame = requestAnimationFrame(() => {
+    setTimeout(() => {
+      views.flattenFrame = 0;
+      const pending = views.textToFlatten;
+      views.textToFlatten = null;
+      if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
+    }, 0);
+  });
+}
