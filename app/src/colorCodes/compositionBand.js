@@ -189,26 +189,25 @@ export function createLargeImeBand(env) {
   function beginLargeImeDirectTextOverlay(reason = '') {
     if (!env.isLargeMode()) return false;
     const viewport = env.isViewportActive();
-    // With the viewport the window holds whole lines; its text serves the band, and the whole
-    // document's text (whose first read after a key copies all of it) is not needed.
-    const win = viewport ? env.getWindow() : null;
-    const local = win && typeof win.text === 'string' && usable(win.start) ? win : null;
-    const text = local ? local.text : String(env.controlText() ?? '');
-    const base = local ? local.start : 0;
-    const length = local ? (usable(local.documentLength) ? local.documentLength : base + text.length) : text.length;
     const sel = env.getDocumentSelection() || { start: 0, end: 0 };
-    const start = clamp(sel.start, 0, length);
-    const end = clamp(sel.end, start, length);
-    const inWindow = start >= base && end <= base + text.length;
-    const fullSurface = !viewport || !inWindow || (end > start && text.slice(start - base, end - base).indexOf('\n') >= 0);
+    // With the viewport the window holds whole lines: for a selection inside it, its text gives
+    // what the whole document's would, whose first read after a key copies all of it.
+    const win = viewport ? env.getWindow() : null;
+    const inWindow = Boolean(win && typeof win.text === 'string' && usable(win.start)
+      && sel.start >= win.start && sel.end >= sel.start && sel.end <= win.start + win.text.length);
+    const text = inWindow ? win.text : String(env.controlText() ?? '');
+    const base = inWindow ? win.start : 0;
+    const start = clamp(sel.start - base, 0, text.length);
+    const end = clamp(sel.end - base, start, text.length);
+    const fullSurface = !viewport || (end > start && text.slice(start, end).indexOf('\n') >= 0);
     let startX = null;
     if (!fullSurface) {
       const m = env.controlMetrics();
-      startX = computeLargeImeNativeBandStartX(start - base, text, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, scrollWidth: m.scrollWidth });
+      startX = computeLargeImeNativeBandStartX(start, text, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, scrollWidth: m.scrollWidth });
     }
     const wasOn = st.bandOn;
-    st.record = { start, end, startX, fullSurface };
-    diag('editorImeNativeBandSession', `begin:${reason}:${start}:${end}`);
+    st.record = { start: base + start, end: base + end, startX, fullSurface };
+    diag('editorImeNativeBandSession', `begin:${reason}:${st.record.start}:${st.record.end}`);
     syncLargeImeNativeBand(reason);
     setLargeImeDirectTextOverlay(true, reason);
     env.dropPending({ fullTimer: true });
