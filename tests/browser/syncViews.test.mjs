@@ -310,6 +310,52 @@ test('large mode: a burst of typing is one step after 1.1 s; a switch records it
   });
 });
 
+test('large mode: typed, deleted and pasted changes undo and redo to the exact texts, their steps holding no whole copy', async () => {
+  const line = '\u00ffc1Item \u00ffc0Defense: 100\n';
+  const big = line.repeat(2000);
+  await loadDocument(page, big);
+  await focusEditorAt(page, 500);
+  const texts = [big];
+  const settle = async () => {
+    await page.waitForTimeout(1250);
+    texts.push((await readViews(page)).raw);
+  };
+  await page.keyboard.type('xyz', { delay: 30 });
+  await settle();
+  await page.keyboard.press('Backspace');
+  texts.push((await readViews(page)).raw);
+  await page.keyboard.press('Enter');
+  texts.push((await readViews(page)).raw);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'pasted piece');
+    document.getElementById('editorText').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  texts.push((await readViews(page)).raw);
+  const history = await page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    return state.undoStack.map((step) => [step.undoStorage || 'full', typeof step.beforeRawCode, typeof step.afterRawCode]);
+  });
+  assert.equal(history.length, texts.length - 1);
+  for (const step of history) assert.deepEqual(step, ['delta', 'undefined', 'undefined']);
+  for (let n = 1; n < texts.length; n += 1) assert.notEqual(texts[n], texts[n - 1], `change ${n}`);
+  assert.ok(texts.at(-1).includes('pasted piece'));
+  for (let n = texts.length - 2; n >= 0; n -= 1) {
+    await undo(page);
+    const v = await readViews(page);
+    assert.equal(v.raw, texts[n], `undo to text ${n}`);
+  }
+  for (let n = 1; n < texts.length; n += 1) {
+    await page.evaluate(async () => {
+      const store = await import('/src/state.js');
+      const views = await import('/src/syncViews.js');
+      store.restoreRedo();
+      views.syncTextAreasFromState('다시 실행', { forceOverlay: true });
+    });
+    assert.equal((await readViews(page)).raw, texts[n], `redo to text ${n}`);
+  }
+});
+
 test('the code status is reset only when the pause changes; a code-view composition is kept when the view pauses', async () => {
   await loadDocument(page, 'small');
   await page.evaluate(async () => {
