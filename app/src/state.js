@@ -407,28 +407,19 @@ const isDeltaAction = (action) => action.undoStorage === 'delta' && action.delta
 const pinnedBefore = (action) => (typeof action.beforeRawCode === 'string' ? action.beforeRawCode : null);
 const pinnedAfter = (action) => (typeof action.afterRawCode === 'string' ? action.afterRawCode : null);
 
-// The texts of the top step of the undo stack, whose after side meets the history's text; null
-// where a patch does not fit (a history edited from outside).
-function undoTopAfter(doc, action) {
-  return pinnedAfter(action) ?? (typeof doc.historyText === 'string' ? doc.historyText : null);
+// A text of a step at the top of its stack. `near` is the side that meets the history's text (the
+// after side on the undo stack, the before side on the redo stack); the other side follows through
+// the patch. Null where a patch does not fit (a history edited from outside).
+function topStepText(doc, action, near, side) {
+  const pinned = side === 'before' ? pinnedBefore(action) : pinnedAfter(action);
+  if (pinned !== null) return pinned;
+  if (side === near) return typeof doc.historyText === 'string' ? doc.historyText : null;
+  if (!isDeltaAction(action)) return null;
+  return applyFittingPatch(topStepText(doc, action, near, near), action.deltaPatch, near === 'after');
 }
 
-function undoTopBefore(doc, action) {
-  const pinned = pinnedBefore(action);
-  if (pinned !== null || !isDeltaAction(action)) return pinned;
-  return applyFittingPatch(undoTopAfter(doc, action), action.deltaPatch, true);
-}
-
-// The texts of the top step of the redo stack, whose before side meets the history's text.
-function redoTopBefore(doc, action) {
-  return pinnedBefore(action) ?? (typeof doc.historyText === 'string' ? doc.historyText : null);
-}
-
-function redoTopAfter(doc, action) {
-  const pinned = pinnedAfter(action);
-  if (pinned !== null || !isDeltaAction(action)) return pinned;
-  return applyFittingPatch(redoTopBefore(doc, action), action.deltaPatch, false);
-}
+const undoTopAfter = (doc, action) => topStepText(doc, action, 'after', 'after');
+const undoTopBefore = (doc, action) => topStepText(doc, action, 'after', 'before');
 
 function samePatch(a, b) {
   return a.start === b.start && a.removedText === b.removedText && a.insertedText === b.insertedText &&
@@ -564,7 +555,7 @@ export function restoreRedo() {
   const doc = getActiveDocument();
   const action = popOwnStep(doc.redoStack, doc.id);
   if (!action) return false;
-  const text = redoTopAfter(doc, action);
+  const text = topStepText(doc, action, 'before', 'after');
   if (text === null) {
     doc.redoStack.push(action);
     return false;
