@@ -970,11 +970,13 @@ function movePage(sign, extend) {
   const next = movedByLines(vp.lineStarts, vp.doc.length, focus, lines, column);
   vp.pageGoal = { offset: next, column };
   vp.host.scrollTop += lines * lineHeight;
-  if (!extend) {
-    setDocumentSelection(next, next, 'none');
-    return;
-  }
-  setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
+  if (!extend) setDocumentSelection(next, next, 'none');
+  else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
+  // a caret that was out of sight (the host scrolled away from it) is brought into view
+  if (!active()) return;
+  const seen = centreLine();
+  const line = lineOfOffset(vp.lineStarts, next);
+  if (line < seen.first || line > seen.last) scrollHostToLine(line);
 }
 
 function onKeyUpOrSelect(event) {

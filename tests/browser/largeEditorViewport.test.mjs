@@ -318,6 +318,16 @@ test('PageDown and PageUp page the caret and the host together; Shift extends; t
   assert.equal(v.end, doc.length, 'PageDown on the last page goes to the end');
   await page.keyboard.press('PageUp');
   assert.ok((await view()).end < doc.length);
+  // the host scrolled far from the caret: the next page brings the caret into view
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 0; });
+  await page.keyboard.press('PageUp');
+  v = await view();
+  const shown = await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    return [e.scrollTop, e.clientHeight];
+  });
+  const caretTop = v.focusLine * v.lh;
+  assert.ok(caretTop >= shown[0] && caretTop < shown[0] + shown[1], `caret line ${v.focusLine} in view at ${shown[0]}`);
 });
 
 test('windows moved by scrolling: layer, text and placement equal a window rendered from scratch', async () => {
