@@ -45,7 +45,7 @@ std::optional<std::uint64_t> search_main_window(
 
 std::string engine_flags_with_memory_limits(const std::string& existing) {
   if (existing.find("--js-flags") != std::string::npos) return existing;
-  const std::string ours = "--js-flags=--heap-growing-percent=25";
+  const std::string ours = "--js-flags=--heap-growing-percent=10";
   if (existing.find_first_not_of(" \t") == std::string::npos) return ours;
   return existing + " " + ours;
 }

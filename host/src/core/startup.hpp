@@ -34,7 +34,7 @@ std::optional<std::uint64_t> search_main_window(
     std::chrono::milliseconds interval = kWindowSearchInterval);
 
 // The web engine's command-line flags `existing` (QTWEBENGINE_CHROMIUM_FLAGS) with its script heap
-// told to grow by a quarter over what it kept at its last full collection, not by up to four times:
+// told to grow by a tenth over what it kept at its last full collection, not by up to four times:
 // typing in a long document leaves a long text behind on each key, which a heap that grows freely
 // holds by the hundred megabytes. Flags that set the script engine's own already are kept as given.
 std::string engine_flags_with_memory_limits(const std::string& existing);
