@@ -882,11 +882,7 @@ function onNativeInput(event) {
   }
   const now = String(nget(vp.editor, 'value'));
   const before = vp.winText;
-  const max = Math.min(now.length, before.length);
-  let p = 0;
-  while (p < max && now.charCodeAt(p) === before.charCodeAt(p)) p += 1;
-  let s = 0;
-  while (s < max - p && now.charCodeAt(now.length - 1 - s) === before.charCodeAt(before.length - 1 - s)) s += 1;
+  const { prefix: p, suffix: s } = sharedEnds(before, now);
   const inserted = now.slice(p, now.length - s);
   const docStart = vp.winStart + p;
   const docEnd = vp.winStart + before.length - s;
@@ -1316,6 +1312,16 @@ export function getLargeEditorNativeChange() {
   return active() && vp.lastNativeChange ? { ...vp.lastNativeChange } : null;
 }
 
+// How many units two texts share at their start, and then at their end.
+function sharedEnds(a, b) {
+  const max = Math.min(a.length, b.length);
+  let prefix = 0;
+  while (prefix < max && a.charCodeAt(prefix) === b.charCodeAt(prefix)) prefix += 1;
+  let suffix = 0;
+  while (suffix < max - prefix && a.charCodeAt(a.length - 1 - suffix) === b.charCodeAt(b.length - 1 - suffix)) suffix += 1;
+  return { prefix, suffix };
+}
+
 // The change since a composition began, over the document it began with: the region
 // [start, removedEnd) of that document became insertedLength units. A later change over a
 // document of the current one is folded in (a gap between the two counts as replaced by itself).
@@ -1346,11 +1352,7 @@ export function getLargeEditorCompositionChange() {
   // moves during a composition): the change is what differs between the two regions
   const inserted = vp.winText.slice(from, to);
   const removed = c.baseWindowText.slice(baseFrom, baseTo);
-  const max = Math.min(inserted.length, removed.length);
-  let p = 0;
-  while (p < max && inserted.charCodeAt(p) === removed.charCodeAt(p)) p += 1;
-  let q = 0;
-  while (q < max - p && inserted.charCodeAt(inserted.length - 1 - q) === removed.charCodeAt(removed.length - 1 - q)) q += 1;
+  const { prefix: p, suffix: q } = sharedEnds(removed, inserted);
   return {
     baseDoc: c.baseDoc, doc: vp.doc, start: c.start + p, removedEnd: c.removedEnd - q, inserted: inserted.slice(p, inserted.length - q),
   };

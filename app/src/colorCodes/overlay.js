@@ -9,6 +9,7 @@ import * as ovLarge from '../largeTextMode.js';
 import * as ovViewport from '../largeEditorViewport.js';
 import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
+import { diffSpan } from '../syncViews/textMerge.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
 import { matchMovedWindowRuns } from './windowRunPatch.js';
@@ -389,12 +390,8 @@ function ovReplaceRuns(inner, was, now, before) {
 }
 
 function ovEditText(node, was, now) {
-  const max = Math.min(was.length, now.length);
-  let p = 0;
-  while (p < max && was.charCodeAt(p) === now.charCodeAt(p)) p += 1;
-  let q = 0;
-  while (q < max - p && was.charCodeAt(was.length - 1 - q) === now.charCodeAt(now.length - 1 - q)) q += 1;
-  node.replaceData(p, was.length - p - q, now.slice(p, now.length - q));
+  const span = diffSpan(was, now);
+  node.replaceData(span.start, span.beforeEnd - span.start, now.slice(span.start, span.afterEnd));
 }
 
 function ovWriteRenderDiagnostics(info) {
