@@ -45,9 +45,11 @@ export {
   flushDeferredCodeSync,
 } from './syncViews/codePause.js';
 export {
-  flushDocumentInputUndoState,
   clearDocumentInputUndoState,
 } from './syncViews/undoSteps.js';
+export {
+  flushDocumentInputUndoState,
+} from './syncViews/pendingInput.js';
 export {
   refreshStatus,
 } from './syncViews/status.js';

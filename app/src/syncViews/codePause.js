@@ -2,7 +2,6 @@ import * as statusBar from '../statusBar.js';
 import * as largeText from '../largeTextMode.js';
 import { COMPOSITION_CODE_SYNC_DELAY_MS, CODE_PANE_PAUSED_STATUS, CODE_PANE_PAUSED_STATUS_DETAIL } from './constants.js';
 import { views, dispatch, writeDiagnostic, activeDocId, rawCode, withSync, largeActive, focusWithoutScroll } from './viewState.js';
-import { setUpCompositionCommit, flushPendingCompositionCommit } from './composition.js';
 
 // ---------------------------------------------------------------------------
 // Code-view pause and deferred code update
@@ -76,17 +75,13 @@ function showPauseStatus() {
   }
 }
 
-// An edit the code view holds but the document has not recorded yet (a composition in the
-// code view) is committed before the view is emptied. The code view's value itself is no
-// guide here: at a load or a switch it still shows the previous text.
-function commitPendingCodeEdit() {
-  if (!views.codeEl) return;
-  if (views.pendingCompositionCommit && views.pendingCompositionCommit.source === 'code') {
-    flushPendingCompositionCommit();
-  } else if (views.composingElement === views.codeEl && views.compositionSnapshot) {
-    setUpCompositionCommit(views.codeEl, 'code', views.compositionSnapshot, false);
-    flushPendingCompositionCommit();
-  }
+// An edit the code view holds but the document has not recorded yet (a composition in the code
+// view) is committed before the view is emptied. The composition part fills this in: it sits above
+// this one, as its commits bring the code view up to date.
+let commitPendingCodeEdit = () => {};
+
+export function setPendingCodeEditCommit(commit) {
+  commitPendingCodeEdit = commit;
 }
 
 export function applyCodePanePauseState(paused, { showStatus = false } = {}) {

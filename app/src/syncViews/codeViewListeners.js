@@ -1,9 +1,10 @@
 import * as floatingWindow from '../floatingWindow.js';
-import { CODE_LABEL, EDITOR_LABEL, NAVIGATION_KEYS } from './constants.js';
-import { views, viewOf, statusMessage, setActiveView, callOnChange } from './viewState.js';
+import { CODE_LABEL, NAVIGATION_KEYS } from './constants.js';
+import { views, statusMessage, setActiveView, callOnChange } from './viewState.js';
 import { pauseApplies, applyCodePanePauseState, refusePausedCodeView, flushDeferredCodeSync } from './codePause.js';
 import { endTypingGroup } from './undoSteps.js';
 import { refreshStatus } from './status.js';
+import { becomeActiveView } from './activeView.js';
 import { onCompositionStart, onCompositionEnd } from './composition.js';
 import { onBeforeInput, onCodeInput } from './input.js';
 import { codeLineBreak, onCodePaste } from './commands.js';
@@ -11,12 +12,6 @@ import { codeLineBreak, onCodePaste } from './commands.js';
 // ---------------------------------------------------------------------------
 // Listeners
 // ---------------------------------------------------------------------------
-
-export function becomeActiveView(el, withStatus) {
-  const view = viewOf(el);
-  setActiveView(view);
-  if (withStatus) refreshStatus(view === 'code' ? CODE_LABEL : EDITOR_LABEL);
-}
 
 export function installCodeListeners() {
   views.codeEl.addEventListener('focus', () => {

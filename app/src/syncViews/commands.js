@@ -7,7 +7,8 @@ import { normalizeLineFeeds, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineF
 import { views, rawCode, readSelection, setSelection, statusMessage, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, getActiveTextArea } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument } from './codePause.js';
-import { endTypingGroup, flushDocumentInputUndoState, clearDocumentInputUndoState } from './undoSteps.js';
+import { endTypingGroup, clearDocumentInputUndoState } from './undoSteps.js';
+import { flushDocumentInputUndoState } from './pendingInput.js';
 import { refreshStatus } from './status.js';
 import { syncTextAreasFromState, applyDocumentTextAction } from './projection.js';
 

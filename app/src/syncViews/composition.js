@@ -5,10 +5,10 @@ import { normalizeRawCode, noteNormalizedRawCode, noteRawCodeEdit } from '../raw
 import * as viewport from '../largeEditorViewport.js';
 import { flattenAfterFrame, views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
-import { syncCodeFromDocument } from './codePause.js';
+import { syncCodeFromDocument, setPendingCodeEditCommit } from './codePause.js';
 import { recordDocumentInputUndo } from './undoSteps.js';
-import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './projection.js';
-import { honourPointerIntent } from './editorPointer.js';
+import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
+import { honourPointerIntent } from './pointerIntent.js';
 
 // ---------------------------------------------------------------------------
 // Composition
@@ -120,6 +120,21 @@ export function flushPendingCompositionCommit() {
   beforeInputRecords.delete(commit.el);
   return true;
 }
+
+// An edit the code view holds but the document has not recorded yet (a composition in the
+// code view) is committed before the view is emptied. The code view's value itself is no
+// guide here: at a load or a switch it still shows the previous text.
+function commitPendingCodeEdit() {
+  if (!views.codeEl) return;
+  if (views.pendingCompositionCommit && views.pendingCompositionCommit.source === 'code') {
+    flushPendingCompositionCommit();
+  } else if (views.composingElement === views.codeEl && views.compositionSnapshot) {
+    setUpCompositionCommit(views.codeEl, 'code', views.compositionSnapshot, false);
+    flushPendingCompositionCommit();
+  }
+}
+
+setPendingCodeEditCommit(commitPendingCodeEdit);
 
 export function flushActiveEditorCompositionBeforeNavigation(reason = 'explicit-document-command') {
   let ran = false;

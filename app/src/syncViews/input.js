@@ -7,7 +7,7 @@ import { flattenAfterFrame, views, beforeInputRecords, dispatch, writeDiagnostic
 import { captureDocumentSnapshot } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument, cancelDeferredCodeSync, requestDeferredCodeSync, flushDeferredCodeSync } from './codePause.js';
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
-import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './projection.js';
+import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
 import { setNativeCompositionMode, flushPendingCompositionCommit } from './composition.js';
 
 // ---------------------------------------------------------------------------

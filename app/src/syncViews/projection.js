@@ -4,11 +4,14 @@ import * as preferences from '../preferences.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
 import * as gutter from '../lineNumbers.js';
-import { normalizeLineFeeds, normalizeRawCode, clamp, diffSpan, rebaseCommandText, mapTypedOffsetToVisible } from './textMerge.js';
-import { views, dispatch, writeDiagnostic, controlOf, activeDocId, rawCode, readSelection, readScroll, setSelection, setEditorValue, statusMessage, setActiveView, callOnChange, focusWithoutScroll, largeActive } from './viewState.js';
+import { normalizeLineFeeds, normalizeRawCode, diffSpan, rebaseCommandText } from './textMerge.js';
+import { clamp } from './clamp.js';
+import { views, dispatch, controlOf, activeDocId, rawCode, setSelection, setEditorValue, statusMessage, setActiveView, callOnChange, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, saveActiveDocumentViewState } from './snapshots.js';
-import { syncCodeFromDocument, updateCodePause, cancelDeferredCodeSync } from './codePause.js';
-import { flushDocumentInputUndoState, clearDocumentInputUndoState, flushInputBeforeReprojection } from './undoSteps.js';
+import { syncCodeFromDocument, cancelDeferredCodeSync } from './codePause.js';
+import { clearDocumentInputUndoState } from './undoSteps.js';
+import { flushDocumentInputUndoState, flushInputBeforeReprojection } from './pendingInput.js';
+import { updateGutter } from './afterChange.js';
 import { refreshStatus } from './status.js';
 import { measureEditorTextWidthForImeBand } from './measure.js';
 
@@ -76,14 +79,6 @@ export function normalizeOpenDocumentsExplicitDefaultRepresentation(enabled) {
     if (applyExplicitDefaultRepresentation(doc, enabled)) count += 1;
   }
   return count;
-}
-
-function updateGutter(options) {
-  try {
-    gutter.updateLineNumbers(options);
-  } catch {
-    // gutter not ready
-  }
 }
 
 function lineHeightOf(el, fallback) {
@@ -311,46 +306,4 @@ export function setDocumentContent(content, options = {}) {
     data: '',
     forceOverlay: false,
   });
-}
-
-// After a typed change in either view, or a composition commit.
-export function afterDocumentChanged(message, { source, inputType = '', data = '', editorValue, rawChange = null } = {}) {
-  largeText.refreshLargeTextMode({
-    input: true,
-    editorValue: editorValue === undefined ? (views.editorEl ? views.editorEl.value : '') : editorValue,
-    inputType,
-    data,
-    rawChange,
-  });
-  updateCodePause();
-  if (source !== 'editor') updateGutter({ input: true, inputType, data });
-  refreshStatus(message, { input: true, inputType, data });
-  callOnChange('change', store.state.activeView === 'code' ? 'code' : 'editor');
-  dispatch('glsm-document-view-synced', {
-    documentId: activeDocId(),
-    reason: message,
-    input: true,
-    source,
-    inputType: inputType || '',
-    data: data || '',
-    forceOverlay: false,
-  });
-}
-
-// When the editor shows text that is not the visible text of the raw code (a typed colour
-// code, \n or \uXXXX), show the visible text and keep the caret where the user typed.
-export function syncEditorAfterCommandLiteralIfNeeded(visibleKnown) {
-  if (!views.editorEl) return;
-  const current = views.editorEl.value;
-  const visible = visibleKnown === undefined ? rawCodeToVisibleText(rawCode()) : visibleKnown;
-  if (normalizeLineFeeds(current) === visible) return;
-  const sel = readSelection(views.editorEl);
-  const start = mapTypedOffsetToVisible(current, sel.start);
-  const end = Math.max(start, mapTypedOffsetToVisible(current, sel.end));
-  const scroll = readScroll(views.editorEl);
-  setEditorValue(visible);
-  setSelection(views.editorEl, start, end);
-  views.editorEl.scrollTop = scroll.top;
-  views.editorEl.scrollLeft = scroll.left;
-  writeDiagnostic('editorRawPatchMode', 'literal-reprojected');
 }

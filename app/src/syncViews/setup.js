@@ -9,7 +9,8 @@ import { refreshStatus } from './status.js';
 import { isLargeEditorCompositionInProgress, flushActiveEditorCompositionBeforeNavigation, onCompositionStart, onCompositionEnd } from './composition.js';
 import { onBeforeInput, onEditorInput } from './input.js';
 import { onEditorPaste, insertEditorTab } from './commands.js';
-import { becomeActiveView, installCodeListeners } from './codeViewListeners.js';
+import { installCodeListeners } from './codeViewListeners.js';
+import { becomeActiveView } from './activeView.js';
 import { openUserScrollWindow, onEditorMouseDown, onEditorMouseUp, onEditorScroll } from './editorPointer.js';
 import { installCompositionEchoGuard } from './compositionEcho.js';
 

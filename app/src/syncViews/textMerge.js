@@ -3,6 +3,7 @@
 import { normalizeRawCode as modelNormalizeRawCode, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeRawIndexAfterPlainInsert, makeRawCodePatch, normalizePlainTextToRawFragment, normalizeClipboardToRawFragment, hasColorTarget } from '../rawCodeModel.js';
 import { COMPOSITION_GUARD_UNITS, SEAM_GUARD_UNITS } from './constants.js';
 import { views } from './viewState.js';
+import { clamp } from './clamp.js';
 
 // ---------------------------------------------------------------------------
 // Pure helpers (exported for tests)
@@ -17,12 +18,6 @@ export function normalizeLineFeeds(text) {
 export function normalizeRawCode(text) {
   const value = String(text ?? '');
   return value.indexOf('\r') === -1 ? value : modelNormalizeRawCode(value);
-}
-
-export function clamp(value, min, max) {
-  const n = Number(value);
-  if (!Number.isFinite(n)) return min;
-  return Math.max(min, Math.min(max, Math.trunc(n)));
 }
 
 // Common prefix, then common suffix of what is left: the changed span in both texts.

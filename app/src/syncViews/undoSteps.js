@@ -3,7 +3,6 @@ import { TYPING_GROUP_IDLE_MS, LARGE_DEFERRED_UNDO_IDLE_MS } from './constants.j
 import { normalizeRawCode, classifyInput } from './textMerge.js';
 import { views, beforeInputRecords, now, writeDiagnostic, activeDocId, rawCode, readSelection, largeActive } from './viewState.js';
 import { snapshotWithRaw } from './snapshots.js';
-import { flushPendingCompositionCommit, flushActiveEditorCompositionBeforeNavigation } from './composition.js';
 
 // ---------------------------------------------------------------------------
 // Typing groups and undo steps
@@ -27,7 +26,7 @@ function snapshotSelection(snapshot, view) {
   return view === 'code' ? snapshot.codeSelection : snapshot.editorSelection;
 }
 
-function recordPendingLargeDeferredStep() {
+export function recordPendingLargeDeferredStep() {
   if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
   views.largeDeferredTimer = 0;
   const group = views.largeDeferredUndoGroup;
@@ -156,13 +155,6 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
   writeDiagnostic('editorUndoMode', continuing ? 'typing-merge' : 'typing-new');
 }
 
-// Pending typing and composition steps are recorded before anything else changes the document.
-export function flushDocumentInputUndoState() {
-  const forced = flushActiveEditorCompositionBeforeNavigation('explicit-document-command');
-  if (!forced && views.pendingCompositionCommit) flushPendingCompositionCommit();
-  recordPendingLargeDeferredStep();
-}
-
 export function clearDocumentInputUndoState() {
   endTypingGroup();
   if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
@@ -181,22 +173,4 @@ export function clearDocumentInputUndoState() {
   views.scrollGuard = null;
   views.lastEditorTyping = null;
   views.rememberedUserScroll = null;
-}
-
-// Before a switch or re-projection: keep what was typed. A composition is committed only while
-// the raw code is still the one the input layer left (nobody replaced it meanwhile), so that a
-// commit never overwrites another change with the control's old text.
-export function flushInputBeforeReprojection() {
-  const raw = rawCode();
-  const docId = activeDocId();
-  const commit = views.pendingCompositionCommit;
-  if (commit) {
-    const intact = commit.docId === docId && (commit.source === 'code'
-      || (largeActive() ? normalizeRawCode(commit.snap.rawCode) === raw : views.liveCompositionRaw === raw));
-    if (intact) flushPendingCompositionCommit();
-  } else if (views.composingElement === views.editorEl && views.editorEl && views.compositionSnapshot && largeActive()
-    && normalizeRawCode(views.compositionSnapshot.rawCode) === raw) {
-    flushActiveEditorCompositionBeforeNavigation('explicit-document-command');
-  }
-  recordPendingLargeDeferredStep();
 }

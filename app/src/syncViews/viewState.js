@@ -2,7 +2,7 @@ import * as store from '../state.js';
 import * as statusBar from '../statusBar.js';
 import * as largeText from '../largeTextMode.js';
 import { getColorInputPolicy } from '../colorInputPolicy.js';
-import { clamp } from './textMerge.js';
+import { clamp } from './clamp.js';
 
 // What the two views hold between events: their elements, pending typing and composition steps,
 // pointer and scroll guards, the code view's pause and the measuring element. One record, so that
