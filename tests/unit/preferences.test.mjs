@@ -8,7 +8,7 @@ let instance = 0;
 // A fresh copy of the store for each loading scenario (its module state is per instance).
 async function freshStore() {
   instance += 1;
-  return import(`../../app/src/preferences.js?instance=${instance}`);
+  return import(`../../app/src/preferences/store.js?instance=${instance}`);
 }
 
 function memoryStorage(initial = {}) {

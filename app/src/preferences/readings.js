@@ -5,7 +5,7 @@ import {
   normalizeNewDocumentSequenceDigits, normalizeUndoHistoryLimit, normalizeToolbarFontSizePt,
   normalizeColorPreviewSizePx, normalizeToolbarRowHeightPx, normalizeLineNumberFontSizePx,
   normalizeLineNumberGutterWidthPx, normalizeThemeMode, EDITOR_THEME_COLOR_KEYS,
-} from '../preferences.js';
+} from './store.js';
 import { JSON_KEY_EXTRACT_LANGUAGES, DEFAULT_JSON_KEY_EXTRACT_LANGUAGE } from '../jsonKeyExtract.js';
 import { normalizeRenderingSettings } from '../state.js';
 

@@ -8,10 +8,9 @@ import {
   getPreferences, getSettingsRecord, snapshotJson, persistSettings, normalizeSettings, makeDefaultSettings,
   adoptSettingsRecord, resolveSystemDefaultSaveDirectory, SETTINGS_VERSION, SETTINGS_STORAGE_KEY,
   LEGACY_PREFERENCES_KEY, LEGACY_RECENT_DOCUMENTS_KEY, LEGACY_SEARCH_HISTORY_KEY,
-} from '../preferences.js';
+} from './store.js';
 import { UNICODE_GLYPH_STORAGE_KEY } from '../unicodeStore.js';
 
-// A function, not a constant: this module is evaluated inside the settings store's own import cycle.
 export function resetStorageKeys() {
   return [LEGACY_PREFERENCES_KEY, LEGACY_RECENT_DOCUMENTS_KEY, LEGACY_SEARCH_HISTORY_KEY, SETTINGS_STORAGE_KEY, UNICODE_GLYPH_STORAGE_KEY];
 }

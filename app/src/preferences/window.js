@@ -5,7 +5,7 @@ import {
   resolveSystemDefaultSaveDirectory, getRecentDocuments, getSearchHistory, clearRecentDocuments, clearSearchHistory,
   cacheFontPathForRole, DEFAULT_PREFS, EDITOR_THEME_COLOR_KEYS, readHexColor, readDecimal,
   normalizeToolbarFontSizePt, normalizeColorPreviewSizePx, normalizeToolbarRowHeightPx, normalizeLineNumberGutterWidthPx,
-} from '../preferences.js';
+} from './store.js';
 import { defaultColorLinks } from '../colorPalette.js';
 import { JSON_KEY_EXTRACT_LANGUAGES } from '../jsonKeyExtract.js';
 import * as host from '../fileApi.js';
