@@ -156,6 +156,7 @@ struct Rig {
   RecordingWindow window{log};
   RecordingIcons icons{log};
   bool hasWindow = true;
+  bool windowReady = true;  // false: the splash still stands in for the main window
   std::vector<int> exits;
   std::shared_ptr<TrayLifecycle> tray;
 
@@ -168,6 +169,7 @@ struct Rig {
     env.after = [this](int ms, std::function<void()> task) { clock.after(ms, std::move(task)); };
     env.sendEvent = [this](const std::string& e) { log.add("event " + e); };
     env.exit = [this](int code) { exits.push_back(code); };
+    env.mainWindowReady = [this] { return windowReady; };
     tray = TrayLifecycle::create(std::move(env));
   }
   TrayRuntimeState& state() { return tray->state(); }
@@ -222,14 +224,16 @@ TEST(TrayExit, DecisionByFlagsAndWindowQueries) {
   };
   const auto Exit = TrayExitAction::ExitNow;
   const auto Ask = TrayExitAction::AskPage;
+  const auto Restore = TrayExitAction::RestoreThenAskPage;
   const std::vector<Case> cases = {
       {false, false, true, false, true, Ask},
       {false, false, true, std::nullopt, true, Ask},  // a failed minimised query counts as no
-      {true, false, true, false, true, Exit},
-      {false, true, true, false, true, Exit},
-      {false, false, true, true, true, Exit},
-      {false, false, true, false, false, Exit},
-      {false, false, true, false, std::nullopt, Exit},  // a failed visibility query
+      {true, false, true, false, true, Restore},
+      {true, false, true, false, false, Restore},
+      {false, true, true, false, true, Restore},
+      {false, false, true, true, true, Restore},
+      {false, false, true, false, false, Restore},
+      {false, false, true, false, std::nullopt, Restore},  // a failed visibility query
       {false, false, false, std::nullopt, std::nullopt, Exit},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -238,7 +242,9 @@ TEST(TrayExit, DecisionByFlagsAndWindowQueries) {
   }
 }
 
-TEST(TrayExit, OnScreenOnlyAsksThePageWhileHiddenItExits) {
+// Unsaved documents must never go without the page's question: a window out of sight comes back
+// first and the page is asked once it is on screen.
+TEST(TrayExit, OnScreenAsksThePageHiddenOrMinimisedComesBackFirst) {
   Rig r;
   ASSERT_FALSE(r.tray->initFromSettings({true, false}));
   r.icons.handlers.menu("tray-exit");
@@ -246,11 +252,47 @@ TEST(TrayExit, OnScreenOnlyAsksThePageWhileHiddenItExits) {
   EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 1);
 
   ASSERT_TRUE(r.tray->startHideToTray().ok);
-  r.icons.handlers.menu("tray-exit");  // in the middle of the hide
   r.clock.advance(kAnimationMs);
-  r.icons.handlers.menu("tray-exit");  // hidden
+  ASSERT_TRUE(r.state().hidden_to_tray);
+  ASSERT_FALSE(r.window.visible);
+  const std::size_t before = r.log.lines.size();
+  r.icons.handlers.menu("tray-exit");
+  EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 1) << "not before the window is back";
+  r.clock.advance(kAnimationMs);
+  EXPECT_TRUE(r.exits.empty());
+  EXPECT_TRUE(r.window.visible);
+  EXPECT_FALSE(r.state().hidden_to_tray);
+  EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 2);
+  EXPECT_EQ(r.log.lines.back(), "event glsm-tray-exit-requested");
+  EXPECT_GT(r.log.indexOf("show", before), 0);
+
+  // In the middle of a hide: the restore waits for the hide, then the page is asked.
+  ASSERT_TRUE(r.tray->startHideToTray().ok);
+  r.icons.handlers.menu("tray-exit");
+  r.clock.advance(kTrayRestoreRetryMs + kAnimationMs);
+  EXPECT_TRUE(r.window.visible);
+  EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 3);
+
+  r.window.minimized = true;
+  r.icons.handlers.menu("tray-exit");
+  EXPECT_EQ(r.log.lines.back(), "event glsm-tray-exit-requested");
+  EXPECT_GT(r.log.indexOf("unminimize", r.log.lines.size() - 5), 0);
+  EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 4);
+  EXPECT_TRUE(r.exits.empty());
+}
+
+TEST(TrayExit, WithoutAShownMainWindowItEndsAtOnce) {
+  Rig r;
+  ASSERT_FALSE(r.tray->initFromSettings({true, false}));
+  r.windowReady = false;  // during the splash
+  r.window.visible = false;
+  r.icons.handlers.menu("tray-exit");
+  r.windowReady = true;
+  r.hasWindow = false;
+  r.icons.handlers.menu("tray-exit");
   EXPECT_EQ(r.exits, (std::vector<int>{0, 0}));
-  EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 1);
+  EXPECT_EQ(r.log.count("event glsm-tray-exit-requested"), 0);
+  EXPECT_EQ(r.log.count("show"), 0);
 }
 
 TEST(TrayHide, SlidesAndFadesThenHidesAndTellsThePages) {

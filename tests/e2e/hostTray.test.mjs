@@ -177,7 +177,7 @@ describe('with a notification area', { skip: traySkip }, () => {
     await host.stop();
   });
 
-  test('the tray menu: Preferences while hidden comes after the restore; Exit asks the page on screen, exits while hidden', async () => {
+  test('the tray menu: Preferences while hidden comes after the restore; Exit asks the page, bringing a hidden window back first', async () => {
     const home = newHome({ startMaximized: false, systemTrayEnabled: true });
     const { host, page, main } = await launch(home);
     await countEvents(page, ['glsm-tray-open-preferences', 'glsm-tray-exit-requested']);
@@ -193,14 +193,26 @@ describe('with a notification area', { skip: traySkip }, () => {
     // On screen, with an unsaved document: the page is asked and keeps the program running.
     x('xdotool', 'key', 'Escape');
     await page.waitFor('import("/src/state.js").then((m) => { m.markDirty(); return m.getDirtyDocuments().length > 0; })');
+    const question = (value) => `!!document.querySelector('.modal-window button[data-modal-value="${value}"]')`;
+    const answer = (value) => page.evaluate(`document.querySelector('.modal-window button[data-modal-value="${value}"]').click(); true`);
     await chooseFromMenu(host, main, icon, 2);
     await page.waitFor(`window.__events['glsm-tray-exit-requested'].length === 1`);
+    await page.waitFor(question('cancel'));
     assert.equal(await exitedWithin(host, 1000), 'still running');
+    await answer('cancel');
 
-    // Hidden: the tray's Exit ends the program at once.
+    // Hidden, with the unsaved document: the window comes back and the same question is asked;
+    // nothing ends until it is answered.
     assert.deepEqual(await invoke(page, 'hide_main_window_to_tray'), { ok: true, value: null });
     await hidden(host, main);
     await chooseFromMenu(host, main, icon, 2);
+    await shown(host, main);
+    await page.waitFor(`window.__events['glsm-tray-exit-requested'].length === 2`);
+    assert.deepEqual(await eventsOf(page, 'glsm-tray-exit-requested'), ['visible', 'visible']);
+    await page.waitFor(question('discard'));
+    assert.equal(await exitedWithin(host, 1000), 'still running');
+    assert.equal(await page.evaluate('import("/src/state.js").then((m) => m.getDirtyDocuments().length)'), 1);
+    answer('discard').catch(() => {});
     assert.deepEqual(await exitedWithin(host, 10000), { code: 0, signal: null });
     page.close();
   });

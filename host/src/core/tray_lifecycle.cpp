@@ -20,10 +20,8 @@ TrayTexts trayTexts(bool english) {
 TrayExitAction decideTrayExit(bool hiddenToTray, bool transitionInProgress, bool windowFound,
                               std::optional<bool> minimized, std::optional<bool> visible) {
   if (!windowFound) return TrayExitAction::ExitNow;
-  const bool isMinimized = minimized.value_or(false);
-  if (!visible) return TrayExitAction::ExitNow;
-  if (hiddenToTray || transitionInProgress || isMinimized || !*visible) return TrayExitAction::ExitNow;
-  return TrayExitAction::AskPage;
+  const bool onScreen = !hiddenToTray && !transitionInProgress && !minimized.value_or(false) && visible.value_or(false);
+  return onScreen ? TrayExitAction::AskPage : TrayExitAction::RestoreThenAskPage;
 }
 
 std::shared_ptr<TrayLifecycle> TrayLifecycle::create(TrayEnvironment env) {
@@ -77,17 +75,24 @@ void TrayLifecycle::requestExitFromTray() {
   const bool hidden = state().hidden_to_tray.load();
   const bool transition = state().transition_in_progress.load();
   MainWindowPort* window = env_.mainWindow ? env_.mainWindow() : nullptr;
+  if (window && env_.mainWindowReady && !env_.mainWindowReady()) window = nullptr;
   std::optional<bool> minimized;
   std::optional<bool> visible;
   if (window) {
     minimized = window->isMinimized();
     visible = window->isVisible();
   }
-  if (decideTrayExit(hidden, transition, window != nullptr, minimized, visible) == TrayExitAction::AskPage) {
-    emitEvent(kTrayExitRequestedEvent);
-    return;
+  switch (decideTrayExit(hidden, transition, window != nullptr, minimized, visible)) {
+    case TrayExitAction::AskPage:
+      emitEvent(kTrayExitRequestedEvent);
+      return;
+    case TrayExitAction::RestoreThenAskPage:
+      restoreMainWindow(std::string(kTrayExitRequestedEvent));
+      return;
+    case TrayExitAction::ExitNow:
+      if (env_.exit) env_.exit(0);
+      return;
   }
-  if (env_.exit) env_.exit(0);
 }
 
 CommandResult TrayLifecycle::setSystemTrayEnabled(bool enabled) {

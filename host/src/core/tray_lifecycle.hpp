@@ -92,6 +92,9 @@ struct TrayEnvironment {
   std::function<void(int delayMs, std::function<void()> task)> after;  // a GUI-thread timer
   std::function<void(const std::string& event)> sendEvent;            // host event with a null payload
   std::function<void(int code)> exit;                              // the orderly exit (exit_app's)
+  // False while the start-up splash still stands in for the main window: nothing can be unsaved
+  // then, and no page listens yet. Unset counts as ready.
+  std::function<bool()> mainWindowReady;
 };
 
 // The two settings the host reads itself at start.
@@ -100,8 +103,10 @@ struct TrayStartupSettings {
   bool english = false;
 };
 
-enum class TrayExitAction { ExitNow, AskPage };
-// The tray's Exit: the page is asked only while the main window is plainly on screen.
+enum class TrayExitAction { ExitNow, AskPage, RestoreThenAskPage };
+// The tray's Exit: with the main window plainly on screen the page is asked at once; a window that
+// is hidden, minimised or on its way is brought back first, so that the question about unsaved
+// documents is seen. Only without a main window is there nothing to ask.
 TrayExitAction decideTrayExit(bool hiddenToTray, bool transitionInProgress, bool windowFound,
                               std::optional<bool> minimized, std::optional<bool> visible);
 

@@ -153,7 +153,7 @@ int host_main(int argc, char** argv) {
       hand->heldPaths.clear();
       return core::CommandResult::textList(taken);
     };
-    auto tray = install_tray_and_shell(app, trayState);
+    auto tray = install_tray_and_shell(app, trayState, [splashRt] { return splashRt->state->finished.load(); });
     watch_termination_signals(signalFd, [&app] { app.requestExit(0); });
 
     begin_startup_splash(*splashRt);

@@ -24,7 +24,8 @@ struct TrayShell {
 }  // namespace
 
 std::shared_ptr<core::TrayLifecycle> install_tray_and_shell(HostApplication& app,
-                                                            std::shared_ptr<core::TrayRuntimeState> state) {
+                                                            std::shared_ptr<core::TrayRuntimeState> state,
+                                                            std::function<bool()> mainWindowReady) {
   auto shell = std::make_shared<TrayShell>();
   TrayShell* s = shell.get();
   core::TrayEnvironment env;
@@ -39,6 +40,7 @@ std::shared_ptr<core::TrayLifecycle> install_tray_and_shell(HostApplication& app
   env.after = [](int delayMs, std::function<void()> task) { QTimer::singleShot(delayMs, qApp, std::move(task)); };
   env.sendEvent = [&app](const std::string& event) { app.emitToAll(event, "null"); };
   env.exit = [&app](int code) { app.requestExit(code); };
+  env.mainWindowReady = std::move(mainWindowReady);
   shell->lifecycle = core::TrayLifecycle::create(std::move(env));
 
   auto& hooks = app.hooks();
