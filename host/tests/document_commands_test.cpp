@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "core/dispatch.hpp"
@@ -16,6 +18,11 @@ namespace {
 using test::call;
 
 using test::jsonText;
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 }  // namespace
 
@@ -113,6 +120,35 @@ TEST(DocumentCommands, AFailedWriteLeavesTheOldFileIntact) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(DocumentCommands, NamesUpToTheFileSystemLimitSaveAndReplaceAtomically) {
+  test::FakeHost h;
+  const fs::path folder = h.root.path() / "work";
+  // 250 and 255 bytes: the second in Hangul (three bytes a letter) with the extension.
+  const std::vector<std::string> names = {std::string(246, 'a') + ".txt", [] {
+    std::string name;
+    for (int i = 0; i < 83; ++i) name += "\xEA\xB8\xB8";  // 길
+    return name + ".tx";
+  }()};
+  for (const auto& name : names) {
+    ASSERT_LE(name.size(), 255u);
+    const std::string path = (folder / name).string();
+    auto r = call(h, "save_file_at_path", {{"path", path}, {"content", "first"}});
+    ASSERT_TRUE(r.ok) << name.size() << ": " << r.payload;
+    const ino_t firstInode = inodeOf(path);
+    r = call(h, "save_file_at_path", {{"path", path}, {"content", "second"}});
+    ASSERT_TRUE(r.ok) << r.payload;
+    EXPECT_EQ(test::readBytes(path), "second");
+    // Replaced by a rename, not rewritten in place.
+    EXPECT_NE(inodeOf(path), firstInode);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
 TEST(DocumentCommands, SavingThroughALinkReplacesTheFileItNames) {
   test::FakeHost h;
   const fs::path real = h.root.path() / "work" / "real.txt";
@@ -164,9 +200,12 @@ TEST(DialogStartFolder, TheRule) {
   for (const auto& c : cases) {
     EXPECT_EQ(core::dialogStartFolder(c.startDir, h.context.folders), c.folder) << c.startDir.value_or("(none)");
   }
+  // Without Documents the home folder; without either the system's choice.
   fs::remove(h.root.path() / "Documents");
-  EXPECT_EQ(core::dialogStartFolder(std::nullopt, h.context.folders), std::nullopt);
+  EXPECT_EQ(core::dialogStartFolder(std::nullopt, h.context.folders), h.root.str());
   EXPECT_EQ(core::dialogStartFolder(work, h.context.folders), work);
+  h.context.folders.homeDir = [&] { return std::optional<std::string>(h.root.str("gone")); };
+  EXPECT_EQ(core::dialogStartFolder(std::nullopt, h.context.folders), std::nullopt);
 }
 
 TEST(PathParts, ParentAndLastComponent) {

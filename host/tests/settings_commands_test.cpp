@@ -197,12 +197,21 @@ TEST(SettingsImport, AnswersTheRePrintedTextAndRefusesAByteOrderMark) {
   EXPECT_EQ(call(h, "import_settings_json_dialog", nlohmann::json::object()).payload, "null");
 }
 
-TEST(DefaultSaveDirectory, DocumentsElseTheCurrentFolder) {
+TEST(DefaultSaveDirectory, DocumentsElseHomeNeverTheCurrentFolder) {
   test::FakeHost h;
+  const fs::path before = fs::current_path();
+  fs::current_path(h.root.path() / "work");
   EXPECT_EQ(call(h, "get_default_save_directory", nlohmann::json::object()).payload, jsonText(h.root.str("Documents")));
   fs::remove(h.root.path() / "Documents");
-  EXPECT_EQ(call(h, "get_default_save_directory", nlohmann::json::object()).payload, jsonText(h.root.str("work")));
-  h.context.folders.currentDir = [] { return std::optional<std::string>(); };
+  EXPECT_EQ(call(h, "get_default_save_directory", nlohmann::json::object()).payload, jsonText(h.root.str()));
+  // Dialogs without a start folder of their own open there too.
+  call(h, "save_file_dialog", {{"content", "x"}});
+  call(h, "open_file_dialog", nlohmann::json::object());
+  call(h, "select_font_file_dialog", nlohmann::json::object());
+  ASSERT_EQ(h.dialogs.shown.size(), 3u);
+  for (const auto& shown : h.dialogs.shown) EXPECT_EQ(shown.startFolder, h.root.str());
+  h.context.folders.homeDir = [] { return std::optional<std::string>(); };
+  fs::current_path(before);
   auto r = call(h, "get_default_save_directory", nlohmann::json::object());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.payload, "default directory not found");

@@ -123,7 +123,7 @@ struct FakeHost {
     context.englishUi = [this] { return english; };
     context.folders.configHome = [this]() -> std::optional<std::string> { return root.str("config"); };
     context.folders.documentsDir = [this]() -> std::optional<std::string> { return root.str("Documents"); };
-    context.folders.currentDir = [this]() -> std::optional<std::string> { return root.str("work"); };
+    context.folders.homeDir = [this]() -> std::optional<std::string> { return root.str(); };
     context.fonts.folders = [this] { return fontFolders; };
     context.fonts.userFontDirectory = [this] { return userFontDirectory; };
     context.fonts.now = [this] { return now; };

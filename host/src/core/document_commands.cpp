@@ -71,9 +71,17 @@ std::optional<std::string> documentsDirIfExists(const UserFolders& folders) {
   return std::nullopt;
 }
 
+std::optional<std::string> defaultUserFolder(const UserFolders& folders) {
+  if (auto docs = documentsDirIfExists(folders)) return docs;
+  if (!folders.homeDir) return std::nullopt;
+  auto home = folders.homeDir();
+  if (home && isFolder(*home)) return home;
+  return std::nullopt;
+}
+
 std::optional<std::string> dialogStartFolder(const std::optional<std::string>& startDir, const UserFolders& folders) {
   auto candidate = resolveDialogStartDir(startDir);
-  if (!candidate) candidate = documentsDirIfExists(folders);
+  if (!candidate) candidate = defaultUserFolder(folders);
   if (candidate && isFolder(*candidate)) return candidate;
   return std::nullopt;
 }

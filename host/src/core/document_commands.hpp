@@ -21,9 +21,12 @@ std::optional<std::string> parentPath(const std::string& path);
 std::optional<std::string> lastComponent(const std::string& path);
 
 // Start-folder rule: trimmed startDir when it is a folder, else its parent when that is one,
-// else the Documents folder when it exists; nothing leaves the start to the system.
+// else the user's default folder; nothing leaves the start to the system.
 std::optional<std::string> resolveDialogStartDir(const std::optional<std::string>& startDir);
 std::optional<std::string> documentsDirIfExists(const UserFolders& folders);
+// The Documents folder when it exists, else the home folder when it exists: never the folder the
+// program happened to be started from.
+std::optional<std::string> defaultUserFolder(const UserFolders& folders);
 std::optional<std::string> dialogStartFolder(const std::optional<std::string>& startDir, const UserFolders& folders);
 
 // Adds ".<extension>" to a chosen save path whose file name has no extension.

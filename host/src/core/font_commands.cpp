@@ -255,7 +255,7 @@ CommandResult selectFontFileDialog(CommandContext& c, const std::optional<std::s
   request.extensions = {"ttf", "otf", "ttc"};
   auto start = resolveDialogStartDir(startDir);
   if (!start && c.fonts.userFontDirectory) start = c.fonts.userFontDirectory();
-  if (!start) start = documentsDirIfExists(c.folders);
+  if (!start) start = defaultUserFolder(c.folders);
   if (start && platform::pathKind(*start) == platform::PathKind::Directory) request.startFolder = start;
   if (!c.dialogs) return CommandResult::null();
   return CommandResult::optionalText(c.dialogs->show(request));

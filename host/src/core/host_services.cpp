@@ -5,7 +5,7 @@
 namespace glsm::core {
 
 UserFolders systemUserFolders() {
-  return UserFolders{platform::configHome, platform::documentsDir, platform::currentDir};
+  return UserFolders{platform::configHome, platform::documentsDir, platform::homeDir};
 }
 
 }  // namespace glsm::core

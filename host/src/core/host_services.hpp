@@ -61,7 +61,7 @@ using Launcher = std::function<std::optional<int>(const std::string& program, co
 struct UserFolders {
   std::function<std::optional<std::string>()> configHome;
   std::function<std::optional<std::string>()> documentsDir;
-  std::function<std::optional<std::string>()> currentDir;
+  std::function<std::optional<std::string>()> homeDir;
 };
 
 // The platform's folders (XDG rules).

@@ -188,10 +188,7 @@ CommandResult importSettingsJsonDialog(CommandContext& c, const std::optional<st
 }
 
 CommandResult getDefaultSaveDirectory(CommandContext& c) {
-  if (auto docs = documentsDirIfExists(c.folders)) return CommandResult::text(utf8Lossy(*docs));
-  if (c.folders.currentDir) {
-    if (auto cwd = c.folders.currentDir()) return CommandResult::text(utf8Lossy(*cwd));
-  }
+  if (auto folder = defaultUserFolder(c.folders)) return CommandResult::text(utf8Lossy(*folder));
   return CommandResult::failure("default directory not found");
 }
 

@@ -42,11 +42,6 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The file a symbolic link leads to (links inside links followed), or the path itself.
 std::string resolveLinkTarget(const std::string& path) {
   std::string current = path;
@@ -100,9 +95,10 @@ std::optional<IoError> replaceFileContents(const std::string& requested, const s
   Fd tmp;
   std::string tmpPath;
   for (int attempt = 0; attempt < 100 && tmp.fd < 0; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-    tmpPath = folder + "/." + nameOf(path) + suffix;
+    // A short name of its own, so that a target name near the file system's limit still has room.
+    char name[32];
+    std::snprintf(name, sizeof name, ".glsm-%012llx.tmp", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+    tmpPath = folder + "/" + name;
     tmp.fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (tmp.fd < 0 && errno != EEXIST) return IoError{errno};
   }

@@ -15,7 +15,7 @@ std::optional<std::string> cacheHome();
 // XDG_DOCUMENTS_DIR from the environment or user-dirs.dirs, else $HOME/Documents.
 // Not tested for existence.
 std::optional<std::string> documentsDir();
-// The process's current folder.
-std::optional<std::string> currentDir();
+// $HOME when it is an absolute path.
+std::optional<std::string> homeDir();
 
 }  // namespace glsm::platform

@@ -1,7 +1,5 @@
 #include "platform/user_dirs.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -76,16 +74,6 @@ std::optional<std::string> documentsDir() {
   return *h + "/Documents";
 }
 
-std::optional<std::string> currentDir() {
-  std::string buf(4096, '\0');
-  for (;;) {
-    if (getcwd(buf.data(), buf.size())) {
-      buf.resize(std::char_traits<char>::length(buf.c_str()));
-      return buf;
-    }
-    if (errno != ERANGE || buf.size() > (1u << 20)) return std::nullopt;
-    buf.resize(buf.size() * 2);
-  }
-}
+std::optional<std::string> homeDir() { return home(); }
 
 }  // namespace glsm::platform
