@@ -77,3 +77,22 @@ function flatKeys(value, out = {}) {
   }
   return out;
 }
+
+test('a successful import replaces the sticky error of a failed one', { skip }, async () => {
+  const alert = () => page.evaluate('import("/src/statusBar.js").then((s) => JSON.stringify(s.getStatusSlot("alert") || {}))').then(JSON.parse);
+  await page.evaluate('import("/src/preferences.js").then((p) => { if (!document.querySelector(".pref-window")) p.showPreferencesDialog(); })');
+  await page.waitFor('!!document.querySelector(".pref-window")');
+  const broken = path.join(home.home, 'broken settings.json');
+  fs.writeFileSync(broken, '{"version": 3, "preferences": ');
+  await answerDialogOf('설정 가져오기..', broken);
+  await page.waitFor('import("/src/statusBar.js").then((s) => (s.getStatusSlot("alert") || {}).visible === true)', { timeout: 10000 });
+  const failed = await alert();
+  assert.match(String(failed.value), /^설정 가져오기 실패: /);
+
+  const good = path.join(home.home, 'good settings.json');
+  fs.writeFileSync(good, JSON.stringify({ version: 3, preferences: { undoHistoryLimit: 77 } }));
+  await answerDialogOf('설정 가져오기..', good);
+  await page.waitFor('import("/src/preferences.js").then((p) => p.getPreferences().undoHistoryLimit === 77)', { timeout: 10000 });
+  const after = await alert();
+  assert.ok(!after.visible || !String(after.value || '').startsWith('설정 가져오기 실패'), JSON.stringify(after));
+});

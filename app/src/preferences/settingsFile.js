@@ -2,7 +2,7 @@
 // program's user data.
 import * as host from '../fileApi.js';
 import { withNativeDialogGuard } from '../nativeDialogGuard.js';
-import { setStatusMessage, setErrorMessage } from '../statusBar.js';
+import { setStatusMessage, setErrorMessage, beginUserAction } from '../statusBar.js';
 import { showConfirmModal, showAlertModal } from '../modal.js';
 import {
   getPreferences, getSettingsRecord, snapshotJson, persistSettings, normalizeSettings, makeDefaultSettings,
@@ -64,6 +64,8 @@ export async function importSettings() {
     setStatusMessage('브라우저 실행에서는 설정 가져오기를 지원하지 않습니다.');
     return false;
   }
+  // A new import is a new action: the error of an earlier attempt does not outlive it.
+  beginUserAction();
   try {
     const content = await withNativeDialogGuard(() => host.importSettingsJsonDialog(getPreferences().defaultSaveDirectory));
     if (content === null || content === undefined) {
