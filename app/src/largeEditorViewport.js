@@ -1155,6 +1155,22 @@ function currentSurface() {
   return wrap || el;
 }
 
+// Moving the surface in or out of the host takes it out of the page for a moment, which blurs the
+// control: a document that crosses the large-document limit while being typed in (select-all and a
+// key, an undo) must keep its caret, or the next key (Ctrl+Z among them) reaches no view.
+function editorHasFocus() {
+  return typeof document !== 'undefined' && document.activeElement === vp.editor;
+}
+
+function keepFocus() {
+  if (document.activeElement === vp.editor) return;
+  try {
+    vp.editor.focus({ preventScroll: true });
+  } catch {
+    // a control that cannot take the focus keeps none
+  }
+}
+
 function activate(reason = 'large-mode-on') {
   if (vp.enabled || !vp.editor) return false;
   forgetMetrics();
@@ -1164,12 +1180,14 @@ function activate(reason = 'large-mode-on') {
   const surface = currentSurface();
   const parent = surface.parentNode;
   if (!parent) return false;
+  const focused = editorHasFocus();
   try {
     parent.insertBefore(vp.host, surface);
     vp.spacer.appendChild(surface);
   } catch {
     return false;
   }
+  if (focused) keepFocus();
   vp.surface = surface;
   setDocumentText(own.value);
   vp.sel = clampSel(own);
@@ -1221,8 +1239,10 @@ function deactivate() {
   clearSurfaceSizes();
   vp.host.scrollTop = 0;
   if (vp.host.parentNode && vp.surface) {
+    const focused = editorHasFocus();
     vp.host.parentNode.insertBefore(vp.surface, vp.host);
     vp.host.remove();
+    if (focused) keepFocus();
   }
   vp.doc = '';
   vp.lineStarts = [0];

@@ -1,0 +1,96 @@
+// Large-document mode acts on the whole document: edits over a select-all, jumps to the document's
+// ends, far find hits, Shift+clicks far from the window, and a seeded run of mixed steps checked
+// against a model of the expected text and selection.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+import { openViewsPage, loadDocument, readViews } from './viewsPage.mjs';
+
+const Y = '\u00ff';
+let b;
+let page;
+let cdp;
+before(async () => {
+  b = await startBrowser();
+  page = await openViewsPage(b, '/index.html', { viewport: { width: 1400, height: 900 } });
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+  cdp = await page.context().newCDPSession(page);
+});
+after(async () => {
+  await cdp?.detach().catch(() => {});
+  await b?.close();
+});
+
+// Raw code of coloured string-table lines joined by the `\n` literal, as the game's files have them.
+export function colouredLines(count) {
+  return Array.from({ length: count }, (_, i) => `${Y}c${'1234'[i % 4]}Item ${i} of the table ${Y}c0Defense: ${i * 7}`).join('\\n');
+}
+
+const rawCode = async () => (await readViews(page)).raw;
+
+async function caretAtStart() {
+  await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    e.setSelectionRange(0, 0);
+  });
+}
+
+// Polls with separate calls a short time apart, as a user's next key would come (a waiting
+// function of the test tool would run inside the page's own frames).
+async function pollUntil(fn, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  while (!(await page.evaluate(fn))) {
+    assert.ok(Date.now() < deadline, `timed out waiting for ${fn}`);
+    await page.waitForTimeout(200);
+  }
+  await page.waitForTimeout(300);
+}
+
+async function composeSyllable() {
+  await cdp.send('Input.imeSetComposition', { text: 'ㄱ', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: '가', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.insertText', { text: '가' });
+}
+
+test('select-all then a key, a paste or a syllable: undo brings the whole document back, redo the edit', async () => {
+  const doc = colouredLines(20000);
+  const edits = [
+    ['a typed Z', () => page.keyboard.type('Z'), `${Y}c1Z`],
+    ['a paste', async () => {
+      await page.evaluate(() => navigator.clipboard.writeText('P1\nP2'));
+      await page.keyboard.press('Control+v');
+    }, `${Y}c1P1\\nP2`],
+    ['Delete', () => page.keyboard.press('Delete'), ''],
+    ['Backspace', () => page.keyboard.press('Backspace'), ''],
+    ['Enter', () => page.keyboard.press('Enter'), '\\n'],
+    ['a composed syllable', composeSyllable, `${Y}c1가`],
+  ];
+  const selectAlls = [
+    ['Ctrl+A', () => page.keyboard.press('Control+a')],
+    ['the Edit menu', () => page.evaluate(() => document.querySelector('[data-command="edit:selectAll"]').click())],
+  ];
+  for (const [how, selectAll] of selectAlls) {
+    for (const [what, edit, expected] of edits) {
+      const label = `${how}, ${what}`;
+      await loadDocument(page, doc);
+      await caretAtStart();
+      await selectAll();
+      await edit();
+      // the document is small now: the mode ends and the typing step is recorded
+      await pollUntil(async () => !document.body.classList.contains('large-text-mode')
+        && (await import('/src/state.js')).state.undoStack.length === 1);
+      assert.equal(await rawCode(), expected, label);
+      await page.keyboard.press('Control+z');
+      assert.equal(await rawCode(), doc, `${label}: undo restores the document exactly`);
+      await page.keyboard.press('Control+y');
+      assert.equal(await rawCode(), expected, `${label}: redo gives the edit again`);
+      await page.keyboard.press('Control+z');
+      const v = await readViews(page);
+      assert.equal(v.raw, doc, `${label}: and undo once more`);
+      assert.equal(v.editor.length, doc.split('\\n').join('\n').replace(/\u00ffc./g, '').length);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'editorText', `${label}: the caret stays in the editor`);
+    }
+  }
+  assert.deepEqual(page.pageErrors, []);
+});

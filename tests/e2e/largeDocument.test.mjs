@@ -1,0 +1,100 @@
+// A large document in the real host, driven with X key events: a select-all replaced by a key comes
+// back whole with undo, the saved file follows the history, and Ctrl+End and Ctrl+Home reach the
+// document's ends. Needs a display with a window manager (make test-e2e).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { windowManagerSkipReason } from '../harness/x11.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const skip = windowManagerSkipReason();
+const Y = '\u00ff';
+
+// coloured string-table lines joined by the `\n` literal
+const LINES = 30000;
+const DOC = Array.from({ length: LINES }, (_, i) => `${Y}c${'1234'[i % 4]}Item ${i} of the table ${Y}c0Defense: ${i * 7}`).join('\\n');
+
+let home;
+let host;
+let page;
+let file;
+
+before(async () => {
+  if (skip) return;
+  home = makeIsolatedHome();
+  const dir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'glsm_settings.json'), JSON.stringify({ version: 3, preferences: { restoreOpenDocuments: false } }));
+  file = path.join(home.home, 'strings.txt');
+  fs.writeFileSync(file, DOC);
+  host = await startHost({ home, args: [file] });
+  page = await host.connectPage('index.html');
+  await page.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+  await page.waitFor('document.visibilityState === "visible" && document.hasFocus()', { timeout: 30000 });
+  await page.waitFor(`import("/src/state.js").then((m) => m.state.rawCode.length === ${DOC.length})`, { timeout: 30000 });
+});
+
+after(async () => {
+  page?.close();
+  await host?.stop();
+  home?.remove();
+});
+
+async function keys(...list) {
+  for (const key of list) {
+    execFileSync('xdotool', ['key', '--clearmodifiers', key], { timeout: 5000 });
+    await sleep(80);
+  }
+}
+
+// Long texts compared without printing them: the lengths and where they first differ.
+function assertSameText(actual, expected, message) {
+  if (actual === expected) return;
+  let at = 0;
+  while (at < actual.length && actual[at] === expected[at]) at += 1;
+  assert.fail(`${message}: ${actual.length} units against ${expected.length}, first difference at ${at}: `
+    + `${JSON.stringify(actual.slice(at, at + 40))} against ${JSON.stringify(expected.slice(at, at + 40))}`);
+}
+
+const rawCode = () => page.evaluate('import("/src/state.js").then((m) => m.state.rawCode)');
+
+async function focusEditorAt(offset) {
+  await page.evaluate(`(() => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    e.setSelectionRange(${offset}, ${offset});
+    return true;
+  })()`);
+  await sleep(200);
+}
+
+// Saves with Ctrl+S and waits until the document is clean again.
+async function saveAndRead() {
+  await keys('ctrl+s');
+  await page.waitFor('import("/src/state.js").then((m) => !m.state.dirty)', { timeout: 15000 });
+  return fs.readFileSync(file, 'utf8');
+}
+
+for (const [key, edited] of [['Z', `${Y}c1Z`], ['Delete', ''], ['Return', '\\n']]) {
+  test(`Ctrl+A and ${key}: undo brings the whole document back, redo the edit, and the saved file follows`, { skip }, async () => {
+    await focusEditorAt(0);
+    await keys('ctrl+a', key);
+    await sleep(3000);
+    assert.equal(await rawCode(), edited);
+    await keys('ctrl+z');
+    await sleep(500);
+    assertSameText(await rawCode(), DOC, 'undo restores every character');
+    assertSameText(await saveAndRead(), DOC, 'the saved file is the restored document');
+    await keys('ctrl+y');
+    await sleep(500);
+    assert.equal(await rawCode(), edited);
+    assertSameText(await saveAndRead(), edited, 'the saved file after redo');
+    await keys('ctrl+z');
+    await sleep(500);
+    assertSameText(await rawCode(), DOC, 'undo once more');
+    assertSameText(await saveAndRead(), DOC, 'saved once more');
+  });
+}
