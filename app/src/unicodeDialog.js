@@ -45,10 +45,24 @@ const byNumber = (a, b) => codeNumber(a) - codeNumber(b);
 
 // ---- favourites file ------------------------------------------------------------------------
 
+// Unique code points in numeric order, sorted as numbers (a list can hold every code point).
+function uniqueCodes(numbers) {
+  const sorted = Uint32Array.from(numbers).sort();
+  const out = [];
+  for (let i = 0; i < sorted.length; i += 1) {
+    if (i === 0 || sorted[i] !== sorted[i - 1]) out.push(sorted[i].toString(16).toUpperCase().padStart(4, '0'));
+  }
+  return out;
+}
+
 export function buildFavoritesFileText(codes) {
+  const numbers = [];
+  for (const code of codes || []) {
+    const normalized = normalizeGlyphCode(code);
+    if (normalized !== null) numbers.push(codeNumber(normalized));
+  }
   const lines = FAVORITES_HEADER.slice();
-  const list = Array.from(new Set((codes || []).map(normalizeGlyphCode).filter(Boolean))).sort(byNumber);
-  for (const code of list) lines.push(`U+${code}`);
+  for (const code of uniqueCodes(numbers)) lines.push(`U+${code}`);
   return `${lines.join('\n')}\n`;
 }
 
@@ -61,7 +75,7 @@ export function parseFavoritesFile(text) {
   const lines = source.replace(/\r\n?/g, '\n').split('\n');
   const marker = lines[0].trim();
   if (marker !== FAVORITES_MAGIC && marker !== LEGACY_FAVORITES_MAGIC) return { error: 'format' };
-  const codes = new Set();
+  const numbers = [];
   const bad = [];
   for (let i = 1; i < lines.length; i += 1) {
     const line = lines[i].trim();
@@ -72,10 +86,10 @@ export function parseFavoritesFile(text) {
       bad.push(i + 1);
       continue;
     }
-    codes.add(normalizeGlyphCode(match[1]));
+    numbers.push(n);
   }
   if (bad.length) return { error: 'lines', lines: bad };
-  return { codes: Array.from(codes).sort(byNumber) };
+  return { codes: uniqueCodes(numbers) };
 }
 
 export function badLinesMessage(lines) {
@@ -85,20 +99,53 @@ export function badLinesMessage(lines) {
 
 // ---- grid order and geometry ----------------------------------------------------------------
 
-export function rebuildDisplayCodes(favorites, defaultCode, supported) {
-  const out = favorites.slice().sort(byNumber);
-  const listed = new Set(out);
-  if (!listed.has(defaultCode)) {
-    out.push(defaultCode);
-    listed.add(defaultCode);
-  }
-  for (const code of supported) {
-    if (!listed.has(code)) {
+// Membership and position in a list of codes in ascending order, by binary search: a list of
+// every code point needs no set of a million texts.
+export function sortedCodeLookup(codes) {
+  const numbers = Uint32Array.from(codes, codeNumber);
+  const indexOf = (code) => {
+    const n = codeNumber(code);
+    let low = 0;
+    let high = numbers.length - 1;
+    while (low <= high) {
+      const mid = (low + high) >> 1;
+      if (numbers[mid] === n) return mid;
+      if (numbers[mid] < n) low = mid + 1;
+      else high = mid - 1;
+    }
+    return -1;
+  };
+  return { has: (code) => indexOf(code) >= 0, indexOf, size: numbers.length };
+}
+
+function isAscending(codes) {
+  for (let i = 1; i < codes.length; i += 1) if (codeNumber(codes[i - 1]) >= codeNumber(codes[i])) return false;
+  return true;
+}
+
+export function rebuildDisplayCodes(favorites, defaultCode, supported, favoriteLookup = null) {
+  const out = isAscending(favorites) ? favorites.slice() : Array.from(new Set(favorites)).sort(byNumber);
+  const lookup = favoriteLookup || sortedCodeLookup(out);
+  const listed = new Set();
+  for (const code of [defaultCode, ...supported]) {
+    if (!listed.has(code) && !lookup.has(code)) {
       out.push(code);
       listed.add(code);
     }
   }
   return out;
+}
+
+// Grid positions: the favourites lead the grid in ascending order, the few codes after them are kept
+// in a map.
+function displayIndexOf(displayCodes, favoriteLookup) {
+  const tail = new Map();
+  for (let i = favoriteLookup.size; i < displayCodes.length; i += 1) tail.set(displayCodes[i], i);
+  const get = (code) => {
+    const i = favoriteLookup.indexOf(code);
+    return i >= 0 ? i : tail.get(code);
+  };
+  return { has: (code) => get(code) !== undefined, get };
 }
 
 export function gridColumns(clientWidth) {
@@ -136,6 +183,7 @@ const s = {
   builtinSet: new Set(),
   displayCodes: [],
   displayIndex: new Map(),
+  favoriteLookup: sortedCodeLookup([]),
   outputFontEntry: null,
   outputFontFamily: BUILTIN_FONT_CSS_FAMILY,
   loading: false,
@@ -149,16 +197,21 @@ const s = {
   tooltip: null,
 };
 
+function takeFavorites(codes) {
+  s.favoriteCodes = codes.slice();
+  s.favoriteLookup = sortedCodeLookup(s.favoriteCodes);
+}
+
 function storeSettings(settings) {
   const saved = saveGlyphSettings(settings);
-  s.favoriteCodes = saved.favoriteCodes.slice();
+  takeFavorites(saved.favoriteCodes);
   s.defaultCode = saved.defaultCode;
   return saved;
 }
 
 function rebuildGrid() {
-  s.displayCodes = rebuildDisplayCodes(s.favoriteCodes, s.defaultCode, s.supportedCodes);
-  s.displayIndex = new Map(s.displayCodes.map((code, i) => [code, i]));
+  s.displayCodes = rebuildDisplayCodes(s.favoriteCodes, s.defaultCode, s.supportedCodes, s.favoriteLookup);
+  s.displayIndex = displayIndexOf(s.displayCodes, s.favoriteLookup);
   if (!s.displayIndex.has(s.selectedCode)) {
     s.selectedCode = s.displayIndex.has(s.defaultCode) ? s.defaultCode : s.displayCodes[0] || s.defaultCode;
   }
@@ -169,7 +222,6 @@ function dropUnlistedEditSelection() {
 }
 
 const isOpen = () => !!(s.win && s.win.isConnected);
-const favoriteSet = () => new Set(s.favoriteCodes);
 
 // ---- drawing --------------------------------------------------------------------------------
 
@@ -236,7 +288,7 @@ function renderVirtualGrid() {
   layer.style.transform = `translateY(${GRID_PADDING + first * ROW_HEIGHT}px)`;
   layer.style.gridTemplateColumns = `repeat(${columns}, minmax(0, 1fr))`;
   layer.style.fontFamily = glyphFamily();
-  const favorites = favoriteSet();
+  const favorites = s.favoriteLookup;
   // Cells still in view are kept: a glyph drawn once is not laid out again while scrolling.
   const kept = new Map();
   for (const node of layer.children) kept.set(node.dataset.code, node);
@@ -295,12 +347,12 @@ function drawPreview() {
 }
 
 function addableCodes(codes) {
-  const favorites = favoriteSet();
+  const favorites = s.favoriteLookup;
   return codes.filter((code) => s.displayIndex.has(code) && !favorites.has(code));
 }
 
 function removableCodes(codes) {
-  const favorites = favoriteSet();
+  const favorites = s.favoriteLookup;
   return codes.filter((code) => favorites.has(code));
 }
 
@@ -484,7 +536,7 @@ async function restoreDefaults() {
     return;
   }
   const saved = resetGlyphSettings();
-  s.favoriteCodes = saved.favoriteCodes.slice();
+  takeFavorites(saved.favoriteCodes);
   s.defaultCode = saved.defaultCode;
   rebuildGrid();
   s.selectedCode = s.defaultCode;
@@ -526,7 +578,14 @@ export async function importFavorites() {
     focusGrid();
     return false;
   }
-  storeSettings({ favoriteCodes: parsed.codes, defaultCode: s.defaultCode });
+  try {
+    storeSettings({ favoriteCodes: parsed.codes, defaultCode: s.defaultCode });
+  } catch (error) {
+    // The stored favourites are unchanged (a full storage refuses the whole write).
+    statusBar.setErrorMessage(`유니코드 즐겨찾기 불러오기 실패: ${errorText(error)}`);
+    focusGrid();
+    return false;
+  }
   if (isOpen()) {
     rebuildGrid();
     dropUnlistedEditSelection();
@@ -742,7 +801,7 @@ function installHandlers() {
     statusBar.beginUserAction();
     if (event.target.closest('.unicode-star')) {
       if (!s.editMode) return;
-      if (favoriteSet().has(code)) removeFavorites([code]);
+      if (s.favoriteLookup.has(code)) removeFavorites([code]);
       else addFavorites([code]);
       return;
     }
@@ -835,7 +894,7 @@ export function openUnicodeDialog() {
     return null;
   }
   const settings = getGlyphSettings();
-  s.favoriteCodes = settings.favoriteCodes.slice();
+  takeFavorites(settings.favoriteCodes);
   s.defaultCode = settings.defaultCode;
   s.selectedCode = s.defaultCode;
   s.editMode = false;

@@ -81,7 +81,7 @@ test('writing and resetting the glyph store', () => {
   withStorage(storage, () => {
     const saved = u.saveGlyphSettings({ favoriteCodes: ['E031', '41', 'e031', 'nope'], defaultCode: 'bogus' });
     assert.deepEqual(saved, { favoriteCodes: ['0041', 'E031'], codes: ['0041', 'E031'], defaultCode: '2060' });
-    assert.equal(storage.data.get(KEY), '{"model":2,"favoriteCodes":["0041","E031"],"defaultCode":"2060"}');
+    assert.equal(storage.data.get(KEY), '{"model":3,"favoriteRanges":"0041 E031","defaultCode":"2060"}');
     assert.deepEqual(u.getGlyphSettings(), saved);
     assert.deepEqual(u.saveGlyphSettings({ codes: ['FF60'], defaultCode: 'U+FF60' }).defaultCode, 'FF60');
     assert.equal(u.saveGlyphSettings({}).favoriteCodes.length, 197);
@@ -91,4 +91,36 @@ test('writing and resetting the glyph store', () => {
   });
   const failing = { getItem: () => null, setItem: () => { throw new Error('quota'); } };
   withStorage(failing, () => assert.throws(() => u.saveGlyphSettings({}), /quota/));
+});
+
+test('favourites are stored as runs, so that every code point fits; the earlier lists still read', () => {
+  assert.equal(u.encodeCodeRanges(['E032', 'e031', '2060', 'E033', '1F600', 'E031', 'nope']), '2060 E031-E033 1F600');
+  assert.deepEqual(u.decodeCodeRanges('2060 E031-E033 1F600'), ['2060', 'E031', 'E032', 'E033', '1F600']);
+  // Invalid runs are skipped; surrogates inside a run are no characters.
+  assert.deepEqual(u.decodeCodeRanges('D7FF-E000 zz 0010-000F 10FFFF-110000 41'), ['0041', 'D7FF', 'E000']);
+  const every = [];
+  for (let n = 0; n <= 0x10ffff; n += 1) if (n < 0xd800 || n > 0xdfff) every.push(n.toString(16));
+  const storage = memoryStorage();
+  withStorage(storage, () => {
+    const saved = u.saveGlyphSettings({ favoriteCodes: every, defaultCode: '2060' });
+    assert.equal(saved.favoriteCodes.length, 1112064);
+    assert.equal(storage.data.get(KEY), '{"model":3,"favoriteRanges":"0000-D7FF E000-10FFFF","defaultCode":"2060"}');
+    const read = u.getGlyphSettings();
+    assert.equal(read.favoriteCodes.length, 1112064);
+    assert.deepEqual([read.favoriteCodes[0], read.favoriteCodes[0xd800], read.favoriteCodes.at(-1)], ['0000', 'E000', '10FFFF']);
+  });
+  // A record of the earlier form reads as before and is written in the new one at the next change.
+  const older = memoryStorage({ [KEY]: '{"model":2,"favoriteCodes":["E031","2060"],"defaultCode":"E031"}' });
+  withStorage(older, () => {
+    assert.deepEqual(u.getGlyphSettings(), { favoriteCodes: ['2060', 'E031'], codes: ['2060', 'E031'], defaultCode: 'E031' });
+    u.saveGlyphSettings(u.getGlyphSettings());
+    assert.equal(older.data.get(KEY), '{"model":3,"favoriteRanges":"2060 E031","defaultCode":"E031"}');
+  });
+  // A refused write leaves the stored record and what reads answer as they were.
+  const full = memoryStorage({ [KEY]: '{"model":3,"favoriteRanges":"E031","defaultCode":"2060"}' });
+  full.setItem = () => { throw new Error('QuotaExceededError'); };
+  withStorage(full, () => {
+    assert.throws(() => u.saveGlyphSettings({ favoriteCodes: ['41'] }), /Quota/);
+    assert.deepEqual(u.getGlyphSettings().favoriteCodes, ['E031']);
+  });
 });
