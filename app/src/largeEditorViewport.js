@@ -552,7 +552,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   }
   const sel = clampSel(selection || documentSelection());
   if (hold && sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
-    enterFallback('wide-selection');
+    enterFallback('wide-selection', sel);
     return false;
   }
   const win = chooseViewportWindow({
@@ -613,9 +613,11 @@ function renderAroundCentre(reason) {
 // Full-surface fallback
 // ---------------------------------------------------------------------------
 
-function enterFallback(reason) {
+// `selection`: the one asked for, when it is not yet the control's own (a wide selection set by
+// a command); otherwise the document selection as it stands.
+function enterFallback(reason, selection = null) {
   if (!vp.enabled || vp.fallback) return;
-  const sel = documentSelection();
+  const sel = selection ? clampSel(selection) : documentSelection();
   const scrollTop = vp.host ? vp.host.scrollTop : 0;
   vp.fallback = true;
   vp.reason = reason;
@@ -719,7 +721,7 @@ function setDocumentSelection(start, end, direction) {
   }
   if (sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
     vp.sel = sel;
-    enterFallback('selection-span');
+    enterFallback('selection-span', sel);
     return;
   }
   vp.sel = sel;
@@ -934,6 +936,11 @@ function onKeyDown(event) {
     return;
   }
   if (vp.composing || event.isComposing) return;
+  if ((key === 'Home' || key === 'End') && mod && !event.altKey && active()) {
+    event.preventDefault();
+    moveToDocumentEdge(key === 'End' ? 1 : -1, event.shiftKey);
+    return;
+  }
   if (!vp.represents) revealBeforeKey(key, mod);
   if ((key === 'PageDown' || key === 'PageUp') && !mod && !event.altKey && active()) {
     event.preventDefault();
@@ -969,6 +976,25 @@ function movePage(sign, extend) {
   if (!extend) setDocumentSelection(next, next, 'none');
   else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
   // a caret that was out of sight (the host scrolled away from it) is brought into view
+  if (!active()) return;
+  const seen = centreLine();
+  const line = lineOfOffset(vp.lineStarts, next);
+  if (line < seen.first || line > seen.last) scrollHostToLine(line);
+}
+
+// The engine's own Ctrl+Home and Ctrl+End would stop at the window's edges.
+function moveToDocumentEdge(sign, extend) {
+  const sel = documentSelection();
+  const anchor = sel.direction === 'backward' ? sel.end : sel.start;
+  const next = sign > 0 ? vp.doc.length : 0;
+  vp.pageGoal = null;
+  if (!extend) setDocumentSelection(next, next, 'none');
+  else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
+  if (vp.fallback) {
+    // a selection too wide for a window: the control holds the document and scrolls itself
+    nset(vp.editor, 'scrollTop', sign > 0 ? toInt(nget(vp.editor, 'scrollHeight')) : 0);
+    return;
+  }
   if (!active()) return;
   const seen = centreLine();
   const line = lineOfOffset(vp.lineStarts, next);

@@ -94,3 +94,64 @@ test('select-all then a key, a paste or a syllable: undo brings the whole docume
   }
   assert.deepEqual(page.pageErrors, []);
 });
+
+// Where the caret and the selection stand, in lines, and whether the caret's line is in view.
+async function caretView() {
+  return page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    const lh = parseFloat(getComputedStyle(e).lineHeight);
+    const lineOf = (at) => e.value.slice(0, at).split('\n').length - 1;
+    const focus = e.selectionDirection === 'backward' ? e.selectionStart : e.selectionEnd;
+    const line = lineOf(focus);
+    const top = 12 + line * lh;
+    return {
+      start: e.selectionStart, end: e.selectionEnd, direction: e.selectionDirection, line,
+      inView: top >= e.scrollTop - 1 && top + lh <= e.scrollTop + e.clientHeight + 1,
+    };
+  });
+}
+
+async function caretAtLine(line) {
+  await page.evaluate((l) => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    let at = 0;
+    for (let i = 0; i < l; i += 1) at = e.value.indexOf('\n', at) + 1;
+    e.setSelectionRange(at, at);
+  }, line);
+  await page.waitForTimeout(50);
+}
+
+test('Ctrl+End and Ctrl+Home reach the document\'s end and start, in view; Shift extends from the anchor', async () => {
+  const raw = colouredLines(8000);
+  await loadDocument(page, raw);
+  const text = await page.evaluate(() => document.getElementById('editorText').value);
+  const lastLine = 7999;
+  await caretAtLine(0);
+  await page.keyboard.press('Control+End');
+  let v = await caretView();
+  assert.deepEqual([v.start, v.end, v.line, v.inView], [text.length, text.length, lastLine, true]);
+  await page.keyboard.type('E');
+  assert.ok((await rawCode()).endsWith('Defense: 55993E'), 'the key lands at the end');
+  await page.keyboard.press('Backspace');
+  assert.equal(await rawCode(), raw);
+
+  await caretAtLine(6000);
+  const anchor = (await caretView()).start;
+  await page.keyboard.press('Control+Home');
+  v = await caretView();
+  assert.deepEqual([v.start, v.end, v.line, v.inView], [0, 0, 0, true]);
+  assert.equal(await page.evaluate(() => document.getElementById('editorText').scrollTop), 0, 'the host scrolled to the top');
+
+  // Shift extends from the anchor, to the start and to the end
+  await caretAtLine(6000);
+  await page.keyboard.press('Control+Shift+Home');
+  v = await caretView();
+  assert.deepEqual([v.start, v.end, v.direction, v.inView], [0, anchor, 'backward', true]);
+  await caretAtLine(6000);
+  await page.keyboard.press('Control+Shift+End');
+  v = await caretView();
+  assert.deepEqual([v.start, v.end, v.direction, v.line, v.inView], [anchor, text.length, 'forward', lastLine, true]);
+  await page.keyboard.type('Q');
+  assert.equal((await page.evaluate(() => document.getElementById('editorText').value)), `${text.slice(0, anchor)}Q`);
+});

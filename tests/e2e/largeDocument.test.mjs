@@ -98,3 +98,39 @@ for (const [key, edited] of [['Z', `${Y}c1Z`], ['Delete', ''], ['Return', '\\n']
     assertSameText(await saveAndRead(), DOC, 'saved once more');
   });
 }
+
+const editorState = async () => JSON.parse(await page.evaluate(`JSON.stringify((() => {
+  const e = document.getElementById('editorText');
+  const lh = parseFloat(getComputedStyle(e).lineHeight);
+  const line = e.value.slice(0, e.selectionEnd).split('\\n').length - 1;
+  const top = 12 + line * lh;
+  return {
+    start: e.selectionStart, end: e.selectionEnd, length: e.value.length, line, scrollTop: e.scrollTop,
+    inView: top >= e.scrollTop - 1 && top + lh <= e.scrollTop + e.clientHeight + 1,
+    head: e.value.slice(0, 2), tail: e.value.slice(-2),
+  };
+})())`));
+
+test('Ctrl+End and Ctrl+Home reach the document\'s end and start and bring them into view', { skip }, async () => {
+  await focusEditorAt(0);
+  await keys('ctrl+End', 'E');
+  let v = await editorState();
+  assert.deepEqual([v.line, v.end, v.tail, v.inView], [LINES - 1, v.length, '3E', true]);
+  await keys('BackSpace');
+  // a caret on line 20,000 with the view there
+  await page.evaluate(`(() => {
+    const e = document.getElementById('editorText');
+    let at = 0;
+    for (let i = 0; i < 20000; i += 1) at = e.value.indexOf('\\n', at) + 1;
+    e.setSelectionRange(at, at);
+    e.scrollTop = 20000 * parseFloat(getComputedStyle(e).lineHeight) - 200;
+    return true;
+  })()`);
+  await sleep(300);
+  await keys('ctrl+Home', 'H');
+  v = await editorState();
+  assert.deepEqual([v.line, v.start, v.head, v.scrollTop, v.inView], [0, 1, 'HI', 0, true]);
+  await keys('BackSpace');
+  await sleep(500);
+  assertSameText(await rawCode(), DOC, 'the document after both keys were taken back');
+});
