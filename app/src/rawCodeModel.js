@@ -856,14 +856,92 @@ function colorAfterFragment(startColor, fragment) {
   return color;
 }
 
+// ---- keeping lone units apart ----
+
+const isLoneUnitCode = (c) => c === CH_Y || c === CH_BACKSLASH;
+const tokenBeginsAt = (s, i) => colorCodeAt(s, i) || lineBreakAt(s, i) || escapeAt(s, i);
+
+// The lone "ÿ" and backslash units of a raw text read on its own, as offsets, each with the colour
+// code in force at it ('' where the text itself has set none yet), and the text's last code.
+export function loneUnitsOfRawText(rawText) {
+  const s = rawText === undefined || rawText === null ? '' : String(rawText);
+  const offsets = [];
+  const colors = [];
+  let color = '';
+  let i = 0;
+  while (i < s.length) {
+    if (colorCodeAt(s, i)) {
+      color = s.slice(i, i + COLOR_CODE_LENGTH);
+      i += COLOR_CODE_LENGTH;
+    } else if (lineBreakAt(s, i)) {
+      i += 2;
+    } else if (escapeAt(s, i)) {
+      i += UNICODE_LITERAL_LENGTH;
+    } else {
+      if (isLoneUnitCode(s.charCodeAt(i))) {
+        offsets.push(i);
+        colors.push(color);
+      }
+      i += 1;
+    }
+  }
+  return { offsets, colors, lastColor: color };
+}
+
+// Texts that were each read on their own and are then joined can turn a lone "ÿ" or backslash of
+// one into a colour code, a literal or an escape with what now follows it. A code that repeats the
+// colour in force, written right after such a unit, keeps it a character of its own: neither "ÿ"
+// nor a backslash begins anything with a following "ÿ". `offsets` (ascending) are the places in
+// `text` of the units meant as lone ones, `colors` the colour in force at each.
+export function separateLoneUnits(text, offsets, colors) {
+  const s = text === undefined || text === null ? '' : String(text);
+  const parts = [];
+  let from = 0;
+  for (let k = 0; k < offsets.length; k += 1) {
+    const at = offsets[k];
+    if (!tokenBeginsAt(s, at)) continue;
+    parts.push(s.slice(from, at + 1), isCode(colors[k]) ? colors[k] : DEFAULT_COLOR_CODE);
+    from = at + 1;
+  }
+  if (parts.length === 0) return { text: s, separators: 0 };
+  parts.push(s.slice(from));
+  return { text: parts.join(''), separators: (parts.length - 1) / 2 };
+}
+
+// The units that a patch at [start, end) of the parsed text may join with what follows them: the
+// lone ones in the last five units before the patch, and those of the fragment.
+function loneUnitsAtPatch(m, start, fragment) {
+  const C = compact(m);
+  const offsets = [];
+  const colors = [];
+  let t = firstTokenAtOrAbove(C, start) - 1;
+  while (t >= 0 && C.start[t] > start - UNICODE_LITERAL_LENGTH) t -= 1;
+  for (t += 1; t < C.n && C.start[t] < start; t += 1) {
+    if (C.kind[t] === KIND_CHAR && isLoneUnitCode(C.s.charCodeAt(C.start[t]))) {
+      offsets.push(C.start[t]);
+      colors.push(tokenColor(C, t));
+    }
+  }
+  const own = loneUnitsOfRawText(fragment);
+  const colorBefore = activeColorAtRawOffset(m, start);
+  for (let k = 0; k < own.offsets.length; k += 1) {
+    offsets.push(start + own.offsets[k]);
+    colors.push(own.colors[k] || colorBefore);
+  }
+  return { offsets, colors };
+}
+
 // `keepBlankCodes`: the codes of a text without a target were just typed for the text now inserted,
 // so they are kept (otherwise they count as stale and are cleaned away before the insertion).
-export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment = '', { keepBlankCodes = false } = {}) {
+// `keepUnitsApart`: the fragment and the text around it keep their own units, so that what appears
+// is the fragment's visible text; typing leaves it off, since a typed backslash and n are meant
+// to make a line break.
+export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment = '', { keepBlankCodes = false, keepUnitsApart = false } = {}) {
   const normalized = normalizeRawCode(rawCode);
   const fragment = rawFragment === undefined || rawFragment === null ? '' : String(rawFragment);
   const visibleLength = getRawIndex(normalized).visibleLength;
   const collapsed = toOffset(visibleStart, visibleLength) === toOffset(visibleEnd, visibleLength);
-  let needsCleanup = !collapsed || fragment === '';
+  let needsCleanup = !collapsed || fragment === '' || keepUnitsApart;
   if (!needsCleanup && !keepBlankCodes && normalized.indexOf(COLOR_PREFIX) !== -1
     && !hasColorTarget(rawCodeToVisibleText(normalized))) needsCleanup = true;
   if (!needsCleanup) {
@@ -891,7 +969,12 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
     const fragmentEndColor = colorAfterFragment(activeColorAtRawOffset(m, start), fragment);
     if (endColor !== fragmentEndColor && targetBeforeAnyCode(C, firstTokenAtOrAbove(C, end))) restore = endColor;
   }
-  const next = cleanupRawColorCodes(source.slice(0, start) + fragment + restore + source.slice(end));
+  let joined = source.slice(0, start) + fragment + restore + source.slice(end);
+  if (keepUnitsApart) {
+    const { offsets, colors } = loneUnitsAtPatch(m, start, fragment);
+    joined = separateLoneUnits(joined, offsets, colors).text;
+  }
+  const next = cleanupRawColorCodes(joined);
   return {
     rawCode: next,
     rawStart: start,

@@ -2,7 +2,9 @@
 // no step changes, removes or counts, so a clean-up never touches a colour code.
 import {
   normalizeRawCode, isRawColorCodeAt, isRawLineBreakAt, isRawUnicodeEscapeAt, decodeRawUnicodeEscape,
+  loneUnitsOfRawText, separateLoneUnits,
 } from './rawCodeModel.js';
+import { DEFAULT_COLOR_CODE } from './colorPalette.js';
 import { formatCount } from './statusBar.js';
 
 const OPTION_FLAGS = [
@@ -12,7 +14,7 @@ const OPTION_FLAGS = [
 
 const STAT_KEYS = [
   'documentEdges', 'lineStart', 'lineEnd', 'spacesRemoved', 'spacesCollapsed', 'eolRemoved', 'duplicateEolRemoved',
-  'zeroWidthRemoved', 'unsafeRemoved', 'unsafeReplaced', 'tabsRemoved', 'tabsReplaced',
+  'zeroWidthRemoved', 'unsafeRemoved', 'unsafeReplaced', 'tabsRemoved', 'tabsReplaced', 'separatorsKept',
 ];
 
 export function normalizeTextCleanupOptions(options) {
@@ -100,18 +102,55 @@ function buildUnits(source) {
   return { n, kind, start, vis, changed: new Uint8Array(n), replaced: new Map(), changes: 0 };
 }
 
+const LOOKAHEAD = 6; // the longest unit, an escape
+const isLoneUnitCode = (c) => c === 0xff || c === 0x5c;
+
+// The raw forms of all units joined in order. A lone "ÿ" or backslash that a removal or a
+// replacement puts next to other text keeps standing alone (a repeat of the colour in force
+// keeps the two apart), so no step makes a colour code, a literal or an escape nobody wrote.
 function joinUnits(source, units) {
-  if (!units.changes) return source;
-  const { n, start, changed, replaced } = units;
+  if (!units.changes) return { text: source, separators: 0 };
+  const { n, kind, start, changed, replaced } = units;
   const out = [];
+  const lone = { offsets: [], colors: [] };
+  const replacementUnits = new Map();
+  const changedSoon = (t) => {
+    for (let k = t + 1; k < n && start[k] < start[t] + LOOKAHEAD; k += 1) if (changed[k]) return true;
+    return false;
+  };
   let from = 0;
+  let shift = 0; // output offset minus raw offset, for the text copied as it stands
+  let active = DEFAULT_COLOR_CODE;
   for (let t = 0; t < n; t += 1) {
-    if (!changed[t]) continue;
-    out.push(source.slice(from, start[t]), changed[t] === REPLACED ? replaced.get(t) : '');
+    if (!changed[t]) {
+      if (kind[t] === COLOR) {
+        active = source.slice(start[t], start[t + 1]);
+      } else if (kind[t] === CHAR && isLoneUnitCode(source.charCodeAt(start[t])) && changedSoon(t)) {
+        lone.offsets.push(start[t] + shift);
+        lone.colors.push(active);
+      }
+      continue;
+    }
+    out.push(source.slice(from, start[t]));
+    const rawLength = start[t + 1] - start[t];
+    if (changed[t] === REPLACED) {
+      const text = replaced.get(t);
+      let own = replacementUnits.get(text);
+      if (!own) replacementUnits.set(text, (own = loneUnitsOfRawText(text)));
+      for (let k = 0; k < own.offsets.length; k += 1) {
+        lone.offsets.push(start[t] + shift + own.offsets[k]);
+        lone.colors.push(own.colors[k] || active);
+      }
+      if (own.lastColor) active = own.lastColor;
+      out.push(text);
+      shift += text.length - rawLength;
+    } else {
+      shift -= rawLength;
+    }
     from = start[t + 1];
   }
   out.push(source.slice(from));
-  return out.join('');
+  return separateLoneUnits(out.join(''), lone.offsets, lone.colors);
 }
 
 function makeSteps(units, stats) {
@@ -306,7 +345,8 @@ export function buildTextCleanupResult(text, options = {}) {
   if (opts.cleanupUnsafe) steps.cleanupUnsafe();
   if (opts.removeTabs) steps.tabs(true, '');
   else if (opts.replaceTabs) steps.tabs(false, opts.tabReplacement);
-  const next = joinUnits(source, units);
+  const { text: next, separators } = joinUnits(source, units);
+  stats.separatorsKept = separators;
   return { text: next, changed: next !== source, stats, options: opts };
 }
 
@@ -341,5 +381,7 @@ export function textCleanupSummary(stats) {
   const removed = count(stats, 'unsafeRemoved');
   const replaced = count(stats, 'unsafeReplaced');
   if (removed || replaced) lines.push(unsafeLine(removed, replaced));
+  const separators = count(stats, 'separatorsKept');
+  if (separators) lines.push(`글자가 합쳐지지 않게 넣은 색상코드: ${formatCount(separators)}개`);
   return lines.length ? lines.join('\n') : '변경된 항목 없음';
 }

@@ -4,6 +4,7 @@ import {
   normalizeInputForTarget, getMatches, pickNextMatch, cursorAfterMatch, nextAcrossAllTabs, replacementFromMatch,
   optionsSignature, planReplaceOne, replaceAllInCodeText, replaceAllInRawCode, replaceAllInRawCodeOneByOne,
   replaceDocumentColorCodes, makeLineLocator, lineColumnAt, snippetAround, historyComboValues, splitsSurrogatePair,
+  patchEditorHit, editorReplacementFragment,
 } from '../../app/src/findMenu/engine.js';
 import { rawCodeToVisibleText, makeRawCodePatch } from '../../app/src/rawCodeModel.js';
 
@@ -153,6 +154,9 @@ test('replace all in the raw code equals patching hit by hit from the last to th
     [`${Y}c1aa${Y}c2aa`, 'a', 'b'],
     ['a\\na', '\n', ' '],
     [`${Y}c1ab${Y}c0ab`, 'b', '\\nq'],
+    // codes that keep a lone unit apart near the edge of a patched stretch
+    [`xaaaaa${Y}${Y}c0cu`, 'x', 'y'],
+    [`\\u${Y}c00041aaaaax`, 'x', 'y'],
   ];
   for (const [raw, pattern, replacement] of fixed) {
     const hits = getMatches(rawCodeToVisibleText(raw), normalizeInputForTarget(pattern, 'editor'), {});
@@ -178,6 +182,35 @@ test('replace all in the raw code equals patching hit by hit from the last to th
     const want = replaceAllInRawCodeOneByOne(raw, hits, replacement, wildcard);
     const got = replaceAllInRawCode(raw, hits, replacement, wildcard).rawCode;
     assert.equal(got, want, JSON.stringify({ raw, pattern, replacement, wildcard }));
+  }
+});
+
+test('an editor-target replacement shows its own visible text: it never joins the text around it', () => {
+  // [raw code, find, replace (as typed), expected raw code]
+  const cases = [
+    ['xn', 'x', '\\', `\\${Y}c0n`],
+    ['x0041', 'x', '\\u', `\\${Y}c0u0041`],
+    ['xn', 'x', '\\u005C', `\\${Y}c0n`],
+    [`${Y}x1`, 'x', 'c', `${Y}${Y}c0c1`],
+    ['xa', 'x', `${Y}c`, `${Y}${Y}c0ca`],
+    ['\\xn', 'x', '', `\\${Y}c0n`],
+    [`${Y}c2ab\\xnc`, 'x', '', `${Y}c2ab\\${Y}c2nc`],
+    ['\\u00x41', 'x', '', `\\${Y}c0u0041`],
+    [`${Y}c1\\x`, 'x', `${Y}c3n`, `${Y}c1\\${Y}c3n`],
+    ['a\\xb', 'x', '\\n', 'a\\\\nb'],
+  ];
+  for (const [raw, find, replacement, expected] of cases) {
+    const name = JSON.stringify([raw, find, replacement]);
+    const visible = rawCodeToVisibleText(raw);
+    const hits = getMatches(visible, normalizeInputForTarget(find, 'editor'), { caseSensitive: true });
+    const value = normalizeInputForTarget(replacement, 'editor');
+    const { raw: fragment, visible: shown } = editorReplacementFragment(value);
+    const want = hits.reduceRight((text, hit) => text.slice(0, hit.start) + shown + text.slice(hit.end), visible);
+    const one = hits.reduceRight((text, hit) => patchEditorHit(text, hit, fragment), raw);
+    assert.equal(one, expected, name);
+    assert.equal(rawCodeToVisibleText(one), want, name);
+    assert.equal(replaceAllInRawCodeOneByOne(raw, hits, value, false), expected, name);
+    assert.equal(replaceAllInRawCode(raw, hits, value, false).rawCode, expected, name);
   }
 });
 

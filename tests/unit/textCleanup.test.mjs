@@ -65,6 +65,42 @@ test('the clean-up pipeline, case by case', () => {
   }
 });
 
+// Every option next to lone "ÿ" and backslash units: where a removal or a replacement would make
+// one of them a colour code, a literal or an escape with what follows, a repeat of the colour in
+// force keeps them apart and is counted; the visible text is always the input's minus what was
+// removed. [option set, input, expected text, expected non-zero stats]
+const APART = [
+  [{ cleanupUnsafe: true }, `${Y}\u200Bc1x`, `${Y}${Y}c0c1x`, { unsafeRemoved: 1, separatorsKept: 1 }],
+  [{ cleanupUnsafe: true }, `${Y}c3\\\u200Bnb`, `${Y}c3\\${Y}c3nb`, { unsafeRemoved: 1, separatorsKept: 1 }],
+  [{ cleanupUnsafe: true }, `\\\u00A0n\\\u2028n`, '\\ n\\\nn', { unsafeReplaced: 2 }],
+  [{ removeSpaces: true }, 'a\\ nb', `a\\${Y}c0nb`, { spacesRemoved: 1, separatorsKept: 1 }],
+  [{ collapseSpaces: true }, 'a\\  nb', 'a\\ nb', { spacesCollapsed: 1 }],
+  [{ removeZeroWidth: true }, '\\\u2060u0041', `\\${Y}c0u0041`, { zeroWidthRemoved: 1, separatorsKept: 1 }],
+  [{ removeZeroWidth: true }, '\\u0\\u2060041', `\\${Y}c0u0041`, { zeroWidthRemoved: 1, separatorsKept: 1 }],
+  [{ removeEol: true }, 'C:\\\nnew folder', `C:\\${Y}c0new folder`, { eolRemoved: 1, separatorsKept: 1 }],
+  [{ removeEol: true }, `${Y}\\n${Y}c2c1`, `${Y}${Y}c2c1`, { eolRemoved: 1 }],
+  [{ removeDuplicateEol: true }, '\\\n\nn', '\\\nn', { duplicateEolRemoved: 1 }],
+  [{ trimLineStart: true, trimLineEnd: true }, '\\ \n  nb \\ ', '\\\nnb \\', { lineStart: 2, lineEnd: 2 }],
+  [{ trimDocumentEdges: true }, ` \\ n${Y} `, `\\ n${Y}`, { documentEdges: 2 }],
+  [{ removeTabs: true }, '\\\tn\\\t\tu00e9', `\\${Y}c0n\\${Y}c0u00e9`, { tabsRemoved: 3, separatorsKept: 2 }],
+  [{ replaceTabs: true, tabReplacement: '\\' }, 'x\tnb', `x\\${Y}c0nb`, { tabsReplaced: 1, separatorsKept: 1 }],
+  [{ replaceTabs: true, tabReplacement: `${Y}c` }, `${Y}c4x\t1`, `${Y}c4x${Y}${Y}c4c1`, { tabsReplaced: 1, separatorsKept: 1 }],
+  [{ replaceTabs: true, tabReplacement: `${Y}c5\\` }, 'x\tn', `x${Y}c5\\${Y}c5n`, { tabsReplaced: 1, separatorsKept: 1 }],
+  [{ replaceTabs: true, tabReplacement: 'n' }, '\\\t', `\\${Y}c0n`, { tabsReplaced: 1, separatorsKept: 1 }],
+];
+
+test('no option joins lone units into a colour code, a literal or an escape', () => {
+  for (const [options, input, expected, counts] of APART) {
+    const name = `${JSON.stringify(options)} on ${JSON.stringify(input)}`;
+    const result = buildTextCleanupResult(input, options);
+    assert.equal(result.text, expected, name);
+    assert.deepEqual(result.stats, { ...emptyTextCleanupStats(), ...counts }, name);
+  }
+  // the summary says so
+  assert.equal(textCleanupSummary({ ...emptyTextCleanupStats(), unsafeRemoved: 1, separatorsKept: 1 }),
+    '불필요한 문자열 정리: 제거 1개\n글자가 합쳐지지 않게 넣은 색상코드: 1개');
+});
+
 test('line feeds are normalised first and unchanged input reports no change', () => {
   const result = buildTextCleanupResult('A\r\nB', { removeTabs: true });
   assert.equal(result.text, 'A\nB');

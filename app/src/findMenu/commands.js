@@ -4,12 +4,12 @@ import * as store from '../state.js';
 import * as prefs from '../preferences.js';
 import { setStatusMessage, formatCount } from '../statusBar.js';
 import { showAlertModal, showConfirmModal } from '../modal.js';
-import { makeRawCodePatch, rawCodeToVisibleText } from '../rawCodeModel.js';
+import { rawCodeToVisibleText } from '../rawCodeModel.js';
 import { getRuntimeUiLanguage } from '../uiLanguageRuntime.js';
 import { localizeSystemGeneratedNewDocumentName } from '../documentName.js';
 import {
   normalizeInputForTarget, normalizeTarget, getMatches, pickNextMatch, cursorAfterMatch, nextAcrossAllTabs,
-  optionsSignature, planReplaceOne, replaceAllInCodeText, replaceAllInRawCode, splitsSurrogatePair,
+  optionsSignature, planReplaceOne, replaceAllInCodeText, replaceAllInRawCode, splitsSurrogatePair, patchEditorHit,
 } from './engine.js';
 import { session, clearReplaceState } from './session.js';
 import { showRange, clearMirrorOverlay, viewOf } from './marker.js';
@@ -256,7 +256,7 @@ function applyReplacement(text, matches, match, options) {
   });
   const label = plan.deleted ? '삭제 완료' : '바꾸기 완료';
   if (options.target === 'editor') {
-    const raw = makeRawCodePatch(activeDocument().documentText, match.start, match.end, plan.rawFragment).rawCode;
+    const raw = patchEditorHit(activeDocument().documentText, match, plan.rawFragment);
     views.applyDocumentTextAction(raw, { label, actionType: 'replace-one-editor-raw' });
   } else {
     views.applyDocumentTextAction(plan.newText, { label, actionType: 'replace-one' });

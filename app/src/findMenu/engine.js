@@ -301,6 +301,12 @@ export function editorReplacementFragment(text) {
   return { raw, visible: rawCodeToVisibleText(raw) };
 }
 
+// The raw code with one editor-target hit replaced by a raw fragment. The fragment and the text
+// around it keep their own units: a backslash put before an n stays a backslash.
+export function patchEditorHit(rawCode, match, fragment) {
+  return makeRawCodePatch(rawCode, match.start, match.end, fragment, { keepUnitsApart: true }).rawCode;
+}
+
 // Code-view edits store the code with every real line feed written as `\n`.
 export function codeTextToRawCode(text) {
   return asText(text).split('\n').join(LINE_BREAK_LITERAL);
@@ -377,12 +383,13 @@ export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildc
     const match = matches[k];
     if (splitsSurrogatePair(visibleText, match)) continue;
     const { raw: fragment } = editorReplacementFragment(replacementFromMatch(match, replacement, wildcard));
-    raw = makeRawCodePatch(raw, match.start, match.end, fragment).rawCode;
+    raw = patchEditorHit(raw, match, fragment);
   }
   return raw;
 }
 
 const SENTINEL = 'X';
+const UNIT_REACH = 6; // the longest unit, an escape
 
 // A raw patch cleans up the colour codes of the whole raw code, but what it changes stays
 // between the last colour target before the hit and the first one after it. So the hits are
@@ -408,13 +415,26 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     jobs.push(match);
   }
   if (jobs.length === 0) return { rawCode: input, replaced: 0, skipped };
-  // windows: [leftTarget, rightTarget] in visible units, -1 / length when there is none
+  // A window edge is a target with no "ÿ" or backslash in the five units before it: a lone one
+  // there could begin a unit that reaches across the edge, and the codes that keep it apart must
+  // be read with what follows them.
+  const edge = (i) => {
+    if (!usable(i)) return false;
+    for (let k = Math.max(0, i - UNIT_REACH + 1); k < i; k += 1) {
+      const c = visibleText.charCodeAt(k);
+      if (c === 0xff || c === 0x5c) return false;
+    }
+    return true;
+  };
+  // windows: [leftTarget, rightTarget] in visible units, -1 / length when there is none. A lone
+  // unit up to five units before a hit may join what the patch puts after it, reaching up to five
+  // units past the hit, so the window takes those in too.
   const windows = [];
   for (const match of jobs) {
-    let left = match.start - 1;
-    while (left >= 0 && !usable(left)) left -= 1;
-    let right = match.end;
-    while (right < length && !usable(right)) right += 1;
+    let left = match.start - UNIT_REACH;
+    while (left >= 0 && !edge(left)) left -= 1;
+    let right = Math.min(length, match.end + UNIT_REACH - 1);
+    while (right < length && !edge(right)) right += 1;
     const last = windows[windows.length - 1];
     if (last && left < last.right) {
       last.right = Math.max(last.right, right);
@@ -435,7 +455,7 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
       const match = w.hits[k];
       const { raw: fragment } = editorReplacementFragment(replacementFromMatch(match, replacement, wildcard));
-      local = makeRawCodePatch(local, match.start - shift, match.end - shift, fragment).rawCode;
+      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragment);
     }
     if (lead) local = local.slice(local.indexOf(SENTINEL) + 1);
     pieces.push(source.slice(copiedTo, rawFrom), local);
