@@ -10,13 +10,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the editor. xvfb and xauth serve `make run` on a machine without a display.
+# The DejaVu and Nanum fonts give the font list installed families in Latin and Hangul.
 RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6webenginecore6-bin libgl-dev
   nlohmann-json3-dev libbrotli-dev
   xvfb xauth
-  fonts-nanum
+  fonts-dejavu-core fonts-nanum
 )
 
 # The tests: GoogleTest for the host, Debian's Chromium for the page, a window manager and X tools

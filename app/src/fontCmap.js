@@ -249,9 +249,12 @@ async function lookUpSystemPath(entry) {
   const file = trimmedLower(entry.fileName);
   const family = entry.familyName;
   const cssFamily = getFontCssFamily(entry);
-  const row = rows.find(
-    (r) => r.path && ((file && trimmedLower(r.fileName) === file) || (family && r.familyName === family) || r.cssFamily === cssFamily),
-  );
+  // The file name and the listed name belong to one file; the drawn family may be shared by several.
+  const withPath = rows.filter((r) => r.path);
+  const row =
+    (file && withPath.find((r) => trimmedLower(r.fileName) === file)) ||
+    (family && withPath.find((r) => r.familyName === family)) ||
+    withPath.find((r) => r.cssFamily === cssFamily);
   return row ? row.path : '';
 }
 

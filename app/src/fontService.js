@@ -125,7 +125,18 @@ export function getFontCssFamily(entry) {
   if (source === 'builtin') return BUILTIN_FONT_CSS_FAMILY;
   if (source === 'builtinFallback') return FALLBACK_FONT_CSS_FAMILY;
   if (source === 'custom') return `GlsmCustomFont_${customFamilyHash(text(entry.path) || text(entry.fileName) || text(entry.familyName))}`;
+  return text(entry.faceFamily) || storedSystemFamily(entry);
+}
+
+// The family name a rendering stores for an installed font: its listed name (the file's stem
+// where the host knows no other), so that stored choices keep matching their row.
+function storedSystemFamily(entry) {
   return text(entry.familyName) || text(entry.fileName) || 'Malgun Gothic';
+}
+
+// The family under which an installed font's file is loaded when its family name cannot draw it.
+export function systemFileFamily(entry) {
+  return `GlsmSystemFont_${customFamilyHash(normalizeFontPath(entry && entry.path))}`;
 }
 
 function roleLabelFor(entry) {
@@ -156,6 +167,13 @@ export function makeFontEntry(record = {}) {
   if (source === 'builtin') familyName = BUILTIN_FONT_CSS_FAMILY;
   if (source === 'builtinFallback') familyName = FALLBACK_FONT_CSS_FAMILY;
   const entry = { source, familyName, fileName, path };
+  // An installed font's family as its own name table gives it, and whether that name alone draws
+  // this face (a bold or italic file is drawn from its bytes instead).
+  const faceFamily = source === 'system' ? text(r.faceFamily).trim() : '';
+  if (faceFamily) {
+    entry.faceFamily = faceFamily;
+    entry.faceDrawnByName = r.faceDrawnByName !== false;
+  }
   if (r.aliasRole) entry.aliasRole = r.aliasRole;
   entry.id = getFontId(entry);
   entry.displayName = text(r.displayName) || getFontDisplayName(entry);
@@ -190,6 +208,24 @@ function dispatchDocumentEvent(name, detail) {
   document.dispatchEvent(new CustomEvent(name, { detail }));
 }
 
+const unquotedFamily = (value) => text(value).replace(/^(["'])(.*)\1$/, '$2');
+
+// A style rule is accepted whatever its bytes hold: only the document's font set tells whether
+// the face could be decoded (a damaged file ends in the status "error").
+async function confirmFaceLoaded(family) {
+  if (typeof document === 'undefined' || !document.fonts || typeof document.fonts.load !== 'function') return;
+  try {
+    await document.fonts.load(`16px "${cssString(family)}"`);
+  } catch {
+    // the statuses below tell what happened
+  }
+  const faces = [];
+  document.fonts.forEach((face) => {
+    if (unquotedFamily(face.family) === family) faces.push(face);
+  });
+  if (!faces.some((face) => face.status === 'loaded')) throw new Error('font data could not be read as a font');
+}
+
 async function loadFace(family, path, fileName) {
   const record = faceRegistry.get(family);
   try {
@@ -203,15 +239,13 @@ async function loadFace(family, path, fileName) {
       document.head.appendChild(style);
       record.style = style;
     }
+    await confirmFaceLoaded(family);
     record.status = 'loaded';
-    try {
-      if (typeof document !== 'undefined' && document.fonts) await document.fonts.load(`16px "${cssString(family)}"`);
-    } catch {
-      // the face is installed; a failed preload only delays its first drawing
-    }
     dispatchDocumentEvent('glossmith:font-face-loaded', { family, path });
   } catch (error) {
     const message = (error && (error.message || (typeof error === 'string' ? error : ''))) || 'unknown error';
+    if (record.style) record.style.remove();
+    delete record.style;
     record.status = 'failed';
     record.error = message;
     console.warn('custom font load failed', family, message);
@@ -224,14 +258,54 @@ export function ensureFontFace(entry) {
   if (getFontSource(entry) !== 'custom') return family;
   const path = normalizeFontPath(entry.path);
   if (!path || !hasFontExtension(text(entry.fileName) || path)) return family;
-  if (faceRegistry.has(family)) return family;
-  faceRegistry.set(family, { status: 'loading', path });
-  loadFace(family, path, text(entry.fileName));
+  startFaceLoad(family, path, text(entry.fileName));
   return family;
 }
 
 export function fontCssFamilyForUse(entry) {
   return ensureFontFace(entry);
+}
+
+const drawableFamilies = new Map();
+
+// Whether the system draws a family by its name: text in it measures unlike two generic families.
+export function isFamilyDrawableByName(family) {
+  const name = text(family);
+  if (drawableFamilies.has(name)) return drawableFamilies.get(name);
+  let drawable = true;
+  const context = typeof document === 'undefined' ? null : document.createElement('canvas').getContext('2d');
+  if (context) {
+    // Latin and three Hangul syllables: a Korean font may share its Latin letters with a fallback.
+    const sample = `mmmwwwiiilll 0123 ${String.fromCharCode(0xac00, 0xb098, 0xb2e4)}`;
+    const width = (font) => {
+      context.font = `40px ${font}`;
+      return context.measureText(sample).width;
+    };
+    drawable = ['monospace', 'serif'].some((generic) => width(`"${cssString(name)}", ${generic}`) !== width(generic));
+  }
+  drawableFamilies.set(name, drawable);
+  return drawable;
+}
+
+function startFaceLoad(family, path, fileName) {
+  if (faceRegistry.has(family)) return;
+  faceRegistry.set(family, { status: 'loading', path });
+  loadFace(family, path, fileName);
+}
+
+// The family to draw the editor (or any text shown in the chosen font) with. An installed font
+// whose family name cannot draw it, such as a bold file of a family or a font the system's font
+// matching does not know, is loaded from its file as custom fonts are.
+export function fontCssFamilyForDrawing(entry) {
+  if (getFontSource(entry) !== 'system') return ensureFontFace(entry);
+  const family = getFontCssFamily(entry);
+  const path = normalizeFontPath(entry.path);
+  if (!path || !hasFontExtension(text(entry.fileName) || path)) return family;
+  if (entry.faceFamily && entry.faceDrawnByName !== false && isFamilyDrawableByName(family)) return family;
+  if (!entry.faceFamily && isFamilyDrawableByName(family)) return family;
+  const fileFamily = systemFileFamily(entry);
+  startFaceLoad(fileFamily, path, text(entry.fileName));
+  return fileFamily;
 }
 
 // "loading", "loaded", "failed" or "" for a family never asked for.
@@ -268,7 +342,10 @@ function systemRowsFromHost(answer) {
     const familyName = (text(item.family_name) || text(item.familyName) || text(item.file_name) || text(item.fileName)).trim();
     const fileName = (text(item.file_name) || text(item.fileName)).trim();
     if (!familyName && !fileName) continue;
-    rows.push(makeFontEntry({ source: 'system', familyName, fileName, path: text(item.path).trim() }));
+    rows.push(makeFontEntry({
+      source: 'system', familyName, fileName, path: text(item.path).trim(),
+      faceFamily: item.face_family, faceDrawnByName: item.face_drawn_by_name !== false,
+    }));
   }
   return rows;
 }
@@ -422,22 +499,29 @@ export function findFontEntryForRendering(rows, rendering) {
   }
   const family = text(r.fontFamily).trim();
   const koreanFamily = family ? koreanFontName(family, '') : '';
-  const matches = (row) => {
+  // Installed fonts are stored by their listed name, which is one file's; the family they are drawn
+  // with may be shared by several files of one family, so it is looked at last.
+  const byName = (row) => row.familyName === family || row.familyName === koreanFamily;
+  const byDrawnFamily = (row) => row.cssFamily === family || row.cssFamily === koreanFamily;
+  const matcher = (test) => (row) => {
     if (getFontSource(row) !== source) return false;
     if (source === 'custom') return separatorKey(row.path) === separatorKey(path);
-    return !!family && (row.cssFamily === family || row.familyName === family || row.familyName === koreanFamily || row.cssFamily === koreanFamily);
+    return !!family && test(row);
   };
   // A plain row before a fallback alias that stands for the same installed font.
-  const found = list.find((row) => matches(row) && !(row.isCustomAlias && row.aliasRole === 'fallback')) || list.find(matches);
+  const findPlainFirst = (matches) =>
+    list.find((row) => matches(row) && !(row.isCustomAlias && row.aliasRole === 'fallback')) || list.find(matches);
+  const found = findPlainFirst(matcher(byName)) || findPlainFirst(matcher(byDrawnFamily));
   if (found) return found;
   return list.find((row) => row.source === BUILTIN_FONT_SOURCE) || makeFontEntry({ source: BUILTIN_FONT_SOURCE });
 }
 
 export function renderingPatchFromFontEntry(entry) {
   const custom = getFontSource(entry) === 'custom';
+  const source = getFontSource(entry);
   return {
-    fontSource: getFontSource(entry),
-    fontFamily: fontCssFamilyForUse(entry),
+    fontSource: source,
+    fontFamily: source === 'system' ? storedSystemFamily(entry) : fontCssFamilyForUse(entry),
     fontPath: custom ? text(entry.path) : '',
     fontFileName: custom ? text(entry.fileName) : '',
   };

@@ -14,6 +14,7 @@ import {
   canMarkFavoriteFont,
   findFontEntryForRendering,
   fontCssFamilyForUse,
+  fontCssFamilyForDrawing,
   getFontDisplayName,
   getFontNameLabel,
   getFontRoleLabel,
@@ -144,7 +145,7 @@ export function applyActiveRenderingToRoot() {
   if (typeof document === 'undefined') return null;
   const rendering = store.normalizeRenderingSettings(activeRendering());
   const row = matchedRow(rendering);
-  const family = (row && fontCssFamilyForUse(row)) || rendering.fontFamily;
+  const family = (row && fontCssFamilyForDrawing(row)) || rendering.fontFamily;
   const root = document.documentElement.style;
   root.setProperty('--render-font-family', cssFamily(family));
   root.setProperty('--render-font-size', `${rendering.fontSizePt}pt`);

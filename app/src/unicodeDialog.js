@@ -16,7 +16,7 @@ import {
   FALLBACK_FONT_CSS_FAMILY,
   buildFontEntries,
   findFontEntryForRendering,
-  fontCssFamilyForUse,
+  fontCssFamilyForDrawing,
   getFontDisplayName,
   makeFontEntry,
 } from './fontService.js';
@@ -634,7 +634,7 @@ async function refreshFontGlyphs() {
   }
   if (!current()) return;
   s.outputFontEntry = entry;
-  s.outputFontFamily = (entry && fontCssFamilyForUse(entry)) || rendering.fontFamily || BUILTIN_FONT_CSS_FAMILY;
+  s.outputFontFamily = (entry && fontCssFamilyForDrawing(entry)) || rendering.fontFamily || BUILTIN_FONT_CSS_FAMILY;
   drawSummary();
   const [output, vanilla, fallback] = await Promise.allSettled([
     entry ? loadFontCmapCodes(entry) : Promise.reject(new Error('font entry unavailable')),

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 
-// `/fonts/good*.ttf` answer the shipped fallback font's bytes, `/fonts/broken.ttf` fails,
-// everything else is missing; 500 installed fonts are listed.
+// `/fonts/good*.ttf` answer the shipped fallback font's bytes, `/fonts/damaged.ttf` its first
+// 3,000 bytes, `/fonts/broken.ttf` fails, everything else is missing; 500 installed fonts are listed.
 async function fontHostAnswer(command, args, fake) {
   switch (command) {
     case 'read_settings_json': return fake.settings;
@@ -18,10 +18,11 @@ async function fontHostAnswer(command, args, fake) {
       }
       return rows;
     }
-    case 'file_exists': return /^\/fonts\/(good|broken)/.test(args.path);
+    case 'file_exists': return /^\/fonts\/(good|broken|damaged)/.test(args.path);
     case 'read_font_file_data_url': {
-      if (!args.path.startsWith('/fonts/good')) throw 'font file not found';
-      const blob = await (await fetch('/assets/embedded_fallback.ttf')).blob();
+      if (!/^\/fonts\/(good|damaged)/.test(args.path)) throw 'font file not found';
+      let blob = await (await fetch('/assets/embedded_fallback.ttf')).blob();
+      if (args.path.startsWith('/fonts/damaged')) blob = blob.slice(0, 3000);
       return new Promise((resolve) => {
         const reader = new FileReader();
         reader.onload = () => resolve(String(reader.result).replace(/^data:[^;,]*/, 'data:font/ttf'));
@@ -181,6 +182,28 @@ test('a custom font draws the document and loads once; a failing one is reported
   await broken.click('.render-font-row.render-font-alias');
   await broken.evaluate(() => new Promise((r) => setTimeout(r, 100)));
   assert.equal(await broken.evaluate(() => window.__fake.calls.filter((c) => c.command === 'read_font_file_data_url').length), 1);
+});
+
+test('a damaged custom font is reported as failed, not as loaded', async () => {
+  const page = await openApp({ version: 3, preferences: {} });
+  const outcome = await page.evaluate(async () => {
+    const fonts = await import('/src/fontService.js');
+    const events = [];
+    for (const name of ['glossmith:font-face-loaded', 'glossmith:font-face-failed']) {
+      document.addEventListener(name, (e) => events.push([name, e.detail.path, e.detail.error || '']));
+    }
+    const prefs = await import('/src/preferences.js');
+    prefs.setPreferences({ defaultRendering: { ...prefs.getPreferences().defaultRendering, fontSource: 'custom', fontPath: '/fonts/damaged.ttf', fontFileName: 'damaged.ttf' } });
+    const family = fonts.getFontCssFamily(fonts.makeFontEntry({ source: 'custom', path: '/fonts/damaged.ttf' }));
+    const deadline = Date.now() + 10000;
+    while (!events.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    return { events, status: fonts.getFontFaceStatus(family), styles: document.querySelectorAll('style[data-glsm-font-face]').length };
+  });
+  assert.deepEqual(outcome.events.map(([name, path]) => [name, path]), [['glossmith:font-face-failed', '/fonts/damaged.ttf']]);
+  assert.ok(outcome.events[0][2], 'the failure carries a reason');
+  assert.equal(outcome.status, 'failed');
+  assert.equal(outcome.styles, 0, 'the undecodable face is not left in the page');
+  await page.waitForFunction(async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: damaged.ttf');
 });
 
 test('choosing an installed font and the theme button', async () => {

@@ -92,3 +92,84 @@ test('a font file given by path is cached and draws again after a restart', asyn
     await host.stop();
   }
 });
+
+// Canvas widths of a text in the editor's font, in the fallback families it would otherwise get,
+// and in a family given by name.
+const widths = (otherFamily) => `(() => {
+  const c = document.createElement('canvas').getContext('2d');
+  const width = (f) => { c.font = '40px ' + f; return c.measureText('Quick 0123 가나다라').width; };
+  return {
+    editor: width(getComputedStyle(document.getElementById('editorText')).fontFamily),
+    fallback: width('"Malgun Gothic", sans-serif'),
+    other: width(${JSON.stringify(JSON.stringify(otherFamily))} + ', sans-serif'),
+  };
+})()`;
+
+test('an installed font chosen from the list is the font the editor draws', async () => {
+  const { host, page } = await launch();
+  try {
+    const fonts = await page.evaluate('window.glsmHost.invoke("list_system_fonts", {})');
+    // Stems that are no family name, a regular face drawn by its family, and a bold one drawn
+    // from its file (its family's name alone would draw the regular face).
+    const cases = [
+      { file: 'DejaVuSansMono.ttf', family: 'DejaVu Sans Mono' },
+      { file: 'DejaVuSerif.ttf', family: 'DejaVu Serif' },
+      { file: 'NanumSquareR.ttf', family: 'NanumSquare' },
+      { file: 'DejaVuSerif-Bold.ttf', family: 'DejaVu Serif', fromFile: true },
+    ];
+    for (const c of cases) {
+      const stem = c.file.replace(/\.ttf$/, '');
+      const listed = fonts.find((f) => f.file_name === c.file);
+      assert.ok(listed, `${c.file} is installed`);
+      assert.deepEqual([listed.family_name, listed.face_family, listed.face_drawn_by_name], [stem, c.family, !c.fromFile]);
+
+      await page.evaluate(`(() => {
+        if (document.getElementById('renderFontPanel').hidden) document.getElementById('renderFontButton').click();
+        const search = document.getElementById('renderFontSearch');
+        search.value = ${JSON.stringify(stem.toLowerCase())};
+        search.dispatchEvent(new Event('input'));
+      })()`);
+      const row = `[...document.querySelectorAll('#renderFontItems .render-font-row')].find((r) => r.querySelector('.render-font-name').textContent === ${JSON.stringify(stem)})`;
+      await page.waitFor(`!!${row}`);
+      await page.evaluate(`${row}.click()`);
+      const rendering = await page.evaluate(`import('./src/state.js').then((s) => s.getActiveDocumentRendering())`);
+      assert.deepEqual([rendering.fontSource, rendering.fontFamily], ['system', stem], 'the stored choice keeps the listed name');
+      assert.equal(await page.evaluate(`document.getElementById('renderFontLabel').textContent`), stem);
+      if (c.fromFile) {
+        await page.waitFor(`(${widths(c.family)}).editor !== (${widths(c.family)}).other`);
+      }
+      const w = await page.evaluate(widths(c.family));
+      assert.notEqual(w.editor, w.fallback, `${c.file} draws unlike the fallback`);
+      if (c.fromFile) assert.notEqual(w.editor, w.other, `${c.file} draws unlike its family's regular face`);
+      else assert.equal(w.editor, w.other, `${c.file} draws as its family`);
+    }
+    page.close();
+  } finally {
+    await host.stop();
+  }
+});
+
+test('a damaged custom font fails to load and says so', async () => {
+  const damaged = path.join(home.home, 'my fonts', 'Damaged Face.ttf');
+  fs.writeFileSync(damaged, fs.readFileSync(path.join(repoRoot, 'app', 'assets', 'embedded_fallback.ttf')).subarray(0, 3000));
+  const { host, page } = await launch();
+  try {
+    const outcome = await page.evaluate(`(async () => {
+      const fonts = await import('./src/fontService.js');
+      const events = [];
+      for (const name of ['glossmith:font-face-loaded', 'glossmith:font-face-failed']) {
+        document.addEventListener(name, (e) => { if (e.detail.path === ${JSON.stringify(damaged)}) events.push(name); });
+      }
+      const entry = await fonts.resolveCustomFontEntry(${JSON.stringify(damaged)}, 'custom');
+      const family = fonts.fontCssFamilyForUse(entry);
+      const deadline = Date.now() + 15000;
+      while (!events.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      return { events, status: fonts.getFontFaceStatus(family) };
+    })()`);
+    assert.deepEqual(outcome, { events: ['glossmith:font-face-failed'], status: 'failed' });
+    await page.waitFor(`import('./src/statusBar.js').then((s) => (s.getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: Damaged Face.ttf')`);
+    page.close();
+  } finally {
+    await host.stop();
+  }
+});

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 let instance = 0;
 const freshService = () => import(`../../app/src/fontService.js?fresh=${(instance += 1)}`);
 
-function installHost({ fonts = [], existing = [], failList = false } = {}) {
+function installHost({ fonts = [], existing = [], failList = false, fontData = null } = {}) {
   const calls = [];
   globalThis.window = {
     glsmHost: {
@@ -13,6 +13,7 @@ function installHost({ fonts = [], existing = [], failList = false } = {}) {
         calls.push({ command, args });
         if (command === 'list_system_fonts') return failList ? Promise.reject('boom') : Promise.resolve(fonts);
         if (command === 'file_exists') return Promise.resolve(existing.includes(args.path));
+        if (command === 'read_font_file_data_url' && fontData) return Promise.resolve(fontData);
         return Promise.reject(`unexpected ${command}`);
       },
     },
@@ -210,4 +211,35 @@ test('favourites: only installed rows other than Malgun carry a star; toggling a
   assert.deepEqual(added, ['x', arial.id]);
   assert.equal(fonts.isFavoriteFont(arial, { renderingFavoriteFonts: added }), true);
   assert.deepEqual(fonts.toggledFavoriteFonts({ renderingFavoriteFonts: added }, arial), ['x']);
+});
+
+test('installed fonts: drawn by the family of their name table, stored and identified by their listed name', async () => {
+  installHost({
+    fonts: [
+      { family_name: 'DejaVuSerif', file_name: 'DejaVuSerif.ttf', path: '/f/DejaVuSerif.ttf', face_family: 'DejaVu Serif', face_drawn_by_name: true },
+      { family_name: 'DejaVuSerif-Bold', file_name: 'DejaVuSerif-Bold.ttf', path: '/f/DejaVuSerif-Bold.ttf', face_family: 'DejaVu Serif', face_drawn_by_name: false },
+      { family_name: 'Plain', file_name: 'Plain.ttf', path: '/f/Plain.ttf' },
+    ],
+    fontData: 'data:font/ttf;base64,AAEAAA==',
+  });
+  const fonts = await freshService();
+  const [bold, regular, plain] = ['DejaVuSerif-Bold', 'DejaVuSerif', 'Plain'];
+  const rows = await fonts.listSystemFontEntries();
+  const row = (name) => rows.find((r) => r.familyName === name);
+  assert.deepEqual(rows.map((r) => [r.displayName, r.cssFamily, r.id]), [
+    [regular, 'DejaVu Serif', 'system|/f/dejavuserif.ttf|dejavuserif.ttf|dejavuserif'],
+    [bold, 'DejaVu Serif', 'system|/f/dejavuserif-bold.ttf|dejavuserif-bold.ttf|dejavuserif-bold'],
+    [plain, 'Plain', 'system|/f/plain.ttf|plain.ttf|plain'],
+  ]);
+  // Without a canvas every family counts as drawable by name: only the bold face needs its file.
+  assert.equal(fonts.fontCssFamilyForDrawing(row(regular)), 'DejaVu Serif');
+  assert.equal(fonts.fontCssFamilyForDrawing(row(plain)), 'Plain');
+  assert.equal(fonts.fontCssFamilyForDrawing(row(bold)), fonts.systemFileFamily(row(bold)));
+  assert.match(fonts.systemFileFamily(row(bold)), /^GlsmSystemFont_[0-9a-z]+$/);
+  assert.equal(fonts.getFontFaceStatus(fonts.systemFileFamily(row(bold))), 'loading');
+  // The stored choice is the listed name, and it finds its own row again, not a sibling of its family.
+  const patch = fonts.renderingPatchFromFontEntry(row(bold));
+  assert.deepEqual(patch, { fontSource: 'system', fontFamily: bold, fontPath: '', fontFileName: '' });
+  assert.equal(fonts.findFontEntryForRendering(rows, patch), row(bold));
+  assert.equal(fonts.findFontEntryForRendering(rows, { fontSource: 'system', fontFamily: 'DejaVu Serif' }), row(regular));
 });

@@ -31,7 +31,11 @@ std::string toJson(const OpenedFile& r) {
 }
 std::string toJson(const SystemFontEntry& r) {
   return "{\"family_name\":" + jsonQuote(r.family_name) + ",\"file_name\":" + jsonQuote(r.file_name) +
-         ",\"path\":" + jsonQuote(r.path) + "}";
+         ",\"path\":" + jsonQuote(r.path) +
+         (r.face_family.empty() ? std::string()
+                                : ",\"face_family\":" + jsonQuote(r.face_family) +
+                                      ",\"face_drawn_by_name\":" + (r.face_drawn_by_name ? "true" : "false")) +
+         "}";
 }
 std::string toJson(const CachedFont& r) {
   return "{\"path\":" + jsonQuote(r.path) + ",\"file_name\":" + jsonQuote(r.file_name) + "}";

@@ -36,6 +36,8 @@ struct SystemFontEntry {
   std::string family_name;
   std::string file_name;
   std::string path;
+  std::string face_family;          // the family in the file's name table; empty when unreadable
+  bool face_drawn_by_name = false;  // drawing by face_family gives this very face
 };
 struct CachedFont {
   std::string path;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 #include "core/document_commands.hpp"
+#include "core/font_face_name.hpp"
 #include "core/settings_commands.hpp"
 #include "core/splash_image.hpp"
 #include "core/utf8_text.hpp"
@@ -141,6 +143,23 @@ void collectFonts(const fs::path& folder, bool recursive, bool englishUi, std::v
 
 }  // namespace
 
+void nameFontFaces(std::vector<SystemFontEntry>& entries) {
+  std::map<std::string, int> facesPerFamily;
+  std::vector<bool> regular(entries.size(), false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto face = fontFaceNameOfFile(entries[i].path);
+    if (!face) continue;
+    entries[i].face_family = face->family;
+    regular[i] = face->regular;
+    ++facesPerFamily[lowerUnicode(face->family)];
+  }
+  // A family of one face draws that face whatever its weight or slant.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].face_family.empty()) continue;
+    entries[i].face_drawn_by_name = regular[i] || facesPerFamily[lowerUnicode(entries[i].face_family)] == 1;
+  }
+}
+
 FontServices systemFontServices() {
   return FontServices{platform::fontFolders, platform::userFontDirectory, platform::sameFontPath,
                       [] { return std::chrono::system_clock::now(); }};
@@ -201,6 +220,7 @@ std::vector<SystemFontEntry> listSystemFontEntries(const std::vector<platform::F
   }
   std::stable_sort(out.begin(), out.end(), compareFontEntries);
   dedupFontsByPath(out, samePath);
+  nameFontFaces(out);
   return out;
 }
 

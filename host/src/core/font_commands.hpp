@@ -27,6 +27,9 @@ std::string fontFamilyForFile(const std::string& fileName, bool englishUi);
 std::vector<SystemFontEntry> listSystemFontEntries(const std::vector<platform::FontFolder>& folders, bool englishUi,
                                                    const std::function<bool(const std::string&, const std::string&)>& samePath);
 
+// Gives each entry the family of its file's name table, and whether that family name alone draws it.
+void nameFontFaces(std::vector<SystemFontEntry>& entries);
+
 // List order: family name, then file name, each lower-cased and compared as UTF-8 bytes.
 bool compareFontEntries(const SystemFontEntry& a, const SystemFontEntry& b);
 // Drops every entry whose path was seen before (by the system's spelling rules).
