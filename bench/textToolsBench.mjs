@@ -1,6 +1,7 @@
 // Text tools: tab implementation on 100, 1,000 and 10,000 tabs with real measurement in the editor's
-// font (total time and the longest gap between two hand-backs to the page), and clean-up and JSON key
-// extraction on a 1 MB document. Prints figures; it is not a test.
+// font (total time and the longest gap between two hand-backs to the page), clean-up and JSON key
+// extraction on a 1 MB document, and JSON key extraction on hostile text of 400 KB and 4 MB (it
+// should grow with the text, not faster). Prints figures; it is not a test.
 //
 //   node bench/textToolsBench.mjs                 Debian's Chromium through the page-test harness
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/textToolsBench.mjs --host [--quick]
@@ -97,6 +98,20 @@ async function benchInPage(tabCounts) {
   const t0 = performance.now();
   const built = buildExtractedDocumentText(json, 'koKR');
   out.extraction = { ms: performance.now() - t0, chars: json.length, values: built.count };
+
+  // hostile text for the scanner: nothing but runs of a quote and a backslash, at two sizes
+  // (best of five runs each)
+  out.hostile = [];
+  for (const units of [400_000, 4_000_000]) {
+    const hostile = '"\\'.repeat(units / 2);
+    let best = Infinity;
+    for (let run = 0; run < 5; run += 1) {
+      const started = performance.now();
+      buildExtractedDocumentText(hostile, 'koKR');
+      best = Math.min(best, performance.now() - started);
+    }
+    out.hostile.push({ chars: hostile.length, ms: best });
+  }
   return out;
 }
 
@@ -111,6 +126,9 @@ function print(engine, figures) {
   }
   const x = figures.extraction;
   console.log(`  JSON key extraction, ${(x.chars / 1e6).toFixed(2)} M chars, ${x.values.toLocaleString('en-US')} values: ${x.ms.toFixed(0)} ms`);
+  const [small, large] = figures.hostile;
+  console.log(`  JSON key extraction, hostile runs of "\\: ${(small.chars / 1e6).toFixed(2)} M chars ${small.ms.toFixed(1)} ms, `
+    + `${(large.chars / 1e6).toFixed(2)} M chars ${large.ms.toFixed(1)} ms (${(large.ms / Math.max(small.ms, 0.001)).toFixed(1)} times)`);
 }
 
 async function inBrowser() {
