@@ -50,6 +50,32 @@ test('literal matching: hits do not overlap; case folding keeps the true offsets
   assert.deepEqual(spans(getMatches('x\u0130y', '\u0130', {})), [[1, 2, '\u0130']]);
 });
 
+test('without match case a text still matches everything it matches exactly: a final sigma', () => {
+  const word = '\u039f\u0394\u039f\u03a3'; // ΟΔΟΣ, its last letter a capital sigma at the end of a word
+  for (const text of [word, `${word} \u0130`, `\u0130${word}`]) {
+    const at = text.indexOf('\u03a3');
+    assert.deepEqual(spans(getMatches(text, '\u03a3', {})), [[at, at + 1, '\u03a3']], text);
+    assert.deepEqual(spans(getMatches(text, '\u03c3', {})), [[at, at + 1, '\u03a3']], text);
+    assert.deepEqual(spans(getMatches(text, '\u039f\u03a3', {})), [[at - 1, at + 1, '\u039f\u03a3']], text);
+  }
+  // every piece of these texts that is found exactly is found without case as well
+  const texts = [
+    `${word} ${word}\u03a3 \u03a3\u03a3`, `${word}\u0130${word}`, 'Stra\u00dfe \u212a k \u0130i\u0131I \u1e9e\u00df',
+    '\u03a3\u0391\u03a3 \u03c3\u03c2 \u1f08\u03a3', `ab\u0130\u03a3 \u{10400}\u{10428}\u03a3`,
+  ];
+  for (const text of texts) {
+    for (let from = 0; from < text.length; from += 1) {
+      for (let to = from + 1; to <= Math.min(text.length, from + 4); to += 1) {
+        const piece = text.slice(from, to);
+        // half of a character outside the basic plane is no piece of text
+        if (splitsSurrogatePair(text, { start: from, end: to })) continue;
+        if (getMatches(text, piece, { caseSensitive: true }).length === 0) continue;
+        assert.notEqual(getMatches(text, piece, {}).length, 0, JSON.stringify({ text, piece }));
+      }
+    }
+  }
+});
+
 test('the Kelvin sign: a small k in literal mode, but not in wildcard mode', () => {
   const text = 'K\u212a';
   assert.deepEqual(spans(getMatches(text, 'k', {})), [[0, 1, 'K'], [1, 2, '\u212a']]);

@@ -78,6 +78,39 @@ export function findLiteralMatches(text, pattern) {
   return out;
 }
 
+// Case folding lower-cases character by character, so that a text that matches exactly always
+// matches without case too: lower-casing a whole text reads context (a final capital sigma becomes
+// the final form), which a pattern lower-cased on its own cannot know.
+// The whole-text call is the fast way to the same result where it is the same: apart from the final
+// sigma, in locales whose lower-casing reads no context (the Turkish, Azeri and Lithuanian rules do).
+const LOWER_CASING_READS_CONTEXT = 'I\u0307'.toLocaleLowerCase() !== 'i\u0307' || 'I\u0300'.toLocaleLowerCase() !== 'i\u0300';
+const CAPITAL_SIGMA = '\u03a3';
+const SMALL_SIGMA = '\u03c3';
+
+function lowerCaseEachCharacter(text) {
+  let out = '';
+  for (const ch of text) out += ch.toLocaleLowerCase();
+  return out;
+}
+
+// The text lower-cased as lowerCaseEachCharacter does, when that keeps every unit in its place;
+// null otherwise.
+function lowerCasedInPlace(s) {
+  if (LOWER_CASING_READS_CONTEXT) return null;
+  const lowered = s.toLocaleLowerCase();
+  if (lowered.length !== s.length) return null;
+  let at = s.indexOf(CAPITAL_SIGMA);
+  if (at === -1) return lowered;
+  const parts = [];
+  let from = 0;
+  for (; at !== -1; at = s.indexOf(CAPITAL_SIGMA, at + 1)) {
+    parts.push(lowered.slice(from, at), SMALL_SIGMA);
+    from = at + 1;
+  }
+  parts.push(lowered.slice(from));
+  return parts.join('');
+}
+
 // Lower-casing may lengthen a character (U+0130 becomes two units): positions in the lower-cased
 // copy are then mapped back to the characters they came from.
 function findLiteralMatchesIgnoringCase(text, pattern) {
@@ -85,9 +118,9 @@ function findLiteralMatchesIgnoringCase(text, pattern) {
   const p = asText(pattern);
   const out = [];
   if (!p) return out;
-  const lowered = s.toLocaleLowerCase();
-  if (lowered.length === s.length) {
-    const lp = p.toLocaleLowerCase();
+  const lp = lowerCaseEachCharacter(p);
+  const lowered = lowerCasedInPlace(s);
+  if (lowered !== null) {
     for (let at = lowered.indexOf(lp); at !== -1; at = lowered.indexOf(lp, at + lp.length)) {
       out.push({ start: at, end: at + lp.length, text: s.slice(at, at + lp.length), captures: [] });
     }
@@ -108,8 +141,6 @@ function findLiteralMatchesIgnoringCase(text, pattern) {
     i += width;
   }
   const copy = parts.join('');
-  let lp = '';
-  for (const ch of p) lp += ch.toLocaleLowerCase();
   let lastEnd = 0;
   for (let at = copy.indexOf(lp); at !== -1; at = copy.indexOf(lp, at + lp.length)) {
     const start = sourceStart[at];
