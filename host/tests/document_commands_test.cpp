@@ -58,7 +58,7 @@ TEST(DocumentCommands, ReadFailuresAnswerTheSystemErrorText) {
   test::FakeHost h;
   EXPECT_EQ(call(h, "read_file_at_path", {{"path", h.root.str("none.txt")}}).payload,
             "No such file or directory (os error 2)");
-  EXPECT_EQ(call(h, "read_file_at_path", {{"path", h.root.str("work")}}).payload, "Is a directory (os error 21)");
+  EXPECT_EQ(call(h, "read_file_at_path", {{"path", h.root.str("work")}}).payload, "not a regular file: the path names a folder");
   test::writeBytes(h.root.path() / "a.txt", "x\"y");
   auto r = call(h, "read_file_at_path", {{"path", h.root.str("a.txt")}});
   EXPECT_TRUE(r.ok);

@@ -47,7 +47,7 @@ TEST(SettingsFile, AFileThatExistsButCannotBeReadIsAnError) {
   fs::create_directories(fs::path(h.settingsFile()));  // a folder in the file's place
   auto r = call(h, "read_settings_json", nlohmann::json::object());
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.payload, "Is a directory (os error 21)");
+  EXPECT_EQ(r.payload, "not a regular file: the path names a folder");
 
   fs::remove(h.settingsFile());
   test::writeBytes(h.settingsFile(), "{\"a\":\"\xFF\"}");

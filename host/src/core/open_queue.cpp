@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/file_io.hpp"
 #include "platform/runtime_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -66,10 +67,7 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_regular_file_followed(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
+bool is_regular_file_followed(const fs::path& path) { return platform::isRegularFile(path.native()); }
 
 bool accept_path(const std::string& path, std::vector<std::string>& accepted) {
   if (!is_txt_file_arg(fs::path(path))) return false;
@@ -98,23 +96,11 @@ bool write_new_file(const fs::path& path, const std::string& bytes) {
   return ::close(fd) == 0;
 }
 
+// A queue file swapped for a pipe is refused, not waited on.
 std::optional<std::string> read_all(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  auto data = platform::readWholeFile(path.native());
+  if (auto* bytes = std::get_if<std::string>(&data)) return std::move(*bytes);
+  return std::nullopt;
 }
 
 // Sorted names of the folder's entries; nothing when the folder is not ours to read.

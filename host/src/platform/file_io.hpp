@@ -8,12 +8,21 @@
 namespace glsm::platform {
 
 struct IoError {
-  int code = 0;  // errno
+  int code = 0;  // errno, or one of the program's own codes (system_error.hpp)
 };
 
 using ReadResult = std::variant<std::string, IoError>;
 
-// All bytes of the file.
+// Whether the path names a regular file, links followed. Only its attributes are read: a named
+// pipe is never opened (that would wait for a writer) and a device never read.
+bool isRegularFile(const std::string& path);
+// Nothing for a regular file; else the error to answer: the system's when the attributes cannot
+// be read, or the program's own "not a regular file" code for a folder, pipe, device or socket.
+std::optional<IoError> regularFileError(const std::string& path);
+
+// All bytes of the file. Only a regular file is read (see regularFileError); the check is made
+// before the open and again on the opened file, so a path swapped for a pipe meanwhile neither
+// blocks nor is read.
 ReadResult readWholeFile(const std::string& path);
 
 // Writes the bytes to a new file in the target's folder and renames it over the target, so the
@@ -30,7 +39,8 @@ bool exists(const std::string& path);  // lstat succeeds (a dangling link exists
 // Creates the folder and its missing parents.
 std::optional<IoError> createDirectories(const std::string& path);
 
-// At most maxBytes bytes from the start of the file, so a huge file never fills the memory.
+// At most maxBytes bytes from the start of the file, so a huge file never fills the memory; only a
+// regular file, as readWholeFile.
 ReadResult readFileUpTo(const std::string& path, std::size_t maxBytes);
 
 // The file's size from its attributes (links followed).

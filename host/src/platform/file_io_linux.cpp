@@ -1,5 +1,7 @@
 #include "platform/file_io.hpp"
 
+#include "platform/system_error.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,17 +59,45 @@ std::string resolveLinkTarget(const std::string& path) {
   return current;
 }
 
+int notRegularFileCode(mode_t mode) {
+  if (S_ISDIR(mode)) return kNotRegularFileFolder;
+  if (S_ISFIFO(mode)) return kNotRegularFilePipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return kNotRegularFileDevice;
+  return kNotRegularFileOther;
+}
+
+// Opens a regular file for reading; st receives its attributes.
+std::optional<IoError> openRegularFile(const std::string& path, Fd& f, struct stat& st) {
+  if (::stat(path.c_str(), &st) != 0) return IoError{errno};
+  if (!S_ISREG(st.st_mode)) return IoError{notRegularFileCode(st.st_mode)};
+  // The path may have become a pipe since the look: O_NONBLOCK keeps the open from waiting for a
+  // writer (a regular file ignores the flag), and the opened file's own attributes decide.
+  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f.fd < 0) return IoError{errno};
+  if (::fstat(f.fd, &st) != 0) return IoError{errno};
+  if (!S_ISREG(st.st_mode)) return IoError{notRegularFileCode(st.st_mode)};
+  const int flags = ::fcntl(f.fd, F_GETFL);
+  if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool isRegularFile(const std::string& path) { return !regularFileError(path); }
+
+std::optional<IoError> regularFileError(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return IoError{errno};
+  if (!S_ISREG(st.st_mode)) return IoError{notRegularFileCode(st.st_mode)};
+  return std::nullopt;
+}
 
 ReadResult readWholeFile(const std::string& path) {
   Fd f;
-  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return IoError{errno};
-  std::string out;
   struct stat st {};
-  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.reserve(static_cast<std::size_t>(st.st_size));
-  }
+  if (auto error = openRegularFile(path, f, st)) return *error;
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(f.fd, buf, sizeof buf);
@@ -85,7 +115,9 @@ std::optional<IoError> replaceFileContents(const std::string& requested, const s
   const std::string path = resolveLinkTarget(requested);
   struct stat old {};
   const bool hadFile = ::stat(path.c_str(), &old) == 0;
-  if (hadFile && S_ISDIR(old.st_mode)) return IoError{EISDIR};
+  // A pipe or a device is never replaced by a file (a link to /dev/null would otherwise cost the
+  // system its /dev/null when run with the rights to do so).
+  if (hadFile && !S_ISREG(old.st_mode)) return IoError{notRegularFileCode(old.st_mode)};
   // A file its owner made read-only stays so: the rename would otherwise replace it anyway.
   if (hadFile && ::access(path.c_str(), W_OK) != 0) return IoError{errno};
 
@@ -168,13 +200,10 @@ std::optional<IoError> createDirectories(const std::string& path) {
 
 ReadResult readFileUpTo(const std::string& path, std::size_t maxBytes) {
   Fd f;
-  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) return IoError{errno};
-  std::string out;
   struct stat st {};
-  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.reserve(std::min(maxBytes, static_cast<std::size_t>(st.st_size)));
-  }
+  if (auto error = openRegularFile(path, f, st)) return *error;
+  std::string out;
+  if (st.st_size > 0) out.reserve(std::min(maxBytes, static_cast<std::size_t>(st.st_size)));
   char buf[65536];
   while (out.size() < maxBytes) {
     const ssize_t n = ::read(f.fd, buf, std::min(sizeof buf, maxBytes - out.size()));

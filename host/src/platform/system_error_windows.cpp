@@ -6,6 +6,7 @@
 namespace glsm::platform {
 
 std::string systemErrorText(int code) {
+  if (auto own = ownErrorText(code)) return *own;
   wchar_t* message = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -1,7 +1,9 @@
 #include "platform/user_dirs.hpp"
 
+#include "platform/file_io.hpp"
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace glsm::platform {
@@ -32,7 +34,11 @@ std::optional<std::string> baseDir(const char* variable, const char* fallbackBel
 std::optional<std::string> documentsFromUserDirsFile() {
   auto config = configHome();
   if (!config) return std::nullopt;
-  std::ifstream in(*config + "/user-dirs.dirs");
+  // A small text file; anything else in its place (a pipe, a device) is not waited on.
+  auto data = readFileUpTo(*config + "/user-dirs.dirs", 1 << 20);
+  auto* bytes = std::get_if<std::string>(&data);
+  if (!bytes) return std::nullopt;
+  std::istringstream in(*bytes);
   std::string line;
   std::optional<std::string> found;
   while (std::getline(in, line)) {

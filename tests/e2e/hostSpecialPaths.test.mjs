@@ -1,0 +1,107 @@
+// Paths that are not regular files (a named pipe, links to /dev/zero and /dev/null) in the real
+// host: the reopen at start, the recent list, read_file_at_path and the open dialog refuse them at
+// once, and the window comes up.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
+import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const skip = windowManagerSkipReason();
+const home = makeIsolatedHome();
+const docs = path.join(home.home, 'docs');
+const plain = path.join(docs, 'plain.txt');
+const pipe = path.join(docs, 'pipe.txt');
+const zero = path.join(docs, 'zero.txt');
+const devNull = path.join(docs, 'null.txt');
+let wm;
+let host;
+let page;
+
+before(async () => {
+  if (skip) return;
+  fs.mkdirSync(docs);
+  fs.writeFileSync(plain, 'plain ÿc1text');
+  execFileSync('mkfifo', [pipe]);
+  fs.symlinkSync('/dev/zero', zero);
+  fs.symlinkSync('/dev/null', devNull);
+  const settingsDir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
+  fs.mkdirSync(settingsDir, { recursive: true });
+  fs.writeFileSync(path.join(settingsDir, 'glsm_settings.json'), JSON.stringify({
+    version: 3,
+    preferences: { startMaximized: false, systemTrayEnabled: false },
+    recentDocuments: [pipe, zero, plain].map((p) => ({ path: p })),
+    openDocumentPaths: [pipe, zero, devNull, plain],
+  }));
+  wm = startWindowManager();
+  host = await startHost({ home });
+});
+
+after(async () => {
+  page?.close();
+  await host?.stop();
+  wm?.kill();
+  home.remove();
+});
+
+// A host that waits on a pipe answers nothing at all: fail instead of waiting with it.
+const within = (ms, promise, what) =>
+  Promise.race([promise, sleep(ms).then(() => { throw new Error(`${what}: no answer within ${ms} ms`); })]);
+
+// The command's answer and how long it took.
+const timedInvoke = (command, args) => within(5000, page.evaluate(`(() => {
+    const started = performance.now();
+    return window.glsmHost.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
+      .then((value) => ({ value }), (error) => ({ error: String(error) }))
+      .then((answer) => ({ ...answer, ms: performance.now() - started }));
+  })()`), command);
+
+test('a pipe and device links among the documents to reopen: the window comes up with the plain file only', { skip }, async () => {
+  page = await within(45000, (async () => {
+    const connected = await host.connectPage('index.html');
+    await connected.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+    await connected.waitFor('document.visibilityState === "visible"', { timeout: 30000 });
+    return connected;
+  })(), 'the main window');
+  const open = await within(5000, page.evaluate('import("/src/state.js").then((m) => m.listDocuments().map((d) => [d.currentFilePath, d.documentText]))'), 'the open documents');
+  assert.deepEqual(open, [[plain, 'plain ÿc1text']]);
+});
+
+test('read_file_at_path refuses a pipe and a /dev/zero link within a second, naming the kind', { skip }, async () => {
+  for (const [file, kind] of [[pipe, 'a named pipe'], [zero, 'a device'], [devNull, 'a device'], [docs, 'a folder']]) {
+    const answer = await timedInvoke('read_file_at_path', { path: file });
+    assert.equal(answer.error, `not a regular file: the path names ${kind}`, file);
+    assert.ok(answer.ms < 1000, `${file}: ${answer.ms} ms`);
+  }
+});
+
+test('the recent list shows the error at once', { skip }, async () => {
+  for (const [file, kind] of [[pipe, 'a named pipe'], [zero, 'a device']]) {
+    const started = Date.now();
+    const opened = await within(5000, page.evaluate(`import("/src/fileMenu.js").then((m) => m.openRecent(${JSON.stringify(file)}))`), 'openRecent');
+    assert.equal(opened, false);
+    assert.ok(Date.now() - started < 1000);
+    const status = await page.evaluate('document.getElementById("statusBar").textContent');
+    assert.ok(status.includes(`not a regular file: the path names ${kind}`), status);
+  }
+});
+
+test('the open dialog answers the error for a chosen pipe', { skip }, async () => {
+  const answer = page.evaluate(`window.glsmHost.invoke('open_file_dialog', { startDir: ${JSON.stringify(docs)} })
+    .then((value) => ({ value }), (error) => ({ error: String(error), at: Date.now() }))`);
+  await waitForDialogTitle();
+  for (const step of [{ key: 'ctrl+a' }, { type: 'pipe.txt' }]) {
+    if (step.type) execFileSync('xdotool', ['type', '--delay', '20', step.type]);
+    if (step.key) execFileSync('xdotool', ['key', step.key]);
+    await sleep(150);
+  }
+  const chosenAt = Date.now();
+  execFileSync('xdotool', ['key', 'Return']);
+  const result = await within(5000, answer, 'open_file_dialog');
+  assert.equal(result.error, 'not a regular file: the path names a named pipe');
+  assert.ok(result.at - chosenAt < 1000, `${result.at - chosenAt} ms`);
+  assert.deepEqual(await timedInvoke('file_exists', { path: plain }).then((a) => a.value), true);
+});
