@@ -289,6 +289,10 @@ function labelPasteSwitch() {
   pasteSwitch.title = t.tip;
 }
 
+export function pasteSwitchTexts(language) {
+  return PASTE_TEXTS[language === 'en' ? 'en' : 'ko'];
+}
+
 export function initExternalColorPasteOption() {
   if (pasteSwitch && pasteSwitch.isConnected) return pasteSwitch;
   const scrollToggle = document.getElementById('scrollSyncToggle');

@@ -1,7 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { parseFoldState, serializeFoldState, foldButtonTexts, foldStatusText, uiLanguageFromPreferences }
+import fs from 'node:fs';
+import { parseFoldState, serializeFoldState, foldButtonTexts, foldStatusText, uiLanguageFromPreferences, pasteSwitchTexts, newlineOrderTexts }
   from '../../app/src/uiRequestedFeatures.js';
+import { TABLE_FILES } from '../../scripts/language-tables.mjs';
 
 test('fold state reads only exact true values', () => {
   const cases = [
@@ -27,4 +29,25 @@ test('fold button texts in both languages', () => {
   assert.equal(uiLanguageFromPreferences({ uiLanguage: 'en' }), 'en');
   assert.equal(uiLanguageFromPreferences({ uiLanguage: 'EN' }), 'ko');
   assert.equal(uiLanguageFromPreferences(null), 'ko');
+});
+
+// These controls write their English texts themselves; the table (which help and the translation pass
+// use) must give the same English for their Korean texts, or help names a control the user never sees.
+test('the English the fold, paste and line-order controls show is the table\'s English', () => {
+  const table = JSON.parse(fs.readFileSync(TABLE_FILES.en, 'utf8'));
+  const pairs = [];
+  for (const kind of ['tools', 'colors']) {
+    for (const collapsed of [false, true]) {
+      pairs.push([foldButtonTexts(kind, collapsed, 'ko').tooltip, foldButtonTexts(kind, collapsed, 'en').tooltip]);
+      pairs.push([foldStatusText(kind, collapsed, 'ko'), foldStatusText(kind, collapsed, 'en')]);
+    }
+  }
+  for (const texts of [pasteSwitchTexts, newlineOrderTexts]) {
+    const ko = texts('ko');
+    const en = texts('en');
+    for (const key of Object.keys(ko)) pairs.push([ko[key], en[key]]);
+  }
+  const differing = pairs.filter(([ko, en]) => table.strings[ko] !== en).map(([ko, en]) => `${ko}: table ${JSON.stringify(table.strings[ko])}, shown ${JSON.stringify(en)}`);
+  assert.deepEqual(differing, []);
+  assert.ok(table.help.includes(`**${pasteSwitchTexts('en').label}**`), 'help names the paste switch by its label');
 });
