@@ -134,10 +134,36 @@ function elementColor(element) {
   return null;
 }
 
+// White space of the HTML source as the page would render it: `collapse` (the default), `lines`
+// (pre-line: line feeds stay, other blanks collapse) or `keep` (pre, pre-wrap, break-spaces).
+const KEEP_WHITE_SPACE_TAGS = new Set(['PRE', 'TEXTAREA', 'LISTING', 'XMP', 'PLAINTEXT']);
+const WHITE_SPACE_MODES = Object.freeze({
+  normal: 'collapse', nowrap: 'collapse', 'pre-line': 'lines', pre: 'keep', 'pre-wrap': 'keep', 'break-spaces': 'keep',
+});
+
+function elementWhiteSpace(element, tag, inherited) {
+  let value = '';
+  const style = element.style;
+  if (style && typeof style.getPropertyValue === 'function') value = style.getPropertyValue('white-space');
+  if (!value && typeof element.getAttribute === 'function') value = declarationFromStyleText(element.getAttribute('style'), 'white-space');
+  const mode = WHITE_SPACE_MODES[String(value || '').replace(/!important$/i, '').trim().toLowerCase()];
+  if (mode) return mode;
+  return KEEP_WHITE_SPACE_TAGS.has(tag) ? 'keep' : inherited;
+}
+
+// Blank characters of HTML source (the no-break space is none).
+const SOURCE_BLANKS = /[ \t\n\f]+/g;
+const SOURCE_LINE_BLANKS = /[ \t\f]+/g;
+const BLANKS_AROUND_LINE_FEED = /[ \t\f]*\n[ \t\f]*/g;
+
 // Collects {text, colorCode} segments from a parsed node tree; consecutive text of one code merges.
+// Source white space is read as it renders: outside `pre` and `white-space: pre*` a run of blanks
+// and line feeds is one space, and none at the start or the end of a line.
 export function collectHtmlSegments(root, preferences = {}) {
   const segments = [];
   let mappedColorCount = 0;
+  // the last collected character is a collapsible space, which a following line end removes
+  let trailingSpace = false;
 
   const append = (text, colorCode) => {
     if (!text) return;
@@ -149,20 +175,46 @@ export function collectHtmlSegments(root, preferences = {}) {
     const last = segments[segments.length - 1];
     return !!last && last.text.endsWith('\n');
   };
+  const dropTrailingSpace = () => {
+    if (!trailingSpace) return;
+    trailingSpace = false;
+    const last = segments[segments.length - 1];
+    last.text = last.text.slice(0, -1);
+    if (!last.text) segments.pop();
+  };
   const blockBreak = () => {
+    dropTrailingSpace();
     if (segments.length === 0 || endsWithLineFeed()) return;
     segments[segments.length - 1].text += '\n';
   };
+  const appendText = (value, colorCode, mode) => {
+    let text = String(value || '').replace(/\r\n?/g, '\n');
+    if (mode === 'keep') {
+      append(text, colorCode);
+      if (text) trailingSpace = false;
+      return;
+    }
+    text = mode === 'lines'
+      ? text.replace(BLANKS_AROUND_LINE_FEED, '\n').replace(SOURCE_LINE_BLANKS, ' ')
+      : text.replace(SOURCE_BLANKS, ' ');
+    // a space at the start of a line, or after a space that is already there, shows nothing
+    if (text.startsWith(' ') && (trailingSpace || segments.length === 0 || endsWithLineFeed())) text = text.slice(1);
+    if (!text) return;
+    if (text.startsWith('\n')) dropTrailingSpace();
+    append(text, colorCode);
+    trailingSpace = text.endsWith(' ');
+  };
 
-  const walk = (node, inherited) => {
+  const walk = (node, inherited, whiteSpace) => {
     if (node.nodeType === TEXT_NODE) {
-      append(String(node.nodeValue || '').replace(/\r\n?/g, '\n'), inherited);
+      appendText(node.nodeValue, inherited, whiteSpace);
       return;
     }
     if (node.nodeType !== ELEMENT_NODE) return;
     const tag = String(node.tagName || '').toUpperCase();
     if (SKIPPED_TAGS.has(tag)) return;
     if (tag === 'BR') {
+      dropTrailingSpace();
       append('\n', inherited);
       return;
     }
@@ -172,13 +224,15 @@ export function collectHtmlSegments(root, preferences = {}) {
       colour = nearestPaletteColorCode(rgb, preferences);
       mappedColorCount += 1;
     }
+    const ownWhiteSpace = elementWhiteSpace(node, tag, whiteSpace);
     const block = BLOCK_TAGS.has(tag);
     if (block) blockBreak();
-    for (const child of Array.from(node.childNodes || [])) walk(child, colour);
+    for (const child of Array.from(node.childNodes || [])) walk(child, colour, ownWhiteSpace);
     if (block) blockBreak();
   };
 
-  for (const child of Array.from(root.childNodes || [])) walk(child, DEFAULT_COLOR_CODE);
+  for (const child of Array.from(root.childNodes || [])) walk(child, DEFAULT_COLOR_CODE, 'collapse');
+  dropTrailingSpace();
   return { segments, mappedColorCount };
 }
 

@@ -243,6 +243,44 @@ test('formatted text: the HTML walk maps colours and blocks, and nothing in it r
   await page.context().close();
 });
 
+test('formatted text: source white space reads as the HTML renders it, kept in pre and white-space: pre*', async () => {
+  const page = await open();
+  const got = await page.evaluate(async () => {
+    const { htmlToD2rRawFragment } = await import('/src/externalColorPaste.js');
+    const cases = [
+      '<p>one</p>\n<p>two</p>',
+      '<p>one\ntwo</p>',
+      '<table>\n  <tr>\n    <td>a</td>\n    <td>b</td>\n  </tr>\n  <tr>\n    <td>c</td>\n    <td>d</td>\n  </tr>\n</table>\n',
+      '<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>',
+      '<b>a </b> <i> b</i>\t\n',
+      'a&nbsp;&nbsp;b &nbsp;c',
+      'line <br>\n   next',
+      '<pre>  a\n  b </pre>',
+      '<span style="white-space: pre-wrap">x  y\n</span>z',
+      '<div style="white-space:pre-line">  a  b \n  c</div>',
+      '<html><body>\r\n<!--StartFragment--><span style="color:red">A</span>\r\n<span>B</span><!--EndFragment-->\r\n</body></html>',
+    ];
+    return cases.map((html) => {
+      const { rawFragment, text } = htmlToD2rRawFragment(html, { plainText: 'plain' });
+      return [rawFragment, text];
+    });
+  });
+  assert.deepEqual(got, [
+    ['ÿc0one\\ntwo', 'one\ntwo'],
+    ['ÿc0one two', 'one two'],
+    ['ÿc0a\\nb\\nc\\nd', 'a\nb\nc\nd'],
+    ['ÿc0a\\nb\\nc\\nd', 'a\nb\nc\nd'],
+    ['ÿc0a b', 'a b'],
+    ['ÿc0a\u00a0\u00a0b \u00a0c', 'a\u00a0\u00a0b \u00a0c'],
+    ['ÿc0line\\nnext', 'line\nnext'],
+    ['ÿc0  a\\n  b ', '  a\n  b '],
+    ['ÿc0x  y\\nz', 'x  y\nz'],
+    ['ÿc0a b\\nc', 'a b\nc'],
+    ['ÿcVAÿc0 B', 'A B'],
+  ]);
+  await page.context().close();
+});
+
 test('formatted text pastes into both views with its colours, and as plain text with the switch off', async () => {
   const page = await open();
   await loadDocument(page, '');
