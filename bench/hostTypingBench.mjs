@@ -1,15 +1,15 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --click | --profile]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --click | --profile[=14KB] [--key=Enter]]
 //
 // --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
-// the middle of the 5 MB document's window and prints the top functions a key (the engine's
-// tracing never answers, its sampling profiler does).
+// the middle of a document's window (5 MB unless given) and prints the top functions a key (the
+// engine's tracing never answers, its sampling profiler does).
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
-  runTypingBench, printResults, makeColoredDocument, makeStringTable, measureCorrectedClick, printCorrectedClick,
-  profileKeystrokes, printProfile,
+  runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
+  QUICK_CASES,
 } from './typingBench.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -45,7 +45,14 @@ function pageOverDevTools(session) {
         }
       },
       async press(key) {
-        const codes = { PageDown: 34, PageUp: 33, ArrowRight: 39, ArrowLeft: 37 };
+        if (key === 'Enter') {
+          await session.send('Input.dispatchKeyEvent', {
+            type: 'keyDown', key, code: key, text: '\r', unmodifiedText: '\r', windowsVirtualKeyCode: 13,
+          });
+          await session.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code: key, windowsVirtualKeyCode: 13 });
+          return;
+        }
+        const codes = { PageDown: 34, PageUp: 33, ArrowRight: 39, ArrowLeft: 37, Backspace: 8, Delete: 46 };
         const keyCode = codes[key] || 0;
         await session.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key, code: key, windowsVirtualKeyCode: keyCode });
         await session.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code: key, windowsVirtualKeyCode: keyCode });
@@ -66,8 +73,8 @@ async function main() {
     const page = pageOverDevTools(session);
     const cdp = { send: (method, params) => session.send(method, params) };
     const engine = 'host engine, Qt WebEngine';
-    if (process.argv.includes('--profile')) {
-      printProfile(engine, await profileKeystrokes(page, cdp, { text: makeStringTable(5 * 1024 * 1024) }));
+    if (process.argv.some((a) => a.startsWith('--profile'))) {
+      printProfile(engine, await profileKeystrokes(page, cdp, profileOptions(process.argv)));
       session.close();
       return;
     }
@@ -76,12 +83,7 @@ async function main() {
       session.close();
       return;
     }
-    const cases = quick
-      ? [
-        { name: 'coloured 35,000 units', make: () => makeColoredDocument(35000) },
-        { name: 'string table 1 MB', make: () => makeStringTable(1024 * 1024) },
-      ]
-      : undefined;
+    const cases = quick ? QUICK_CASES : undefined;
     const results = await runTypingBench(page, {
       cdp, rootPid: host.child.pid, keys: quick ? 12 : 30, pageDownLimit: quick ? 60 : 300, cases,
     });

@@ -3,7 +3,9 @@
 //
 //   node bench/typingBench.mjs [--quick]      Debian's Chromium through the page-test harness
 //   node bench/typingBench.mjs --click        only the corrected click
-//   node bench/typingBench.mjs --profile      only a CPU profile of ten keys at 5 MB, top functions a key
+//   node bench/typingBench.mjs --profile[=14KB] [--key=Backspace] [--keys=10]
+//                                             only a CPU profile of ten keys (letters unless --key
+//                                             names one) at 5 MB (or the size given), top functions
 //
 // hostTypingBench.mjs runs the same cases in the host's engine; other scripts can call
 // runTypingBench(page) with any page object that offers evaluate, waitForFunction, waitForTimeout,
@@ -35,6 +37,28 @@ export function makeStringTable(length, { tail = ' plain' } = {}) {
   let total = 0;
   for (let i = 0; total < length; i += 1) {
     const line = `${Y}c${COLOR_KEYS[i % COLOR_KEYS.length]}Item ${i} ${Y}c0Defense: ${100 + (i % 900)}, Durability: ${i % 250} of 250${tail}\n`;
+    parts.push(line);
+    total += line.length;
+  }
+  return parts.join('').slice(0, length);
+}
+
+// A string table as modders edit it: `key<TAB>value` lines; about one line in three coloured
+// with ÿcN codes, one in five with `\n` literals inside its value, a quarter in Korean.
+const KOREAN_VALUES = ['방어력 +%d%% 증가', '모든 저항 +%d', '공격 속도 +%d%% 증가', '%d초 동안 냉기 피해', '생명력 %d 회복'];
+const ENGLISH_VALUES = ['+%d%% Enhanced Defense', 'All Resistances +%d', '+%d%% Increased Attack Speed', 'Adds %d-%d Fire Damage', 'Replenish Life +%d'];
+export function makeStringTableLines(length) {
+  const parts = [];
+  let total = 0;
+  for (let i = 0; total < length; i += 1) {
+    const pool = i % 4 === 1 ? KOREAN_VALUES : ENGLISH_VALUES;
+    let value = pool[i % pool.length].replace(/%d/g, () => String(3 + ((i * 7) % 97))).replace('%%', '%');
+    if (i % 5 === 2) value = `${value}\\n${pool[(i + 2) % pool.length].replace(/%d/g, String(i % 50)).replace('%%', '%')}`;
+    if (i % 3 === 0) {
+      const k = COLOR_KEYS[i % COLOR_KEYS.length];
+      value = i % 2 === 0 ? `${Y}c${k}${value}` : `${Y}c${k}${value}${Y}c0 (${i % 9})`;
+    }
+    const line = `ModStr${(i % 26).toString(36)}${i}\t${value}\n`;
     parts.push(line);
     total += line.length;
   }
@@ -147,9 +171,17 @@ async function caretToMiddle(page) {
 }
 
 async function typeKeys(page, count, delayMs) {
+  return pressKeys(page, 'char', count, delayMs);
+}
+
+// `key`: 'char' (letters in turn), or a key name such as 'Enter', 'Backspace' or 'Delete'; each
+// key waits for its sample (a key that changes nothing, as Backspace at the very start, gives none).
+async function pressKeys(page, key, count, delayMs) {
+  const first = await page.evaluate(() => window.__benchProbe.samples.length);
   for (let i = 0; i < count; i += 1) {
-    await page.keyboard.type('abcdefghij'[i % 10]);
-    await page.waitForFunction((n) => window.__benchProbe.samples.length >= n, i + 1, { timeout: 20000 }).catch(() => {});
+    if (key === 'char') await page.keyboard.type('abcdefghij'[i % 10]);
+    else await page.keyboard.press(key);
+    await page.waitForFunction((n) => window.__benchProbe.samples.length >= n, first + i + 1, { timeout: 20000 }).catch(() => {});
     await page.waitForTimeout(delayMs);
   }
 }
@@ -294,14 +326,42 @@ function memoryOf(rootPid) {
   return Math.round(total / 1024);
 }
 
+const KB = 1024;
+const MB = 1024 * 1024;
 const DEFAULT_CASES = [
-  { name: 'coloured 35,000 units', make: () => makeColoredDocument(35000) },
-  { name: 'string table 1 MB', make: () => makeStringTable(1024 * 1024) },
-  { name: 'string table 5 MB', make: () => makeStringTable(5 * 1024 * 1024) },
-  { name: 'string table 10 MB', make: () => makeStringTable(10 * 1024 * 1024), memory: true },
+  { name: 'string table 1 KB', make: () => makeStringTableLines(KB) },
+  { name: 'string table 14 KB', make: () => makeStringTableLines(14 * KB) },
+  { name: 'string table 35 KB', make: () => makeStringTableLines(35 * KB) },
+  { name: 'string table 1 MB', make: () => makeStringTableLines(MB) },
+  { name: 'string table 5 MB', make: () => makeStringTableLines(5 * MB) },
+  { name: 'string table 10 MB', make: () => makeStringTableLines(10 * MB), memory: true },
   // opened only: the longest document of the run, after the memory figures
-  { name: 'string table 20 MB', make: () => makeStringTable(20 * 1024 * 1024, { tail: '' }), openOnly: true },
+  { name: 'string table 20 MB', make: () => makeStringTable(20 * MB, { tail: '' }), openOnly: true },
 ];
+
+export const QUICK_CASES = [DEFAULT_CASES[1], DEFAULT_CASES[3]];
+
+// The page's script heap in MB, after a full collection when `collect` (a DevTools session).
+async function scriptHeapMb(cdp, collect = true) {
+  if (!cdp) return NaN;
+  try {
+    if (collect) await cdp.send('HeapProfiler.collectGarbage');
+    const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+    return Math.round(usedSize / MB);
+  } catch {
+    return NaN;
+  }
+}
+
+// 500 mixed keys as a modder types them: letters, now and then a line break and a correction.
+async function typeMixedKeys(page, count) {
+  for (let i = 0; i < count; i += 1) {
+    const step = i % 10;
+    if (step === 6) await page.keyboard.press('Enter');
+    else if (step === 8) await page.keyboard.press('Backspace');
+    else await page.keyboard.type('abcdefghij'[i % 10]);
+  }
+}
 
 // options: keys, delayMs, cases, pageDownLimit, cdp (a DevTools session: send(method, params)),
 // rootPid (the engine's process, for the memory figures).
@@ -323,10 +383,13 @@ export async function runTypingBench(page, options = {}) {
       results.push({ name: item.name, rawLength: text.length, lines, large, openMs: Math.round(openMs), openOnly: true });
       continue;
     }
-    await caretToMiddle(page);
-    await clearSamples(page);
-    await typeKeys(page, keys, delayMs);
-    const middle = stats(await takeSamples(page));
+    const perKey = {};
+    for (const key of ['char', 'Enter', 'Backspace', 'Delete']) {
+      await caretToMiddle(page);
+      await clearSamples(page);
+      await pressKeys(page, key, keys, delayMs);
+      perKey[key] = stats(await takeSamples(page));
+    }
     const code = await codeViewState(page);
     const edge = stats(await typeAtWindowEdge(page, Math.max(3, Math.floor(keys / 5))));
     await caretToMiddle(page);
@@ -339,15 +402,22 @@ export async function runTypingBench(page, options = {}) {
     const fallback = await selectAllFallback(page);
     const scroll = await pageDownFrames(page, options.pageDownLimit ?? 300);
     const result = {
-      name: item.name, rawLength: text.length, large, openMs: Math.round(openMs), middle, edge, ime,
+      name: item.name, rawLength: text.length, large, openMs: Math.round(openMs), middle: perKey.char,
+      enter: perKey.Enter, backspace: perKey.Backspace, del: perKey.Delete, edge, ime,
       pageDown: { ...stats(scroll.frames), pages: scroll.pages },
       selectAllEnterMs: Math.round(fallback.enter), selectAllLeaveMs: Math.round(fallback.leave), code,
     };
-    if (item.memory && options.rootPid) {
+    if (item.memory) {
+      // opened afresh, so that the keys above do not count
+      await openDocument(page, text);
+      await page.waitForTimeout(1000);
+      result.heapOpenMb = await scriptHeapMb(options.cdp);
       result.memoryOpenMb = memoryOf(options.rootPid) - idleMb;
       await caretToMiddle(page);
-      for (let i = 0; i < 500; i += 1) await page.keyboard.type('abcdefghij'[i % 10]);
-      await page.waitForTimeout(1500);
+      await typeMixedKeys(page, 500);
+      await page.waitForTimeout(2000);
+      result.heapTypedNoGcMb = await scriptHeapMb(options.cdp, false);
+      result.heapTypedMb = await scriptHeapMb(options.cdp);
       result.memoryTypedMb = memoryOf(options.rootPid) - idleMb;
       result.idleMb = idleMb;
     }
@@ -358,22 +428,30 @@ export async function runTypingBench(page, options = {}) {
 }
 
 export function printResults(engine, results) {
-  const f = (s) => `${String(s.median).padStart(6)} ${String(s.p95).padStart(6)} ${String(s.worst).padStart(6)}`;
-  console.log(`editor latency in ms, key to the end of the frame with the colour layer's paint (${engine})`);
-  console.log('                                         typing, middle of window   typing at a window edge   one composed syllable     PageDown frames');
-  console.log('document              raw units  large  open   median    p95  worst   median    p95  worst   median    p95  worst   median    p95  worst  pages  Ctrl+A in/out  code view');
-  for (const r of results.filter((x) => !x.openOnly)) {
-    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)}  ${(r.large ? 'yes' : 'no').padEnd(5)} ${String(r.openMs).padStart(5)}   ${f(r.middle)}   ${f(r.edge)}   ${f(r.ime)}   ${f(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}   ${r.code}`);
+  const f = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)}`;
+  const g = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)} ${String(x.worst).padStart(6)}`;
+  const rows = results.filter((x) => !x.openOnly);
+  console.log(`editor latency in ms, key to the end of the frame that paints the change, typed in the middle (${engine})`);
+  console.log('                                               character      Enter          Backspace      Delete         composed syllable');
+  console.log('document              raw units  large  open   median    p95  median    p95  median    p95  median    p95  median    p95  code view');
+  for (const r of rows) {
+    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)}  ${(r.large ? 'yes' : 'no').padEnd(5)} ${String(r.openMs).padStart(5)}   ${f(r.middle)}  ${f(r.enter)}  ${f(r.backspace)}  ${f(r.del)}  ${f(r.ime)}  ${r.code}`);
+  }
+  console.log('                                typing at a window edge   PageDown frames');
+  console.log('document                        median    p95  worst   median    p95  worst  pages  Ctrl+A in/out');
+  for (const r of rows) {
+    console.log(`${r.name.padEnd(30)} ${g(r.edge)}   ${g(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}`);
   }
   for (const r of results) {
     if (r.memoryOpenMb !== undefined) {
-      console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after 500 keys in it`);
+      console.log(`script heap with ${r.name} open: ${r.heapOpenMb} MB; after 500 mixed keys (letters, Enter, Backspace): ${r.heapTypedNoGcMb} MB, ${r.heapTypedMb} MB after a full collection (${r.heapTypedMb - r.heapOpenMb} MB more)`);
+      console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after the 500 keys`);
     }
   }
   for (const r of results.filter((x) => x.openOnly)) {
     console.log(`opening ${r.name} (${r.lines.toLocaleString('en-US')} lines, ${r.rawLength} raw units, large ${r.large ? 'yes' : 'no'}): ${r.openMs} ms to the first frame with the colour layer's paint`);
   }
-  console.log('NaN: no such sample (a window edge needs a document longer than the window)');
+  console.log('open: from handing over the text to the end of its first frame; NaN: no such sample (a window edge needs a document longer than the window)');
 }
 
 // A string table cut to exactly `visible` visible units, the largest document that is not large.
@@ -494,7 +572,7 @@ export function printCorrectedClick(click) {
 }
 
 // A CPU profile of `keys` keystrokes in the middle of the window of a document.
-export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 30 } = {}) {
+export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 30, key = 'char' } = {}) {
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
     && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
   await installProbe(page);
@@ -502,15 +580,15 @@ export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 
   await caretToMiddle(page);
   // a few keys first, so that the profile holds no first-time work
   await clearSamples(page);
-  await typeKeys(page, 3, delayMs);
+  await pressKeys(page, key, 3, delayMs);
   await clearSamples(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
   await cdp.send('Profiler.start');
-  await typeKeys(page, keys, delayMs);
+  await pressKeys(page, key, keys, delayMs);
   const { profile } = await cdp.send('Profiler.stop');
   await cdp.send('Profiler.disable');
-  return { profile, keys, latency: stats(await takeSamples(page)) };
+  return { profile, keys, key, latency: stats(await takeSamples(page)) };
 }
 
 // Self and total time per function of a CPU profile, in ms.
@@ -544,14 +622,14 @@ export function summarizeProfile(profile) {
   return { self, total, all };
 }
 
-export function printProfile(engine, { profile, keys, latency }, top = 12) {
+export function printProfile(engine, { profile, keys, key = 'char', latency }, top = 12) {
   const { self, total, all } = summarizeProfile(profile);
   const idle = self.get('(idle)') || 0;
   const busy = all - idle;
   const per = (ms) => (ms / keys).toFixed(2).padStart(7);
   const share = (ms) => `${((100 * ms) / Math.max(busy, 1e-9)).toFixed(1).padStart(5)} %`;
   const special = new Set(['(root)', '(idle)', '(program)', '(garbage collector)']);
-  console.log(`CPU profile of ${keys} keystrokes in the middle of the window (${engine}); key to frame median ${latency.median}, p95 ${latency.p95}, worst ${latency.worst} ms`);
+  console.log(`CPU profile of ${keys} keys (${key === 'char' ? 'letters' : key}) in the middle of the window (${engine}); key to frame median ${latency.median}, p95 ${latency.p95}, worst ${latency.worst} ms`);
   console.log(`busy ${per(busy)} ms a key (idle between keys left out)`);
   for (const key of ['(program)', '(garbage collector)']) console.log(`  ${key.padEnd(60)} ${per(self.get(key) || 0)} ms a key ${share(self.get(key) || 0)}`);
   const list = (map) => [...map].filter(([key]) => !special.has(key)).sort((a, b) => b[1] - a[1]).slice(0, top);
@@ -559,6 +637,18 @@ export function printProfile(engine, { profile, keys, latency }, top = 12) {
   for (const [key, ms] of list(self)) console.log(`  ${key.slice(0, 60).padEnd(60)} ${per(ms)}    ${share(ms)}`);
   console.log('top functions by total time (self and what they call), ms a key:');
   for (const [key, ms] of list(total)) console.log(`  ${key.slice(0, 60).padEnd(60)} ${per(ms)}    ${share(ms)}`);
+}
+
+// --profile=14KB (1KB, 14KB, 35KB, 1MB, 5MB, 10MB; 5MB when left out) --key=Enter (char when left out)
+export function profileOptions(argv) {
+  const arg = (name) => {
+    const hit = argv.find((a) => a.startsWith(`--${name}=`));
+    return hit ? hit.slice(name.length + 3) : '';
+  };
+  const size = arg('profile') || '5MB';
+  const m = /^(\d+)(KB|MB)$/i.exec(size);
+  const units = m ? Number(m[1]) * (m[2].toUpperCase() === 'MB' ? MB : KB) : 5 * MB;
+  return { text: makeStringTableLines(units), key: arg('key') || 'char', keys: Number(arg('keys')) || 10 };
 }
 
 async function main() {
@@ -571,8 +661,8 @@ async function main() {
     const version = await b.browser.version();
     const rootPid = b.browser.process ? b.browser.process()?.pid : undefined;
     const engine = `Chromium ${version}`;
-    if (process.argv.includes('--profile')) {
-      printProfile(engine, await profileKeystrokes(page, cdp, { text: makeStringTable(5 * 1024 * 1024) }));
+    if (process.argv.some((a) => a.startsWith('--profile'))) {
+      printProfile(engine, await profileKeystrokes(page, cdp, profileOptions(process.argv)));
       return;
     }
     if (process.argv.includes('--click')) {
@@ -584,7 +674,7 @@ async function main() {
       rootPid,
       keys: quick ? 12 : 30,
       pageDownLimit: quick ? 60 : 300,
-      cases: quick ? DEFAULT_CASES.slice(0, 2) : DEFAULT_CASES,
+      cases: quick ? QUICK_CASES : DEFAULT_CASES,
     });
     printResults(engine, results);
     printCorrectedClick(await measureCorrectedClick(page, cdp, { rounds: quick ? 3 : 5 }));
