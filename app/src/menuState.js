@@ -3,7 +3,7 @@ import * as store from './state.js';
 import * as views from './syncViews.js';
 import * as floating from './floatingWindow.js';
 import * as host from './fileApi.js';
-import * as largeText from './largeTextMode.js';
+import { rawCodeEditLeadingTo } from './rawCodeModel.js';
 
 // Commands that a rule can disable; every other command is always enabled.
 export const RULED_COMMANDS = Object.freeze([
@@ -113,15 +113,25 @@ export function collectMenuStateRecord() {
   };
 }
 
-// Runs on every selection change: in a large document the analysis, which follows each change and
-// may only over-report a tab, spares the search of the whole text when it found none.
-function rawHasTab(raw) {
-  try {
-    if (largeText.isLargeTextModeActive() && largeText.getLargeTextModeAnalysis().hasTab === false) return false;
-  } catch {
-    // no analysis yet
+function countTabs(text) {
+  let n = 0;
+  for (let at = text.indexOf('\t'); at !== -1; at = text.indexOf('\t', at + 1)) n += 1;
+  return n;
+}
+
+// The tabs of the raw code last asked about, carried through the views' typed changes: a key
+// counts the tabs of what it removed and inserted, never of the whole text.
+let tabsOfRaw = { raw: null, count: 0 };
+
+export function rawHasTab(raw) {
+  if (tabsOfRaw.raw !== raw) {
+    const edit = rawCodeEditLeadingTo(raw);
+    const count = edit && edit.previous === tabsOfRaw.raw
+      ? tabsOfRaw.count - countTabs(edit.previous.slice(edit.start, edit.removedEnd)) + countTabs(edit.inserted)
+      : countTabs(raw);
+    tabsOfRaw = { raw, count };
   }
-  return raw.includes('\t');
+  return tabsOfRaw.count > 0;
 }
 
 export function applyDisabledCommands(disabled, root = document) {
@@ -164,6 +174,8 @@ if (typeof window !== 'undefined' && typeof window.addEventListener === 'functio
   window.addEventListener('glsm-document-view-synced', () => {
     const doc = activeDocument();
     const length = doc && typeof doc.documentText === 'string' ? doc.documentText.length : 0;
+    // followed on every change, so that the count never needs the whole text after a pause
+    if (length) rawHasTab(doc.documentText);
     if (length < DEFERRED_MENU_STATE_LENGTH) {
       if (deferredMenuStateTimer !== null) {
         clearTimeout(deferredMenuStateTimer);

@@ -728,12 +728,9 @@ class TokenWriter {
   }
 }
 
-export function cleanupRawColorCodes(rawCode) {
-  const m = parseRawCode(rawCode);
-  if (m.colorStops.length === 0 && !preserveExplicitDefault) return m.rawCode;
-  const C = compact(m);
-  const writer = new TokenWriter(m.rawCode);
-  let active = DEFAULT_COLOR_CODE;
+// Writes the tokens of C without codes that change nothing, starting in colour `active`; returns
+// the colour in force after the last code written.
+function writeCleanTokens(C, writer, active) {
   let pending = null;
   for (let t = 0; t < C.n; t += 1) {
     if (C.kind[t] === KIND_COLOR) {
@@ -753,6 +750,14 @@ export function cleanupRawColorCodes(rawCode) {
     }
     writer.writeToken(C, t);
   }
+  return active;
+}
+
+export function cleanupRawColorCodes(rawCode) {
+  const m = parseRawCode(rawCode);
+  if (m.colorStops.length === 0 && !preserveExplicitDefault) return m.rawCode;
+  const writer = new TokenWriter(m.rawCode);
+  writeCleanTokens(compact(m), writer, DEFAULT_COLOR_CODE);
   const cleaned = writer.text();
   return preserveExplicitDefault ? normalizeInitialDefaultColorToken(cleaned, true) : cleaned;
 }
@@ -983,6 +988,203 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
     trailingColorRestore: restore,
     cleanupApplied: true,
   };
+}
+
+// ---- local patches ----
+// A deletion or replacement while typing cleans only the lines it touches: a real line feed is a
+// boundary no token crosses, so the lines around the change are cleaned as a text of their own,
+// starting in the colour in force before them and ending in the colour in force after them. Every
+// target keeps the colour the whole-text clean-up gives it, so that clean-up (run when saving)
+// makes of the result exactly the text the whole-text patch makes. Codes that change nothing
+// elsewhere in the document stay until then.
+
+// Lines of at most this many units are cleaned locally; a longer stretch takes the whole text.
+export const LOCAL_PATCH_MAX_UNITS = 65536;
+
+const endsWithCodeStart = (s, at) => at >= 2 && s.charCodeAt(at - 2) === CH_Y && s.charCodeAt(at - 1) === CH_C;
+
+// The colour in force at raw offset `at`, found from the last colour code before it; null when
+// what precedes that code could make it part of another one ("ÿcÿc1").
+function colorInForceBefore(s, at) {
+  const p = s.lastIndexOf(COLOR_PREFIX, at - COLOR_CODE_LENGTH);
+  if (p === -1) return DEFAULT_COLOR_CODE;
+  if (endsWithCodeStart(s, p)) return null;
+  return s.slice(p, p + COLOR_CODE_LENGTH);
+}
+
+// What the whole-text clean-up holds when it reaches raw offset `a` (just after a line feed): the
+// colour of the last target before it (`active`), a code met since then (`pending`), and the
+// colour the raw code has in force there; null when that needs a read of too much text.
+function cleanupStateBefore(s, a) {
+  if (a === 0) return { active: DEFAULT_COLOR_CODE, pending: null, inForce: DEFAULT_COLOR_CODE };
+  const inForce = colorInForceBefore(s, a);
+  if (inForce === null) return null;
+  let p = a - 1;
+  while (p > 0) {
+    p = s.lastIndexOf('\n', p - 1) + 1;
+    if (a - p > LOCAL_PATCH_MAX_UNITS) return null;
+    if (p > 0 && endsWithCodeStart(s, p - 1)) return null;
+    const m = parseNormalized(s.slice(p, a));
+    const C = compact(m);
+    let pending = null;
+    for (let t = C.n - 1; t >= 0; t -= 1) {
+      if (C.kind[t] === KIND_COLOR) {
+        if (pending === null) pending = C.colorStops[C.col[t]].color;
+      } else if (isTargetAt(C, t)) {
+        const active = colorInForceBefore(s, p + C.start[t]);
+        return active === null ? null : { active, pending, inForce };
+      }
+    }
+    if (p === 0) return { active: DEFAULT_COLOR_CODE, pending, inForce };
+    p -= 1;
+  }
+  return { active: DEFAULT_COLOR_CODE, pending: inForce === DEFAULT_COLOR_CODE ? null : inForce, inForce };
+}
+
+function colorAtIn(m, rawOffset, initial) {
+  const stops = m.colorStops;
+  let lo = 0;
+  let hi = stops.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (stops[mid].rawOffset < rawOffset) { found = mid; lo = mid + 1; } else hi = mid - 1;
+  }
+  return found >= 0 ? stops[found].color : initial;
+}
+
+function cleanStretch(m, initial) {
+  const writer = new TokenWriter(m.rawCode);
+  const active = writeCleanTokens(compact(m), writer, initial);
+  return { text: writer.text(), active };
+}
+
+// The light index of the new text, from the earlier one: checkpoints before the stretch stay,
+// those after it move, and the stretch gets its own.
+function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, oldVisibleLength) {
+  const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
+  const dv = newStretch.visibleLength - oldVisibleLength;
+  const dr = newStretch.rawLength - (b - a);
+  const nextVisibleLength = index.visibleLength + dv;
+  const vis = [];
+  const raw = [];
+  const prev = [];
+  let k = 0;
+  for (; k < cpVisible.length && cpRawStart[k] < a; k += 1) {
+    vis.push(cpVisible[k]); raw.push(cpRawStart[k]); prev.push(cpPrevRawEnd[k]);
+  }
+  const C = compact(newStretch);
+  for (let v = 0; v < newStretch.visibleLength; v += RAW_INDEX_STEP) {
+    vis.push(visibleStart + v);
+    raw.push(a + C.vRaw[v]);
+    prev.push(v > 0 ? a + C.vEnd[v] : (a > 0 ? a : -1));
+  }
+  for (; k < cpVisible.length && cpRawStart[k] <= b; k += 1);
+  if (b < index.rawLength) {
+    // the line feed after the stretch
+    const units = newStretch.visibleLength;
+    vis.push(visibleStart + units);
+    raw.push(a + newStretch.rawLength);
+    prev.push(units > 0 ? a + C.vEnd[units] : (a > 0 ? a : -1));
+  }
+  for (; k < cpVisible.length; k += 1) {
+    vis.push(cpVisible[k] + dv); raw.push(cpRawStart[k] + dr); prev.push(cpPrevRawEnd[k] === -1 ? -1 : cpPrevRawEnd[k] + dr);
+  }
+  if (vis.length === 0 && nextVisibleLength > 0) return false;
+  for (let n = 1; n < vis.length; n += 1) if (vis[n] - vis[n - 1] > RAW_INDEX_MAX_GAP) return false;
+  if (vis.length && nextVisibleLength - vis[vis.length - 1] > RAW_INDEX_MAX_GAP) return false;
+  const visibleText = index.visibleText.slice(0, visibleStart) + newStretch.visibleText
+    + index.visibleText.slice(visibleStart + oldVisibleLength);
+  if (index !== primedIndex && index.rawCode.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(index.rawCode);
+  primedIndex = {
+    rawCode: next, rawLength: next.length, visibleText, visibleLength: nextVisibleLength,
+    cpVisible: vis, cpRawStart: raw, cpPrevRawEnd: prev,
+  };
+  return true;
+}
+
+// The change of makeRawCodePatch made on the lines it touches. Returns {rawCode, change} with
+// change = {start, removedEnd, insertedLength, inserted} in raw units of the old text, or null
+// when the change needs the whole text (the explicit default at the head is kept, the lines are
+// very long, or a code could join across the stretch's ends).
+export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment = '') {
+  if (preserveExplicitDefault) return null;
+  const s = normalizeRawCode(rawCode);
+  const fragment = rawFragment === undefined || rawFragment === null ? '' : String(rawFragment);
+  const index = getRawIndex(s);
+  const x = toOffset(visibleStart, index.visibleLength);
+  const y = toOffset(visibleEnd, index.visibleLength);
+  const lo = Math.min(x, y);
+  const hi = Math.max(x, y);
+  // a collapsed insertion needs no clean-up (see makeRawCodePatch), unless the text has codes but
+  // no target
+  const insertion = lo === hi && fragment !== '';
+  if (insertion && s.indexOf(COLOR_PREFIX) !== -1 && !hasColorTarget(index.visibleText)) return null;
+  const r0 = rawOffsetAtVisibleOffset(s, lo, 'start');
+  const r1 = lo === hi ? r0 : rawOffsetAtVisibleOffset(s, hi, 'end');
+  const a = r0 > 0 ? s.lastIndexOf('\n', r0 - 1) + 1 : 0;
+  // to the end of the line that holds the next target: the code a clean-up moves there stays in
+  // the stretch
+  let b = s.indexOf('\n', r1);
+  for (;;) {
+    if (b === -1) b = s.length;
+    if (b - a > LOCAL_PATCH_MAX_UNITS) return null;
+    if (b === s.length || hasColorTarget(parseNormalized(s.slice(r1, b)).visibleText)) break;
+    b = s.indexOf('\n', b + 1);
+  }
+  // a line feed that ends a colour code ("ÿc" and a line feed) is no boundary
+  if (a > 0 && endsWithCodeStart(s, a - 1)) return null;
+  if (b < s.length && endsWithCodeStart(s, b)) return null;
+  const before = parseNormalized(s.slice(a, b));
+  const stretchVisibleStart = lo - rawOffsetToVisibleOffset(before, r0 - a, 'start');
+  const loW = lo - stretchVisibleStart;
+  const hiW = hi - stretchVisibleStart;
+  if (loW < 0 || hiW > before.visibleLength) return null;
+  if (insertion) {
+    const text = before.rawCode.slice(0, r0 - a) + fragment + before.rawCode.slice(r0 - a);
+    return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+  }
+  const state = cleanupStateBefore(s, a);
+  if (state === null) return null;
+  const colorAfter = colorAtIn(before, before.rawLength + 1, state.inForce);
+  // the rules of makeRawCodePatch on the stretch as the whole-text clean-up leaves it
+  const source = parseNormalized(cleanStretch(parseNormalized((state.pending || '') + before.rawCode), state.active).text);
+  const C = compact(source);
+  const start = visibleOffsetToRawOffset(source, loW, 'start');
+  const end = loW === hiW ? start : visibleOffsetToRawOffset(source, hiW, 'end');
+  let restore = '';
+  if (loW !== hiW) {
+    const endColor = colorAtIn(source, end, state.active);
+    const fragmentEndColor = colorAfterFragment(colorAtIn(source, start, state.active), fragment);
+    if (endColor !== fragmentEndColor && targetBeforeAnyCode(C, firstTokenAtOrAbove(C, end))) restore = endColor;
+  }
+  const patched = state.active + source.rawCode.slice(0, start) + fragment + restore + source.rawCode.slice(end);
+  // written for the colour the unchanged text in front leaves in force
+  const cleaned = cleanStretch(parseNormalized(patched), state.inForce);
+  let text = cleaned.text;
+  // the lines after the stretch go on in the colour they had
+  if (b < s.length && cleaned.active !== colorAfter) text += colorAfter;
+  return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+}
+
+function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text) {
+  if (b < s.length && endsWithCodeStart(text, text.length)) return null;
+  const after = parseNormalized(text);
+  // units left side by side may read as a colour code, a literal or an escape: the whole-text
+  // patch decides those
+  const fragmentVisible = fragment === '' ? '' : parseNormalized(fragment).visibleText;
+  if (after.visibleText !== before.visibleText.slice(0, loW) + fragmentVisible + before.visibleText.slice(hiW)) return null;
+  const next = s.slice(0, a) + text + s.slice(b);
+  primeIndexAfterStretch(index, next, a, b, after, stretchVisibleStart, before.visibleLength);
+  // the change proper: the stretch less what it kept at its two ends
+  const old = before.rawCode;
+  const max = Math.min(old.length, text.length);
+  let head = 0;
+  while (head < max && old.charCodeAt(head) === text.charCodeAt(head)) head += 1;
+  let tail = 0;
+  while (tail < max - head && old.charCodeAt(old.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail += 1;
+  const inserted = text.slice(head, text.length - tail);
+  return { rawCode: next, change: { start: a + head, removedEnd: b - tail, insertedLength: inserted.length, inserted } };
 }
 
 export function rawFragmentFromVisibleRange(rawOrModel, visibleStart, visibleEnd) {

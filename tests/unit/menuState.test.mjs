@@ -49,3 +49,27 @@ test('the clipboard probe counts only a non-empty text as text', () => {
   assert.equal(clipboardAnswerHasText(''), false);
   assert.equal(clipboardAnswerHasText(null), false);
 });
+
+test('the tab rule follows typed changes from their records', async () => {
+  const { rawHasTab } = await import('../../app/src/menuState.js');
+  const { noteRawCodeEdit } = await import('../../app/src/rawCodeModel.js');
+  let raw = 'key\tvalue\nplain line\n';
+  assert.equal(rawHasTab(raw), true);
+  const steps = [
+    // [start, removedEnd, inserted, has a tab after]
+    [3, 4, '', false],
+    [0, 0, 'x\ty', true],
+    [1, 2, ' ', false],
+    [5, 5, '\t\t', true],
+    [5, 6, '', true],
+  ];
+  for (const [start, removedEnd, inserted, expected] of steps) {
+    const next = raw.slice(0, start) + inserted + raw.slice(removedEnd);
+    noteRawCodeEdit(raw, next, { start, removedEnd, inserted });
+    assert.equal(rawHasTab(next), expected, JSON.stringify(next));
+    raw = next;
+  }
+  // a text that no record leads to is counted afresh
+  assert.equal(rawHasTab('no tab here'), false);
+  assert.equal(rawHasTab('one\there'), true);
+});

@@ -3,7 +3,7 @@ import { containsColorCodes } from '../colorText.js';
 import * as store from '../state.js';
 import * as preferences from '../preferences.js';
 import { htmlToD2rRawFragment } from '../externalColorPaste.js';
-import { normalizeLineFeeds, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
+import { normalizeLineFeeds, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds, patchVisibleRange } from './textMerge.js';
 import { views, rawCode, readSelection, setSelection, statusMessage, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, getActiveTextArea } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument } from './codePause.js';
@@ -110,8 +110,7 @@ export function onEditorPaste(event) {
   flushDocumentInputUndoState();
   const sel = readSelection(views.editorEl);
   const snapshot = captureDocumentSnapshot('editor');
-  const patch = makeRawCodePatch(rawCode(), sel.start, sel.end, payload.rawFragment);
-  const changed = applyDocumentTextAction(patch.rawCode, {
+  const changed = applyDocumentTextAction(patchVisibleRange(rawCode(), sel.start, sel.end, payload.rawFragment).rawCode, {
     source: 'editor', label: payload.label, actionType: payload.actionType, selectionRestoreMode: 'collapse-end', snapshot,
   });
   if (!changed) statusMessage(`${payload.label}: 변경 없음`);

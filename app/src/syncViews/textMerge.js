@@ -1,6 +1,6 @@
 // Pure text decisions of the views: merging the editor's text into the raw code, input kinds,
 // offsets of typed raw code and composition commits.
-import { normalizeRawCode as modelNormalizeRawCode, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeRawIndexAfterPlainInsert, makeRawCodePatch, normalizePlainTextToRawFragment, normalizeClipboardToRawFragment, hasColorTarget } from '../rawCodeModel.js';
+import { normalizeRawCode as modelNormalizeRawCode, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeRawIndexAfterPlainInsert, makeRawCodePatch, patchRawCodeLocally, normalizePlainTextToRawFragment, normalizeClipboardToRawFragment, hasColorTarget } from '../rawCodeModel.js';
 import { COMPOSITION_GUARD_UNITS, SEAM_GUARD_UNITS } from './constants.js';
 import { views } from './viewState.js';
 import { clamp } from './clamp.js';
@@ -86,6 +86,21 @@ const BACKWARD_DELETES = new Set(['deleteContentBackward', 'deleteWordBackward',
 const FORWARD_DELETES = new Set(['deleteContentForward', 'deleteWordForward', 'deleteHardLineForward', 'deleteSoftLineForward']);
 const LARGE_PLAIN_TYPES = new Set(['insertText', 'insertCompositionText', 'insertReplacementText', 'deleteContentBackward', 'deleteContentForward']);
 const PLAIN_UNSAFE = /[\u00ff\\\n\r]/;
+
+// A typed change of a visible range: the colour rules applied to the lines it touches (the
+// whole-text clean-up waits for saving), else to the whole text. `change` is the raw change when
+// known, else null.
+export function patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions) {
+  const local = patchOptions && patchOptions.keepBlankCodes ? null : patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment);
+  if (local) return local;
+  return { rawCode: makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions).rawCode, change: null };
+}
+
+function mergePatch(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions) {
+  const patch = patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions);
+  views.lastMergeChange = patch.change;
+  return patch.rawCode;
+}
 
 // Merge the editor's text (visible text after the control changed it) into the previous raw code.
 // options: inputType, data, beforeSelection {start, end} in visible offsets, newInputDefaultColor,
@@ -185,18 +200,39 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       if (BACKWARD_DELETES.has(inputType)) start = Math.max(0, start - 1);
       else if (FORWARD_DELETES.has(inputType)) end = Math.min(vLength, end + 1);
     }
-    if (next !== visible.slice(0, start) + visible.slice(end)) {
+    // the viewport's record of the control's change spares a comparison of two whole texts
+    const nativeDelete = Boolean(native && native.doc === next && native.start === start && native.removedEnd === end && native.inserted === '');
+    if (!nativeDelete && next !== visible.slice(0, start) + visible.slice(end)) {
       const span = diffSpan(visible, next);
       start = span.start;
       end = span.beforeEnd;
       if (span.afterEnd > span.start) {
         // the control replaced rather than removed: keep what it put in
         views.lastMergePath = 'delete-span-replace';
-        return makeRawCodePatch(prev, start, end, replacementFragment(next.slice(span.start, span.afterEnd), colorOption)).rawCode;
+        return mergePatch(prev, start, end, replacementFragment(next.slice(span.start, span.afterEnd), colorOption));
       }
     }
     views.lastMergePath = 'delete';
-    return makeRawCodePatch(prev, start, end, '').rawCode;
+    const deleted = mergePatch(prev, start, end, '');
+    // a local patch keeps the visible text of the whole-text one: the editor's text
+    views.lastMergeKeptEditorText = views.lastMergeChange !== null;
+    return deleted;
+  }
+
+  // 2b. A line break typed at a caret: the literal goes in at the caret, the editor's text stays.
+  if ((inputType === 'insertLineBreak' || inputType === 'insertParagraph') && selStart === selEnd
+    && next.length === vLength + 1) {
+    const nativeBreak = Boolean(native && native.doc === next && native.start === selStart && native.removedEnd === selStart && native.inserted === '\n');
+    if (nativeBreak || (next.charCodeAt(selStart) === 10 && next.startsWith(visible.slice(0, selStart)) && next.endsWith(visible.slice(selStart)))) {
+      const inserted = mergePatch(prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions);
+      if (views.lastMergeChange) {
+        views.lastMergePath = 'line-break';
+        views.lastMergeKeptEditorText = true;
+        return inserted;
+      }
+      views.lastMergePath = 'insert-between';
+      return inserted;
+    }
   }
 
   // 3. Inserts that carry their text.

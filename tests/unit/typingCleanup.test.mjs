@@ -1,0 +1,179 @@
+// Typed deletions clean only the lines they touch; the result must read exactly as the whole-text
+// rules would leave it, and saving (the whole-text clean-up) must give the same file.
+// GLSM_TEST_SEED=<n> repeats a run.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  makeRawCodePatch, cleanupRawColorCodes, rawCodeToVisibleText, parseRawCode, rawOffsetAtVisibleOffset,
+  visibleOffsetToRawOffset, isColorTargetUnit, patchRawCodeLocally,
+} from '../../app/src/rawCodeModel.js';
+import { mergeEditorVisibleTextIntoRawCode as merge, replacementFragment } from '../../app/src/syncViews.js';
+import { patchVisibleRange } from '../../app/src/syncViews/textMerge.js';
+import { views } from '../../app/src/syncViews/viewState.js';
+
+const Y = '\u00ff';
+
+function random(seed) {
+  let s = seed | 0;
+  return () => {
+    s = (s + 0x6d2b79f5) | 0;
+    let t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// String-table lines: coloured values, `\n` literals, Korean, blanks around codes, empty lines.
+function makeDocument(rnd, lines) {
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const values = ['Defense +12', '방어력 +3', 'a b', 'x', ' ', '모든 저항', '\\u0041z', 'c\\nd', '  y  ', ''];
+  const out = [];
+  for (let i = 0; i < lines; i += 1) {
+    let value = pick(values);
+    if (rnd() < 0.4) value = `${Y}c${pick(['1', '2', '4', '0'])}${value}`;
+    if (rnd() < 0.3) value += `${pick([' ', '\\n', ''])}${Y}c${pick(['3', '0', '1'])}${pick(values)}`;
+    out.push(rnd() < 0.1 ? '' : `key${i}\t${value}`);
+  }
+  // clean, as a saved file is
+  return cleanupRawColorCodes(out.join('\n'));
+}
+
+function targetColors(raw) {
+  return parseRawCode(raw).tokens
+    .filter((t) => t.type !== 'color' && isColorTargetUnit(t.visibleText.charCodeAt(0)))
+    .map((t) => t.color).join(',');
+}
+
+// One key as the editor reports it: the input type, its data and the control's new text.
+function keyInput(rnd, visible, caret) {
+  const r = rnd();
+  if (r < 0.3) {
+    const data = rnd() < 0.7 ? 'k' : '한';
+    return { inputType: 'insertText', data, next: visible.slice(0, caret) + data + visible.slice(caret), fragment: data };
+  }
+  if (r < 0.45) {
+    return { inputType: 'insertLineBreak', data: null, next: `${visible.slice(0, caret)}\n${visible.slice(caret)}`, fragment: '\\n' };
+  }
+  if (r < 0.75) {
+    const width = rnd() < 0.8 ? 0 : 1 + Math.floor(rnd() * 12);
+    let start = Math.max(0, caret - width);
+    let end = caret;
+    if (width === 0) start = Math.max(0, caret - 1);
+    if (start === end) return null;
+    return { inputType: 'deleteContentBackward', data: null, start, end, selection: width ? { start, end } : { start: caret, end: caret } };
+  }
+  const width = rnd() < 0.8 ? 0 : 1 + Math.floor(rnd() * 12);
+  const end = Math.min(visible.length, caret + Math.max(1, width));
+  if (end === caret) return null;
+  return { inputType: 'deleteContentForward', data: null, start: caret, end, selection: width ? { start: caret, end } : { start: caret, end: caret } };
+}
+
+function checkIndex(raw, rnd) {
+  const length = rawCodeToVisibleText(raw).length;
+  for (let n = 0; n < 4; n += 1) {
+    const v = Math.floor(rnd() * (length + 1));
+    for (const side of ['start', 'end']) {
+      assert.equal(rawOffsetAtVisibleOffset(raw, v, side), visibleOffsetToRawOffset(raw, v, side), `offset of ${v} (${side})`);
+    }
+  }
+}
+
+test('typing, Enter, Backspace, Delete, paste and undo read as the whole-text rules leave them; the saved file is the same', (t) => {
+  const seed = Number(process.env.GLSM_TEST_SEED) || Math.floor(Math.random() * 2 ** 31);
+  t.diagnostic(`seed ${seed} (GLSM_TEST_SEED=${seed} repeats this run)`);
+  const rnd = random(seed);
+  const pastes = [`${Y}c2Y`, 'plain', 'p\\nq', `${Y}c1r ${Y}c4s`, '한글'];
+  let localPatches = 0;
+  for (let round = 0; round < 60; round += 1) {
+    let raw = makeDocument(rnd, 2 + Math.floor(rnd() * 12));
+    let reference = raw;
+    const history = [];
+    for (let step = 0; step < 40; step += 1) {
+      const visible = rawCodeToVisibleText(raw);
+      const caret = Math.floor(rnd() * (visible.length + 1));
+      const what = rnd();
+      const at = `round ${round}, step ${step}`;
+      if (what < 0.08 && history.length) {
+        [raw, reference] = history.pop();
+        continue;
+      }
+      history.push([raw, reference]);
+      if (what < 0.18) {
+        const end = Math.min(visible.length, caret + Math.floor(rnd() * 6));
+        const fragment = pastes[Math.floor(rnd() * pastes.length)];
+        raw = patchVisibleRange(raw, caret, end, fragment).rawCode;
+        reference = makeRawCodePatch(reference, caret, end, fragment).rawCode;
+      } else {
+        const key = keyInput(rnd, visible, caret);
+        if (!key) continue;
+        const large = rnd() < 0.5;
+        if (key.inputType.startsWith('delete')) {
+          const next = visible.slice(0, key.start) + visible.slice(key.end);
+          raw = merge(raw, next, { inputType: key.inputType, beforeSelection: key.selection, large, previousNormal: large, lineFeedsNormal: large });
+          reference = makeRawCodePatch(reference, key.start, key.end, '').rawCode;
+        } else {
+          raw = merge(raw, key.next, { inputType: key.inputType, data: key.data, beforeSelection: { start: caret, end: caret }, large });
+          reference = makeRawCodePatch(reference, caret, caret, replacementFragment(key.fragment)).rawCode;
+        }
+        if (views.lastMergeChange && key.inputType.startsWith('delete')) localPatches += 1;
+      }
+      assert.equal(rawCodeToVisibleText(raw), rawCodeToVisibleText(reference), `visible text, ${at}`);
+      assert.equal(targetColors(raw), targetColors(reference), `colours, ${at}`);
+      assert.equal(cleanupRawColorCodes(raw), cleanupRawColorCodes(reference), `saved file, ${at}`);
+      checkIndex(raw, rnd);
+    }
+  }
+  // the local path is the one under test, not the fallback to the whole text
+  assert.ok(localPatches > 300, `local patches: ${localPatches}`);
+});
+
+test('a deletion changes only the lines it touches and reports that change', () => {
+  const line = (i) => `key${i}\t${Y}c1value ${i}\n`;
+  const raw = `${Y}c2${Y}c2stale\n${Array.from({ length: 50 }, (_, i) => line(i)).join('')}`;
+  const visible = rawCodeToVisibleText(raw);
+  const at = visible.indexOf('value 25') + 5;
+  const patch = patchRawCodeLocally(raw, at, at + 1, '');
+  assert.ok(patch);
+  // the stale code far away stays until the document is saved
+  assert.ok(patch.rawCode.startsWith(`${Y}c2${Y}c2stale`));
+  const { start, removedEnd, inserted } = patch.change;
+  assert.equal(raw.slice(0, start) + inserted + raw.slice(removedEnd), patch.rawCode);
+  assert.ok(removedEnd - start < 40, 'the change is local');
+  assert.equal(cleanupRawColorCodes(patch.rawCode), makeRawCodePatch(raw, at, at + 1, '').rawCode);
+  // at every caret of the document, a one-unit Backspace matches the whole-text rules
+  for (let v = 1; v <= visible.length; v += 7) {
+    const local = patchRawCodeLocally(raw, v - 1, v, '');
+    const whole = makeRawCodePatch(raw, v - 1, v, '').rawCode;
+    assert.equal(cleanupRawColorCodes(local ? local.rawCode : whole), whole, `Backspace at ${v}`);
+  }
+});
+
+test('on any text, clean or not, a local patch saves as the whole-text patch does', (t) => {
+  const seed = Number(process.env.GLSM_TEST_SEED) || Math.floor(Math.random() * 2 ** 31);
+  t.diagnostic(`seed ${seed} (GLSM_TEST_SEED=${seed} repeats this run)`);
+  const rnd = random(seed);
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  // stale and doubled codes, codes before blanks and line feeds, lone "ÿ" and backslashes
+  const pieces = ['a', 'b', ' ', '\t', '\n', '\n', '\\n', `${Y}c1`, `${Y}c2`, `${Y}c0`, '한', Y, '\\', 'c', 'u', '\\u0041', `${Y}c`, '\u3000'];
+  const fragments = ['', '', '', 'x', `${Y}c2Y`, '\\n', 'a b', `${Y}c1`, ' '];
+  let local = 0;
+  for (let n = 0; n < 4000; n += 1) {
+    let raw = '';
+    for (let i = 1 + Math.floor(rnd() * 30); i > 0; i -= 1) raw += pick(pieces);
+    const length = rawCodeToVisibleText(raw).length;
+    const a = Math.floor(rnd() * (length + 1));
+    const b = rnd() < 0.5 ? a : Math.floor(rnd() * (length + 1));
+    const fragment = pick(fragments);
+    const patch = patchRawCodeLocally(raw, a, b, fragment);
+    if (!patch) continue;
+    local += 1;
+    const whole = makeRawCodePatch(raw, a, b, fragment).rawCode;
+    const at = JSON.stringify({ raw, a, b, fragment });
+    assert.equal(rawCodeToVisibleText(patch.rawCode), rawCodeToVisibleText(whole), at);
+    assert.equal(cleanupRawColorCodes(patch.rawCode), cleanupRawColorCodes(whole), at);
+    const { start, removedEnd, inserted } = patch.change;
+    assert.equal(raw.slice(0, start) + inserted + raw.slice(removedEnd), patch.rawCode, at);
+    checkIndex(patch.rawCode, rnd);
+  }
+  assert.ok(local > 2000, `local patches: ${local}`);
+});
