@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the editor. xvfb and xauth serve `make run` on a machine without a display.
-# The DejaVu and Nanum fonts give the font list installed families in Latin and Hangul.
+# The DejaVu and Nanum fonts give the font list installed families in Latin and Hangul; Qt's own
+# translations put the buttons and labels of the file dialogs in the interface language.
 RUN_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
@@ -18,6 +19,7 @@ RUN_PACKAGES=(
   nlohmann-json3-dev libbrotli-dev
   xvfb xauth
   fonts-dejavu-core fonts-nanum
+  qt6-translations-l10n
 )
 
 # The tests: GoogleTest for the host, Debian's Chromium for the page, a window manager and X tools

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
-import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, waitForDialogTitle, loadedQtCatalogues } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const skip = windowManagerSkipReason();
@@ -55,6 +55,8 @@ test('save dialog: proposed name in Documents, the typed name gets .txt, the fil
 test('open dialog: a cancel answers null, a choice answers the opened file', { skip }, async () => {
   const cancelled = await withDialog('open_file_dialog', { startDir: null }, [{ key: 'Escape' }]);
   assert.equal(cancelled.title, '열기');
+  // a Korean start loads Qt's Korean catalogue, so the dialog's buttons and labels are Korean too
+  assert.ok(loadedQtCatalogues(host.child.pid).includes('qtbase_ko.qm'));
   assert.equal(cancelled.value, null);
 
   const file = path.join(home.home, 'pick me.txt');

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
-import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, waitForDialogTitle, loadedQtCatalogues } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const skip = windowManagerSkipReason();
@@ -53,6 +53,8 @@ async function openDialogTitle() {
   return title;
 }
 
+const qtCatalogues = () => loadedQtCatalogues(host.child.pid);
+
 const menuTitle = `document.querySelector('[data-menu="file"] .menu-button').firstChild.nodeValue`;
 
 test('English chosen in the settings: English page and window title from the start', { skip }, async () => {
@@ -60,6 +62,7 @@ test('English chosen in the settings: English page and window title from the sta
   assert.equal(await page.evaluate('document.title'), 'Quillmark');
   assert.ok((await waitForWindowTitle('Quillmark')).includes('Quillmark'));
   assert.equal(await openDialogTitle(), 'Open');
+  assert.deepEqual(qtCatalogues(), [], "Qt's own texts stay English");
 });
 
 test('switching the language retitles the main window and the dialogs', { skip }, async () => {
@@ -67,7 +70,10 @@ test('switching the language retitles the main window and the dialogs', { skip }
   assert.equal(await page.evaluate(menuTitle), '파일(');
   assert.ok((await waitForWindowTitle('퀼마크')).includes('퀼마크'));
   assert.equal(await openDialogTitle(), '열기');
+  // the dialogs' own buttons and labels come from Qt's Korean catalogue
+  assert.ok(qtCatalogues().includes('qtbase_ko.qm'), qtCatalogues().join(' '));
   assert.equal(await page.evaluate(`import('/src/language.js').then((m) => m.setUiLanguage('en'))`), 'en');
   assert.ok((await waitForWindowTitle('Quillmark')).includes('Quillmark'));
   assert.equal(await openDialogTitle(), 'Open');
+  assert.deepEqual(qtCatalogues(), []);
 });

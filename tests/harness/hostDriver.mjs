@@ -188,6 +188,12 @@ export async function startHost({ args = [], env = {}, home = makeIsolatedHome()
   return host;
 }
 
+// Qt's own translation catalogues a process has loaded (Qt maps them into its memory), by file name.
+export function loadedQtCatalogues(pid) {
+  const files = fs.readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').map((line) => line.split(/\s+/).pop());
+  return [...new Set(files.filter((file) => file.endsWith('.qm')).map((file) => path.basename(file)))].sort();
+}
+
 // The title of the active window once a window other than the main one (a dialog) is active; '' when
 // none came within about 7.5 s. Needs xdotool and a window manager.
 export async function waitForDialogTitle(mainTitles = ['퀼마크', 'Quillmark']) {

@@ -28,6 +28,7 @@
 #include "ui/asset_scheme_handler.hpp"
 #include "ui/host_window.hpp"
 #include "ui/main_window_events.hpp"
+#include "ui/qt_translations.hpp"
 #include "ui/restore_watcher.hpp"
 #include "ui/splash_window.hpp"
 #include "ui/termination_watcher.hpp"
@@ -158,6 +159,7 @@ int host_main(int argc, char** argv) {
 
     begin_startup_splash(*splashRt);
     if (auto error = init_tray_from_settings(*tray)) return error;
+    applyQtTranslations(trayState->english_ui.load());
     spawn_restore_event_watcher(hand->listenFd, [&app, splashRt, tray] {
       // While the splash is up, its finish shows the main window; the paths still reach the page.
       if (splashRt->state->finished) tray->restoreMainWindow(std::nullopt);

@@ -6,6 +6,7 @@
 #include "core/native_language.hpp"
 #include "ui/application.hpp"
 #include "ui/host_window.hpp"
+#include "ui/qt_translations.hpp"
 
 namespace glsm::ui {
 
@@ -19,7 +20,10 @@ void install_ui_language_command(HostApplication& app, core::TrayIconControl* tr
     targets.setMainWindowTitle = [&app](const std::string& title) {
       if (HostWindow* main = app.window(config::kMainWindowLabel)) main->setWindowTitle(QString::fromStdString(title));
     };
-    return core::setUiLanguage(targets, language);
+    auto result = core::setUiLanguage(targets, language);
+    // The flag is set even when a later step failed; Qt's dialogs follow it.
+    applyQtTranslations(app.trayState().english_ui.load());
+    return result;
   };
 }
 
