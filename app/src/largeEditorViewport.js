@@ -991,8 +991,11 @@ function moveToDocumentEdge(sign, extend) {
   if (!extend) setDocumentSelection(next, next, 'none');
   else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
   if (vp.fallback) {
-    // a selection too wide for a window: the control holds the document and scrolls itself
-    nset(vp.editor, 'scrollTop', sign > 0 ? toInt(nget(vp.editor, 'scrollHeight')) : 0);
+    // a selection too wide for a window: the control holds the document and scrolls itself,
+    // once more after the frame that laid out its new text (the first scroll range may be short)
+    const toEdge = () => nset(vp.editor, 'scrollTop', sign > 0 ? toInt(nget(vp.editor, 'scrollHeight')) : 0);
+    toEdge();
+    requestAnimationFrame(() => { if (vp.fallback) toEdge(); });
     return;
   }
   if (!active()) return;

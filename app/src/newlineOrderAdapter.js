@@ -51,9 +51,37 @@ export function mapRangeThroughLineReverse(text, start, end) {
   // The whole text is the whole text in either order (select all, then copy or type over it).
   const total = String(text ?? '').replace(/\r\n?/g, '\n').length;
   if (a <= 0 && b >= total) return { start: 0, end: total };
-  const s = mapOffsetThroughLineReverse(text, a, 'start');
-  const e = mapOffsetThroughLineReverse(text, b, 'end');
-  return { start: Math.min(s, e), end: Math.max(s, e) };
+  const lines = splitLines(text);
+  const starts = [];
+  let pos = 0;
+  for (const line of lines) {
+    starts.push(pos);
+    pos += line.length + 1;
+  }
+  const lineOf = (offset) => {
+    let i = 0;
+    while (i + 1 < starts.length && starts[i + 1] <= offset) i += 1;
+    return i;
+  };
+  const first = lineOf(a);
+  const last = lineOf(b);
+  if (first === last) {
+    const s = mapOffsetThroughLineReverse(text, a, 'start');
+    const e = mapOffsetThroughLineReverse(text, b, 'end');
+    return { start: Math.min(s, e), end: Math.max(s, e) };
+  }
+  // Across lines the range is the block of the same lines in the other order: mapping each end on
+  // its own would give what lies between them there (selected lines would copy as a lone line
+  // feed, and typing over them would keep them). A range that starts at a line's end or ends at a
+  // line's start holds that line's line feed only, which stands on the block's other side there.
+  // A range that cuts into its first or last line is widened to that whole line.
+  const reversedStart = (i) => pos - 1 - (starts[i] + lines[i].length);
+  const startsAtLineEnd = a === starts[first] + lines[first].length;
+  const endsAtLineStart = b === starts[last];
+  return {
+    start: reversedStart(last) + (endsAtLineStart ? lines[last].length : 0),
+    end: reversedStart(first) + (startsAtLineEnd ? 0 : lines[first].length),
+  };
 }
 
 const ADAPTER_KEY = Symbol('glsNewlineOrderAdapter');

@@ -97,7 +97,8 @@ test('select-all then a key, a paste or a syllable: undo brings the whole docume
 
 // Where the caret and the selection stand, in lines, and whether the caret's line is in view.
 async function caretView() {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const e = document.getElementById('editorText');
     const lh = parseFloat(getComputedStyle(e).lineHeight);
     const lineOf = (at) => e.value.slice(0, at).split('\n').length - 1;
@@ -154,4 +155,48 @@ test('Ctrl+End and Ctrl+Home reach the document\'s end and start, in view; Shift
   assert.deepEqual([v.start, v.end, v.direction, v.line, v.inView], [anchor, text.length, 'forward', lastLine, true]);
   await page.keyboard.type('Q');
   assert.equal((await page.evaluate(() => document.getElementById('editorText').value)), `${text.slice(0, anchor)}Q`);
+});
+
+test('reverse line order: a selection across lines copies those lines, and typing replaces exactly them', async () => {
+  const backButton = page.locator('.gls-newline-order-button', { hasText: '뒤에서부터' });
+  const frontButton = page.locator('.gls-newline-order-button', { hasText: '앞에서부터' });
+  const select = async (keys) => {
+    await loadDocument(page, 'one\\ntwo\\nthree');
+    await caretAtStart();
+    await page.keyboard.press('Control+Home');
+    for (const key of keys) await page.keyboard.press(key);
+  };
+  const copied = async () => {
+    await page.evaluate(() => navigator.clipboard.writeText('-'));
+    await page.keyboard.press('Control+c');
+    await page.waitForTimeout(100);
+    return page.evaluate(() => navigator.clipboard.readText());
+  };
+  await backButton.click();
+  try {
+    // the display reads three, two, one
+    await select(['Shift+ArrowDown', 'Shift+End']);
+    assert.equal(await page.evaluate(() => document.getSelection().toString()), 'three\ntwo', 'the display shows both selected');
+    assert.equal(await copied(), 'two\nthree', 'the two selected lines');
+    await page.keyboard.type('X');
+    assert.equal(await rawCode(), 'one\\nX');
+    await page.keyboard.press('Control+z');
+    assert.equal(await rawCode(), 'one\\ntwo\\nthree');
+    // a selection ending at a line start holds its line and line feed
+    await select(['Shift+ArrowDown']);
+    assert.equal(await copied(), '\nthree');
+    await page.keyboard.press('Delete');
+    assert.equal(await rawCode(), 'one\\ntwo');
+    // cut into two lines: what the display shows is what the document becomes
+    await select(['ArrowRight', 'ArrowRight', 'Shift+ArrowDown']);
+    await page.keyboard.type('X');
+    assert.equal(await rawCode(), 'one\\nthXo');
+    // within one line nothing changes
+    await select(['ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowRight']);
+    assert.equal(await copied(), 'hr');
+    await page.keyboard.type('X');
+    assert.equal(await rawCode(), 'one\\ntwo\\ntXee');
+  } finally {
+    await frontButton.click();
+  }
 });

@@ -50,7 +50,19 @@ test('reversal and offset mapping between the two orders', () => {
     assert.equal(mapOffsetThroughLineReverse(reversed, mapOffsetThroughLineReverse(text, offset, 'start'), 'start'), offset);
   }
   for (const offset of [0, 3, 10]) assert.equal(mapOffsetThroughLineReverse('single', offset), Math.min(offset, 6));
-  assert.deepEqual(mapRangeThroughLineReverse(text, 1, 4), { start: 3, end: 6 }, 'a range across lines stays ordered');
+  // across lines a range is the block of its lines in the other order, widened to whole lines where
+  // it cuts into them; a line feed at either end stands on the block's other side
+  const blocks = [
+    [[1, 4], [2, 7]], [[0, 5], [2, 7]], [[3, 7], [0, 4]], [[2, 3], [4, 5]], [[2, 5], [2, 5]], [[3, 6], [1, 4]],
+  ];
+  for (const [[a, b], want] of blocks) {
+    assert.deepEqual(mapRangeThroughLineReverse(text, a, b), { start: want[0], end: want[1] }, `${a}-${b}`);
+  }
+  // whole lines map back to themselves
+  for (const [a, b] of [[0, 5], [3, 7], [2, 3], [2, 5], [3, 6]]) {
+    const there = mapRangeThroughLineReverse(text, a, b);
+    assert.deepEqual(mapRangeThroughLineReverse(reversed, there.start, there.end), { start: a, end: b }, `${a}-${b} and back`);
+  }
   assert.deepEqual(mapRangeThroughLineReverse(text, 0, 7), { start: 0, end: 7 }, 'the whole text stays whole');
   assert.deepEqual(mapRangeThroughLineReverse(text, 2, 2), { start: 7, end: 7 }, 'a caret maps with the end side');
 });
@@ -101,7 +113,8 @@ test('adapter: every setRangeText selection mode, in source offsets', () => {
     ['preserve', [0, 1], [2, 4], 'QQQ', [0, 1]],
     ['preserve', [6, 7], [2, 4], 'QQQ', [7, 8]],
     ['preserve', [3, 3], [2, 4], 'QQQ', [5, 5]],
-    ['preserve', [1, 3], [2, 4], '', [1, 2]],
+    // "b" and a line feed widen to the whole first line with it in this order
+    ['preserve', [1, 3], [2, 4], '', [0, 2]],
     [undefined, [3, 5], [0, 1], 'QQ', [4, 6]],
   ];
   for (const [mode, sel, range, text, want] of cases) {

@@ -235,8 +235,11 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
     }
   }
 
-  // 3. Inserts that carry their text.
-  if ((inputType.startsWith('insert') || !inputType) && data) {
+  // 3. Inserts that carry their text, where the control put it over the selection (with lines
+  // displayed in reverse order a selection cut into two lines is not one range of the document,
+  // and the control's text tells what it became).
+  if ((inputType.startsWith('insert') || !inputType) && data
+    && next.length === vLength - (selEnd - selStart) + data.length) {
     views.lastMergePath = 'insert-data';
     return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions).rawCode;
   }
