@@ -99,19 +99,19 @@ async function benchInPage(tabCounts) {
   const built = buildExtractedDocumentText(json, 'koKR');
   out.extraction = { ms: performance.now() - t0, chars: json.length, values: built.count };
 
-  // hostile text for the scanner: nothing but runs of a quote and a backslash, at two sizes
-  // (best of five runs each)
-  out.hostile = [];
-  for (const units of [400_000, 4_000_000]) {
-    const hostile = '"\\'.repeat(units / 2);
-    let best = Infinity;
-    for (let run = 0; run < 5; run += 1) {
+  // hostile text for the scanner: nothing but runs of a quote and a backslash, at two sizes, built
+  // flat as a document's text is; the sizes take turns over nine rounds and each keeps its best
+  const sizes = [400_000, 4_000_000];
+  const hostile = sizes.map((units) => new Array(units / 2).fill('"\\').join(''));
+  const best = sizes.map(() => Infinity);
+  for (let round = 0; round < 9; round += 1) {
+    hostile.forEach((text, k) => {
       const started = performance.now();
-      buildExtractedDocumentText(hostile, 'koKR');
-      best = Math.min(best, performance.now() - started);
-    }
-    out.hostile.push({ chars: hostile.length, ms: best });
+      buildExtractedDocumentText(text, 'koKR');
+      best[k] = Math.min(best[k], performance.now() - started);
+    });
   }
+  out.hostile = hostile.map((text, k) => ({ chars: text.length, ms: best[k] }));
   return out;
 }
 
