@@ -1,6 +1,7 @@
 #include "core/font_face_name.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -146,7 +147,8 @@ std::optional<FontFaceName> readFontFaceName(const FontByteReader& read) {
 }
 
 std::optional<FontFaceName> fontFaceNameOfFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  // The path is UTF-8 text on every system, also where the narrow file API would read it otherwise.
+  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
   if (!file) return std::nullopt;
   return readFontFaceName([&file](std::uint64_t offset, std::size_t length) {
     std::string bytes(length, '\0');
