@@ -16,7 +16,7 @@ async function fontHostAnswer(command, args, fake) {
       for (let i = 0; i < 500; i += 1) {
         rows.push({ family_name: `Font ${String(i).padStart(3, '0')}`, file_name: `font_${i}.ttf`, path: `/usr/share/fonts/font_${i}.ttf` });
       }
-      return rows;
+      return rows.concat(fake.extraFonts || []);
     }
     case 'file_exists': return /^\/fonts\/(good|broken|damaged)/.test(args.path);
     case 'read_font_file_data_url': {
@@ -39,8 +39,8 @@ let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b.close(); });
 
-async function openApp(settings) {
-  const init = fakeHostScript(fontHostAnswer, `fake.settings = ${JSON.stringify(JSON.stringify(settings || {}))};`);
+async function openApp(settings, extraFonts = []) {
+  const init = fakeHostScript(fontHostAnswer, `fake.settings = ${JSON.stringify(JSON.stringify(settings || {}))}; fake.extraFonts = ${JSON.stringify(extraFonts)};`);
   const page = await b.openPage('/index.html', { init });
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
   await page.waitForFunction(() => /개 글꼴 표시/.test(document.getElementById('renderFontStatus').textContent));
@@ -204,6 +204,23 @@ test('a damaged custom font is reported as failed, not as loaded', async () => {
   assert.equal(outcome.status, 'failed');
   assert.equal(outcome.styles, 0, 'the undecodable face is not left in the page');
   await page.waitForFunction(async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: damaged.ttf');
+});
+
+test('an installed font whose family the system does not draw by name is drawn from its file', async () => {
+  const page = await openApp({ version: 3, preferences: {} }, [
+    { family_name: 'Elsewhere', file_name: 'good-elsewhere.ttf', path: '/fonts/good-elsewhere.ttf', face_family: 'Family Unknown To The System', face_drawn_by_name: true },
+  ]);
+  await page.click('#renderFontButton');
+  await page.fill('#renderFontSearch', 'elsewhere');
+  await page.click('.render-font-row >> text=Elsewhere');
+  const r = (await active(page)).rendering;
+  assert.deepEqual([r.fontSource, r.fontFamily], ['system', 'Elsewhere']);
+  const family = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--render-font-family'));
+  assert.match(family, /^"GlsmSystemFont_[0-9a-z]+", "Malgun Gothic", sans-serif$/);
+  const cssName = family.split('"')[1];
+  await page.waitForFunction((name) => [...document.fonts].some((f) => f.family.replace(/"/g, '') === name && f.status === 'loaded'), cssName);
+  assert.equal(await page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'read_font_file_data_url').map((c) => c.args.path).join()), '/fonts/good-elsewhere.ttf');
+  assert.equal(await page.textContent('#renderFontLabel'), 'Elsewhere');
 });
 
 test('choosing an installed font and the theme button', async () => {
