@@ -170,6 +170,29 @@ function countLineFeedsBefore(text, offset) {
   return n;
 }
 
+// The code view's lines are usually joined by `\n` literals, so its text is one line that wraps,
+// or runs on past the view's width: the count of real line feeds cannot place a hit there. The
+// mirror can: the view is scrolled to where the hit's first box stands, and the marker drawn again.
+function revealMarkedHit(view) {
+  if (!findMarker || !mirror || !view) return;
+  const span = mirror.childNodes[1];
+  const box = span && span.getClientRects()[0];
+  if (!box) return;
+  const rect = view.getBoundingClientRect();
+  const top = box.top - rect.top - view.clientTop;
+  const left = box.left - rect.left - view.clientLeft;
+  let moved = false;
+  if (top < 0 || top + box.height > view.clientHeight) {
+    view.scrollTop = Math.max(0, view.scrollTop + top - Math.max(0, (view.clientHeight - box.height) * 0.5));
+    moved = true;
+  }
+  if (left < 0 || left + Math.min(box.width, view.clientWidth) > view.clientWidth) {
+    view.scrollLeft = Math.max(0, view.scrollLeft + left - view.clientWidth * 0.3);
+    moved = true;
+  }
+  if (moved) drawFindMarker();
+}
+
 export function showRange(target, start, end, message, kind = 'find-current') {
   const remembered = document.activeElement;
   const view = viewOf(target);
@@ -188,6 +211,15 @@ export function showRange(target, start, end, message, kind = 'find-current') {
     }
   }
   setFindMarker({ target, start, end, kind });
+  if (target === 'code') {
+    revealMarkedHit(view);
+    // the editor's scroll above moves the code view once more through scroll synchronisation,
+    // to where a line's estimated width puts the hit: the hit is brought back after it
+    const marked = findMarker;
+    const again = () => { if (findMarker === marked) revealMarkedHit(view); };
+    requestAnimationFrame(() => requestAnimationFrame(again));
+    setTimeout(again, 120);
+  }
   if (remembered && remembered !== view && remembered.isConnected && remembered !== document.body) {
     try {
       remembered.focus({ preventScroll: true });
