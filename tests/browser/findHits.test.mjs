@@ -53,3 +53,55 @@ test('a code-target hit in a one-line code view is scrolled into view and marked
   }
   assert.deepEqual(page.pageErrors, []);
 });
+
+test('result rows whose hit has moved or gone mark nothing, move nothing and say so', async () => {
+  const page = await openViewsPage(b);
+  const GONE = '결과 위치의 문자열이 바뀌었거나 없어졌습니다';
+  const boxes = () => page.$$eval('.find-marker-box', (list) => list.length);
+  const clickRow = async (n) => {
+    await page.click(`.fr-result-row >> nth=${n}`);
+    await page.waitForTimeout(50);
+  };
+  await loadDocument(page, 'foo bar foo');
+  await focusEditorAt(page, 0);
+  await openFind(page);
+  await page.fill('.fr-find-input', 'foo');
+  await page.click('.fr-find-all');
+  await clickRow(1);
+  assert.equal(await boxes(), 1, 'a row of an unchanged document marks its hit');
+  // typed in front of both hits: their offsets hold other text now
+  await focusEditorAt(page, 0);
+  await page.keyboard.type('ZZ');
+  for (const row of [1, 0]) {
+    await clickRow(row);
+    assert.deepEqual([await boxes(), await message(page)], [0, GONE], `row ${row + 1} after typing`);
+    assert.deepEqual((await readViews(page)).editorSelection, [2, 2], 'the caret stays');
+  }
+  // another document active: the rows belong to the first one
+  await page.evaluate(async () => {
+    await (await import('/src/syncViews.js')).flushDocumentInputUndoState();
+    (await import('/src/fileMenu.js')).newFile();
+  });
+  await loadDocument(page, 'foo bar foo');
+  await clickRow(1);
+  assert.deepEqual([await boxes(), await message(page)], [0, GONE], 'a row of another document');
+
+  // all tabs: the hit's document closed
+  await page.click('.find-replace-window label:has-text("모든 탭 전체") input');
+  await page.click('.fr-find-all');
+  const rows = await page.$$eval('.fr-result-row', (list) => list.map((row) => row.textContent));
+  assert.equal(rows.length, 4, rows.join(' / '));
+  await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    const [first, second] = store.listDocuments();
+    views.activateDocumentInViews(first.id);
+    store.closeDocument(second.id);
+    views.activateDocumentInViews(first.id);
+  });
+  const before = await readViews(page);
+  await clickRow(3);
+  assert.deepEqual([await boxes(), await message(page)], [0, GONE], 'a row of a closed tab');
+  assert.deepEqual((await readViews(page)).editorSelection, before.editorSelection);
+  assert.deepEqual(page.pageErrors, []);
+});

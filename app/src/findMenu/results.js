@@ -3,7 +3,8 @@ import { formatCount, setStatusMessage } from '../statusBar.js';
 import { getRuntimeUiLanguage } from '../uiLanguageRuntime.js';
 import { makeLineLocator, snippetAround } from './engine.js';
 import { session } from './session.js';
-import { showRange } from './marker.js';
+import * as store from '../state.js';
+import { showRange, viewOf, clearMirrorOverlay } from './marker.js';
 
 export const RESULT_ROW_LIMIT = 500;
 const EMPTY_PANEL_TEXT = '모두 찾기를 누르면 결과가 여기에 표시됩니다.';
@@ -116,7 +117,35 @@ function noHits() {
   fitFindWindow();
 }
 
-function pick(target, match, backwards, documentId, location, tabLabel) {
+const HIT_GONE_STATUS = '결과 위치의 문자열이 바뀌었거나 없어졌습니다';
+
+function documentExists(documentId) {
+  try {
+    return store.listDocuments().some((doc) => doc.id === documentId);
+  } catch {
+    return false;
+  }
+}
+
+// The list is not recomputed after edits: a row whose document is gone, is not the active one, or
+// no longer holds the hit's text at its offsets marks nothing (a box over whatever stands there
+// now would point at the wrong text) and moves nothing.
+function hitStillThere(target, documentId, match, hitText) {
+  if (!documentExists(documentId) || store.getActiveDocumentId() !== documentId) return false;
+  const view = viewOf(target);
+  return !!view && String(view.value ?? '').slice(match.start, match.end) === hitText;
+}
+
+function reportHitGone() {
+  clearMirrorOverlay();
+  setStatusMessage(HIT_GONE_STATUS);
+}
+
+function pick(target, match, backwards, documentId, location, tabLabel, hitText) {
+  if (!hitStillThere(target, documentId, match, hitText)) {
+    reportHitGone();
+    return;
+  }
   session.searchCursor[target] = backwards ? match.start : match.end;
   session.activeMatch = { target, documentId, start: match.start, end: match.end };
   showRange(target, match.start, match.end, movedStatus(location.line, location.column, tabLabel), 'find-current');
@@ -137,7 +166,7 @@ export function renderResults(matches, { text, target, backwards, documentId }) 
     const match = matches[i];
     const location = locate(match.start);
     rows.push(rowElement(i + 1, undefined, locationText(location.line, location.column), snippetAround(text, match.start, match.end),
-      () => pick(target, match, backwards, documentId, location)));
+      () => pick(target, match, backwards, documentId, location, undefined, text.slice(match.start, match.end))));
   }
   finish(`총 ${formatCount(matches.length)}개`, rows, matches.length);
 }
@@ -162,8 +191,12 @@ export function renderAllTabResults(groups, total, { target, backwards, activate
       const documentId = group.document.id;
       rows.push(rowElement(number, group.label, locationText(location.line, location.column),
         snippetAround(group.text, match.start, match.end), () => {
+          if (!documentExists(documentId)) {
+            reportHitGone();
+            return;
+          }
           if (activate(documentId)) setStatusMessage('모든 탭 찾기 결과 이동');
-          pick(target, match, backwards, documentId, location, group.label);
+          pick(target, match, backwards, documentId, location, group.label, group.text.slice(match.start, match.end));
         }));
     }
   }
