@@ -237,6 +237,27 @@ export function cleanupUserDataAndExit() {
   return invokeHost('cleanup_user_data_and_exit', {});
 }
 
+// 35-39: the recovery store of unsaved documents (lengths and offsets in UTF-16 units)
+export function readRecoveryDocuments() {
+  return invokeHost('read_recovery_documents', {});
+}
+
+export function writeRecoveryText(key, info, offset, text, final, totalLength) {
+  return invokeHost('write_recovery_text', { key, info, offset, text, final, totalLength });
+}
+
+export function patchRecoveryText(key, info, start, removedLength, inserted, totalLength) {
+  return invokeHost('patch_recovery_text', { key, info, start, removedLength, inserted, totalLength });
+}
+
+export function removeRecoveryDocument(key) {
+  return invokeHost('remove_recovery_document', { key });
+}
+
+export function flushRecoveryStore() {
+  return invokeHost('flush_recovery_store', {});
+}
+
 // Host events and the window's own events; without the host these are no-ops.
 export async function listenHostEvent(event, handler) {
   const host = hostInterface();

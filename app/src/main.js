@@ -12,7 +12,7 @@ export const STARTUP_MODULES = [
   'preferences', 'language', 'developerMode', 'state', 'editMenu', 'insertMenu', 'menuState',
   'layout', 'lineNumbers', 'rendering', 'colorCodes', 'largeEditorViewport', 'scrollSync',
   'codeLineHighlight', 'syncViews', 'uiRequestedFeatures', 'documentTabs', 'fileMenu', 'viewMenu',
-  'menuBar', 'contextMenu',
+  'menuBar', 'contextMenu', 'recoveryRestore',
 ];
 
 export const SPLASH_PROGRESS_STEPS = [15, 25, 70, 86, 96];
@@ -417,6 +417,8 @@ export async function start() {
 
   // 12. and 13. handle their own failures; guarded anyway so the sequence always ends
   await awaitStep('restoreOpenDocumentSession', callInit('fileMenu', 'restoreOpenDocumentSession'));
+  // unsaved documents of a run that ended without its exit walk, or of a renderer that died
+  await awaitStep('restoreRecoveredDocuments', callInit('recoveryRestore', 'restoreRecoveredDocuments'));
   markStartupStep(12);
   await awaitStep('initExternalFileOpenRequests', callInit('fileMenu', 'initExternalFileOpenRequests'));
   markStartupStep(13);

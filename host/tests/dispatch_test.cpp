@@ -17,7 +17,7 @@ CommandResult call(core::CommandContext& c, const std::string& name, const std::
 
 }  // namespace
 
-TEST(CommandTable, HoldsTheThirtyFourNamesInOrder) {
+TEST(CommandTable, HoldsTheThirtyNineNamesInOrder) {
   const std::vector<std::string> names = {
       "open_file_dialog", "read_file_at_path", "take_pending_open_file_paths", "save_file_at_path", "file_exists",
       "save_file_dialog", "reveal_in_explorer", "exit_app", "open_main_devtools", "open_external_url",
@@ -27,9 +27,10 @@ TEST(CommandTable, HoldsTheThirtyFourNamesInOrder) {
       "read_startup_splash_image_data_url", "read_settings_json", "write_settings_json", "export_settings_json_dialog",
       "import_settings_json_dialog", "get_default_save_directory", "select_default_save_directory_dialog",
       "list_system_fonts", "get_user_font_directory", "select_font_file_dialog", "read_font_file_data_url",
-      "cache_custom_font"};
+      "cache_custom_font", "read_recovery_documents", "write_recovery_text", "patch_recovery_text",
+      "remove_recovery_document", "flush_recovery_store"};
   const auto& table = core::commandTable();
-  ASSERT_EQ(table.size(), 34u);
+  ASSERT_EQ(table.size(), 39u);
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table[i].name, names[i]);
 }
 
@@ -38,7 +39,8 @@ TEST(CommandTable, EveryCommandReachesABodyOrItsNamedSlot) {
   // Arguments that decode for every command; keys a command does not use are ignored.
   const std::string args =
       R"({"startDir":null,"path":"/nonexistent/x.txt","content":"{}","url":"ftp://x","text":"t","enabled":true,)"
-      R"("language":"ko","progress":1,"startMaximized":true,"width":1,"height":1,"role":"primary"})";
+      R"("language":"ko","progress":1,"startMaximized":true,"width":1,"height":1,"role":"primary",)"
+      R"("key":"k","info":"{}","offset":0,"final":true,"totalLength":1,"start":0,"removedLength":0,"inserted":"t"})";
   for (const auto& spec : core::commandTable()) {
     auto r = call(host.context, spec.name, args);
     EXPECT_EQ(r.payload.find("invalid args"), std::string::npos) << spec.name << ": " << r.payload;
@@ -47,7 +49,8 @@ TEST(CommandTable, EveryCommandReachesABodyOrItsNamedSlot) {
   }
   // The slots nobody filled name their command.
   for (const char* name : {"take_pending_open_file_paths", "set_system_tray_enabled", "set_ui_language",
-                           "set_startup_splash_progress", "resize_startup_splash", "restore_main_window"}) {
+                           "set_startup_splash_progress", "resize_startup_splash", "restore_main_window",
+                           "read_recovery_documents", "write_recovery_text", "flush_recovery_store"}) {
     auto r = call(host.context, name, args);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.payload, std::string("command `") + name + "` is not available in this build");

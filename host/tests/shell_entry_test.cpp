@@ -18,12 +18,13 @@ namespace {
 // A private HOME with its XDG folders, set for this test process.
 struct TempHome {
   test::TempDir dir;
-  std::string data, config, cache, runtime;
+  std::string data, config, cache, runtime, state;
   TempHome() {
     data = dir.str("data");
     config = dir.str("config");
     cache = dir.str("cache");
     runtime = dir.str("runtime");
+    state = dir.str("state");
     for (const auto& d : {data, config, cache}) fs::create_directories(d);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
@@ -32,6 +33,7 @@ struct TempHome {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   }
   std::string entry() const { return data + "/applications/com.brenmoor.glossmith.desktop"; }
   std::string icon() const { return data + "/com.brenmoor.glossmith/com.brenmoor.glossmith.png"; }
@@ -140,6 +142,7 @@ TEST(UserDataCleanup, ListsTheProgramsPlacesSortedAndChecked) {
       home.data + "/com.brenmoor.glossmith/com.brenmoor.glossmith.png",
       home.data + "/com.brenmoor.glossmith/logs",
       home.runtime + "/Brenmoor_Quillmark_OpenQueue",
+      home.state + "/com.brenmoor.glossmith",
   };
   EXPECT_EQ(paths, expected);
 }

@@ -2,6 +2,7 @@
 
 import { exitApp, hideMainWindowToTray, isHostAvailable } from '../fileApi.js';
 import { showModal } from '../modal.js';
+import { syncRecoveryStore } from '../recoveryStore.js';
 import { closeDocument, getActiveDocument, getDirtyDocuments, listDocuments } from '../state.js';
 import { setErrorMessage, setStatusMessage } from '../statusBar.js';
 import {
@@ -105,6 +106,7 @@ export async function exitApplication({ showModePrompt = true } = {}) {
   if (!(await confirmExitWithUnsavedDocument())) return false;
   persistOpenDocuments();
   if (isHostAvailable()) {
+    await syncRecoveryStore();  // copies of the documents just discarded go too
     await exitApp();
   } else if (typeof window !== 'undefined') {
     window.close();
@@ -121,6 +123,7 @@ let noTrayWarned = false;
 async function exitAfterWalk() {
   if (!(await confirmExitWithUnsavedDocument())) return false;
   persistOpenDocuments();
+  await syncRecoveryStore();
   await exitApp();
   return true;
 }

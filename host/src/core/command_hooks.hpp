@@ -31,6 +31,8 @@ struct CommandHooks {
   std::function<CommandResult()> getStartupSplashProgress;
   std::function<CommandResult(std::uint32_t width, std::uint32_t height)> resizeStartupSplash;
   std::function<CommandResult()> readStartupSplashImageDataUrl;
+  // Told after each flush_recovery_store (the page has sent what it had).
+  std::function<void()> recoveryFlushed;
 };
 
 // The answer of a slot that nobody filled.

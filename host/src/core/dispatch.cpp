@@ -4,6 +4,7 @@
 #include "core/font_commands.hpp"
 #include "core/json_reader.hpp"
 #include "core/json_writer.hpp"
+#include "core/recovery_commands.hpp"
 #include "core/settings_commands.hpp"
 #include "core/small_commands.hpp"
 
@@ -126,6 +127,15 @@ CommandResult run(CommandContext& c, const CommandSpec& spec, const DecodedArgs&
   if (name == "select_font_file_dialog") return selectFontFileDialog(c, a.optionalText("startDir"));
   if (name == "read_font_file_data_url") return readFontFileDataUrl(a.text("path"));
   if (name == "cache_custom_font") return cacheCustomFont(c, a.text("path"), a.text("role"));
+  if (name == "read_recovery_documents") return readRecoveryDocuments(c);
+  if (name == "write_recovery_text")
+    return writeRecoveryText(c, a.text("key"), a.text("info"), a.number("offset"), a.text("text"), a.boolean("final"),
+                             a.number("totalLength"));
+  if (name == "patch_recovery_text")
+    return patchRecoveryText(c, a.text("key"), a.text("info"), a.number("start"), a.number("removedLength"),
+                             a.text("inserted"), a.number("totalLength"));
+  if (name == "remove_recovery_document") return removeRecoveryDocument(c, a.text("key"));
+  if (name == "flush_recovery_store") return flushRecoveryStore(c);
   return CommandResult::failure(commandNotFoundText(name));
 }
 
@@ -169,6 +179,15 @@ const std::vector<CommandSpec>& commandTable() {
       {"select_font_file_dialog", {{"startDir", T::OptionalText}}},
       {"read_font_file_data_url", {{"path", T::Text}}},
       {"cache_custom_font", {{"path", T::Text}, {"role", T::Text}}},
+      {"read_recovery_documents", {}},
+      {"write_recovery_text",
+       {{"key", T::Text}, {"info", T::Text}, {"offset", T::UnsignedInteger}, {"text", T::Text}, {"final", T::Boolean},
+        {"totalLength", T::UnsignedInteger}}},
+      {"patch_recovery_text",
+       {{"key", T::Text}, {"info", T::Text}, {"start", T::UnsignedInteger}, {"removedLength", T::UnsignedInteger},
+        {"inserted", T::Text}, {"totalLength", T::UnsignedInteger}}},
+      {"remove_recovery_document", {{"key", T::Text}}},
+      {"flush_recovery_store", {}},
   };
   return table;
 }

@@ -78,6 +78,8 @@ struct FontServices {
 // The platform's font folders and the system clock.
 FontServices systemFontServices();
 
+class RecoveryStore;
+
 struct CommandContext {
   DialogService* dialogs = nullptr;
   ClipboardService* clipboard = nullptr;
@@ -87,6 +89,7 @@ struct CommandContext {
   FontServices fonts = systemFontServices();
   std::function<bool()> englishUi = [] { return false; };
   CommandHooks hooks;
+  RecoveryStore* recovery = nullptr;  // none: the recovery commands are not available
 };
 
 }  // namespace glsm::core

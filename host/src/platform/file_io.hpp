@@ -46,6 +46,12 @@ ReadResult readFileUpTo(const std::string& path, std::size_t maxBytes);
 // The file's size from its attributes (links followed).
 std::variant<unsigned long long, IoError> fileSize(const std::string& path);
 
+// The time of the file's last change in milliseconds since 1970 (links followed).
+std::variant<long long, IoError> modifiedTimeMs(const std::string& path);
+
+// Removes the file (not a folder).
+std::optional<IoError> removeFile(const std::string& path);
+
 // Copies src to dst (replacing it).
 std::optional<IoError> copyFile(const std::string& src, const std::string& dst);
 

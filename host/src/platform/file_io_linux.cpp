@@ -223,6 +223,17 @@ std::variant<unsigned long long, IoError> fileSize(const std::string& path) {
   return static_cast<unsigned long long>(st.st_size);
 }
 
+std::variant<long long, IoError> modifiedTimeMs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return IoError{errno};
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+std::optional<IoError> removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return IoError{errno};
+  return std::nullopt;
+}
+
 std::optional<IoError> copyFile(const std::string& src, const std::string& dst) {
   auto data = readWholeFile(src);
   if (auto* e = std::get_if<IoError>(&data)) return *e;

@@ -23,7 +23,7 @@ bool isCleanupPath(const std::string& path, const CleanupRule& rule);
 // The paths that pass the rule, sorted and de-duplicated by components.
 std::vector<std::string> cleanupPathList(const std::vector<std::string>& candidates, const CleanupRule& rule);
 
-// The per-user folders of `identifier` (configuration, data, local data, cache, logs), the
+// The per-user folders of `identifier` (configuration, data, local data, cache, state, logs), the
 // hand-over queue folder in the runtime folder, the desktop entry and its icon. Unknown folders
 // are left out.
 std::vector<std::string> userDataCleanupCandidates(std::string_view identifier, std::string_view queueFolderName);

@@ -65,6 +65,7 @@ std::vector<std::string> userDataCleanupCandidates(std::string_view identifier, 
   add(dataHome(), id);          // data
   add(dataHome(), id);          // local data: the same folder here
   add(cacheHome(), id);         // cache
+  add(stateHome(), id);         // state: the recovery copies of unsaved documents
   add(dataHome(), id + "/logs");
   if (auto runtime = user_runtime_dir()) out.push_back((*runtime / std::string(queueFolderName)).string());
   if (auto entry = desktopEntryFileFor(identifier)) out.push_back(*entry);

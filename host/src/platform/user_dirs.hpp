@@ -12,6 +12,8 @@ std::optional<std::string> configHome();
 std::optional<std::string> dataHome();
 // $XDG_CACHE_HOME, else $HOME/.cache.
 std::optional<std::string> cacheHome();
+// $XDG_STATE_HOME, else $HOME/.local/state (state that outlives a run but is no configuration).
+std::optional<std::string> stateHome();
 // XDG_DOCUMENTS_DIR from the environment or user-dirs.dirs, else $HOME/Documents.
 // Not tested for existence.
 std::optional<std::string> documentsDir();

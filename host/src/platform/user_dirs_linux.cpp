@@ -71,6 +71,7 @@ std::optional<std::string> documentsFromUserDirsFile() {
 std::optional<std::string> configHome() { return baseDir("XDG_CONFIG_HOME", ".config"); }
 std::optional<std::string> dataHome() { return baseDir("XDG_DATA_HOME", ".local/share"); }
 std::optional<std::string> cacheHome() { return baseDir("XDG_CACHE_HOME", ".cache"); }
+std::optional<std::string> stateHome() { return baseDir("XDG_STATE_HOME", ".local/state"); }
 
 std::optional<std::string> documentsDir() {
   if (auto v = env("XDG_DOCUMENTS_DIR"); v && (*v)[0] == '/') return v;

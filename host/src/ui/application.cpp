@@ -116,6 +116,7 @@ class HostApplicationImpl final : public HostApplication {
     calls_.setAfterEach([this] { flushEvents(); });
     if (!options_.trayState) options_.trayState = std::make_shared<core::TrayRuntimeState>();
     commandContext_.hooks = options_.hooks;
+    commandContext_.recovery = options_.recovery;
   }
 
   ~HostApplicationImpl() override {

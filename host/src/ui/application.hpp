@@ -16,6 +16,10 @@
 #include "core/command_hooks.hpp"
 #include "core/tray_state.hpp"
 
+namespace glsm::core {
+class RecoveryStore;
+}
+
 class QApplication;
 
 namespace glsm::ui {
@@ -48,6 +52,7 @@ struct ApplicationOptions {
   std::shared_ptr<core::TrayRuntimeState> trayState;  // a fresh one when null
   core::CommandHooks hooks;
   SetupHook setup;
+  core::RecoveryStore* recovery = nullptr;  // the recovery commands' store; none: not available
   // false: the main window is shown at start and the splash window stays hidden (no splash logic).
   // true: visibility follows the window records (main hidden, splash shown); the splash's finish
   // must then show the main window.

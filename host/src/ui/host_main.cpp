@@ -15,6 +15,7 @@
 #include "core/app_config.hpp"
 #include "core/host_services.hpp"
 #include "core/open_queue.hpp"
+#include "core/recovery_store.hpp"
 #include "core/settings_commands.hpp"
 #include "core/splash_state.hpp"
 #include "core/startup.hpp"
@@ -23,12 +24,14 @@
 #include "platform/runtime_dir.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/termination_signals.hpp"
+#include "platform/user_dirs.hpp"
 #include "platform/window_search.hpp"
 #include "ui/application.hpp"
 #include "ui/asset_scheme_handler.hpp"
 #include "ui/host_window.hpp"
 #include "ui/main_window_events.hpp"
 #include "ui/qt_translations.hpp"
+#include "ui/recovery_exit.hpp"
 #include "ui/restore_watcher.hpp"
 #include "ui/splash_window.hpp"
 #include "ui/termination_watcher.hpp"
@@ -61,6 +64,21 @@ int run_later_launch(const std::vector<std::string>& paths, const HandOver& h) {
       [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
   if (found && ws) platform::bring_window_forward_and_check(*ws, *found);
   return 0;
+}
+
+// The recovery store in the per-user state folder, its files read; none when GLSM_RECOVERY_STORE is
+// "off" (benchmarks compare against that) or there is no home.
+std::unique_ptr<core::RecoveryStore> open_recovery_store() {
+  if (qgetenv("GLSM_RECOVERY_STORE") == "off") return nullptr;
+  const auto state = platform::stateHome();
+  if (!state) return nullptr;
+  auto store = std::make_unique<core::RecoveryStore>(*state + "/" + config::kAppIdentifier + "/recovery");
+  store->open();
+  for (const auto& file : store->unreadable()) {
+    std::fprintf(stderr, "glossmith: the recovery file %s/%s is kept unread: %s\n", store->folder().c_str(),
+                 file.fileName.c_str(), file.reason.c_str());
+  }
+  return store;
 }
 
 std::optional<std::string> init_tray_from_settings(core::TrayLifecycle& tray) {
@@ -138,6 +156,9 @@ int host_main(int argc, char** argv) {
     return 101;
   }
 
+  // Outlives the application: its destructor writes what the last commands handed over.
+  std::unique_ptr<core::RecoveryStore> recovery = open_recovery_store();
+
   auto splashRt = std::make_shared<SplashRuntime>();
   splashRt->state = std::make_shared<splash::StartupSplashState>();
 
@@ -145,7 +166,8 @@ int host_main(int argc, char** argv) {
   ApplicationOptions options;
   options.trayState = trayState;
   options.visibilityFromWindowRecords = true;
-  options.setup = [splashRt, hand, trayState, signalFd](HostApplication& app) -> std::optional<std::string> {
+  options.recovery = recovery.get();
+  options.setup = [splashRt, hand, trayState, signalFd, store = recovery.get()](HostApplication& app) -> std::optional<std::string> {
     splashRt->app = &app;
     auto& hooks = app.hooks();
     install_splash_commands(splashRt, hooks);
@@ -155,7 +177,7 @@ int host_main(int argc, char** argv) {
       return core::CommandResult::textList(taken);
     };
     auto tray = install_tray_and_shell(app, trayState, [splashRt] { return splashRt->state->finished.load(); });
-    watch_termination_signals(signalFd, [&app] { app.requestExit(0); });
+    watch_termination_signals(signalFd, recovery_exit_on_signal(app, store));
 
     begin_startup_splash(*splashRt);
     if (auto error = init_tray_from_settings(*tray)) return error;
@@ -170,6 +192,7 @@ int host_main(int argc, char** argv) {
   };
 
   int code = runApplication(qapp, *context, std::move(options));
+  recovery.reset();
   release();
   return code;
 }

@@ -1,0 +1,188 @@
+// Bringing unsaved documents back from the host's recovery copies: at a start after the program
+// ended without its exit walk, and in the page reloaded after its renderer died. Each comes back
+// dirty with its text, path, name and caret; a copy older than its file on disk is offered, not
+// applied unasked.
+import { isHostAvailable, readRecoveryDocuments, removeRecoveryDocument } from './fileApi.js';
+import { showModal } from './modal.js';
+import { saveOpenDocumentPaths } from './preferences.js';
+import {
+  closeDocument,
+  createDocument,
+  getActiveDocument,
+  getSavedOpenDocumentPaths,
+  listDocuments,
+  setActiveDocumentId,
+} from './state.js';
+import { formatCount, setStatusMessage } from './statusBar.js';
+import { activateDocumentInViews, refreshStatus, syncTextAreasFromState } from './syncViews.js';
+import { adoptRecoveredDocument, startRecoveryStore } from './recoveryStore.js';
+
+const asObject = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
+
+function countText(n) {
+  try {
+    return formatCount(n);
+  } catch {
+    return String(n);
+  }
+}
+
+function isPristine(doc) {
+  return !doc.currentFilePath && !doc.documentText && !doc.dirty;
+}
+
+function entryName(entry) {
+  const info = asObject(entry.info);
+  if (info.path) {
+    const parts = String(info.path).split(/[\\/]/).filter(Boolean);
+    return parts.length ? parts[parts.length - 1] : String(info.path);
+  }
+  return info.name ? String(info.name) : '새 문서';
+}
+
+// Entries the host answered, in their tab order; anything malformed is left out.
+export function recoveredEntries(answer) {
+  const documents = Array.isArray(asObject(answer).documents) ? answer.documents : [];
+  return documents
+    .filter((entry) => entry && typeof entry.key === 'string' && typeof entry.text === 'string')
+    .map((entry, index) => ({ ...entry, info: asObject(entry.info), index }))
+    .sort((a, b) => (Number(a.info.position) || 0) - (Number(b.info.position) || 0) || a.index - b.index);
+}
+
+async function offerOlderCopy(entry) {
+  return showModal({
+    title: '복구본 확인',
+    body: `"${entryName(entry)}"의 파일이 복구본을 만든 뒤에 디스크에서 바뀌었습니다. 복구본을 열까요?`,
+    buttons: [
+      { text: '복구본 열기', value: 'apply', default: true, shortcutKey: 'y' },
+      { text: '복구본 버리기', value: 'discard', shortcutKey: 'n' },
+      { text: '나중에', value: 'later', shortcutKey: 'c' },
+    ],
+    soundOnOpen: true,
+  });
+}
+
+function caretInto(doc, caret) {
+  const c = asObject(caret);
+  const selection = asObject(c.selection);
+  const scroll = asObject(c.scroll);
+  doc.activeView = c.view === 'code' ? 'code' : 'editor';
+  doc.selection = { code: selection.code || null, editor: selection.editor || null };
+  doc.scroll = {
+    code: scroll.code || { top: 0, left: 0 },
+    editor: scroll.editor || { top: 0, left: 0 },
+  };
+}
+
+// The document the copy belongs to: an open one with its path (reopened as saved on disk) takes
+// the copy's text, else a new one is made under the copy's key.
+function applyEntry(entry) {
+  const info = entry.info;
+  const path = typeof info.path === 'string' && info.path ? info.path : null;
+  const activeId = getActiveDocument().id;
+  let doc = path ? listDocuments().find((d) => d.currentFilePath === path) : null;
+  if (doc) {
+    doc.documentText = entry.text;
+    doc.dirty = true;
+    doc.undoStack = [];
+    doc.redoStack = [];
+    doc.historyText = null;
+  } else {
+    doc = createDocument({
+      id: listDocuments().some((d) => d.id === entry.key) ? undefined : entry.key,
+      content: entry.text,
+      path,
+      name: path ? null : info.name,
+      systemGeneratedName: info.generatedName === true,
+      dirty: true,
+      rendering: info.rendering || undefined,
+      renderingExplicit: !!info.rendering,
+    });
+    setActiveDocumentId(activeId);  // the views still show the active one
+  }
+  caretInto(doc, info.caret);
+  adoptRecoveredDocument(doc, entry.key, entry.text);
+  return doc;
+}
+
+function show(target, message) {
+  const active = getActiveDocument();
+  if (target.id !== active.id) {
+    activateDocumentInViews(target.id, message);
+    return;
+  }
+  // the active document's views are filled anew; its stored caret comes back as a pending one
+  const selection = target.selection || {};
+  target.pendingRestoreSelection = {
+    rawCode: target.documentText,
+    activeView: target.activeView,
+    codeSelection: selection.code || null,
+    editorSelection: selection.editor || null,
+    codeScroll: null,
+    editorScroll: null,
+  };
+  syncTextAreasFromState(message);
+}
+
+// Brings the entries back at once, the one typed in last in front, and says so.
+function bringBack(entries) {
+  const pristine = listDocuments().length === 1 && isPristine(listDocuments()[0]) ? listDocuments()[0] : null;
+  const restored = entries.map((entry) => ({ doc: applyEntry(entry), savedAt: Number(entry.savedAt) || 0 }));
+  if (restored.length === 0) return 0;
+  const latest = restored.reduce((a, b) => (b.savedAt > a.savedAt ? b : a));
+  const message = `저장하지 않은 문서 ${countText(restored.length)}개를 복구했습니다`;
+  show(latest.doc, message);
+  if (pristine && !restored.some((r) => r.doc === pristine) && isPristine(pristine)) closeDocument(pristine.id);
+  Promise.resolve()
+    .then(() => saveOpenDocumentPaths(getSavedOpenDocumentPaths()))
+    .catch((error) => console.warn('open document list not stored', error));
+  refreshStatus(message);
+  setStatusMessage(message, { type: 'warning', timeout: 8000 });
+  return restored.length;
+}
+
+// Copies older than their files, one question each; a copy left for later stays with the host.
+async function offerOlderCopies(entries) {
+  for (const entry of entries) {
+    const choice = await offerOlderCopy(entry);
+    if (choice === 'apply') bringBack([entry]);
+    else if (choice === 'discard') {
+      removeRecoveryDocument(entry.key).catch((error) => console.warn('recovery copy not removed', error));
+    }
+  }
+}
+
+function whenPageReady(task) {
+  const root = typeof document !== 'undefined' ? document.documentElement : null;
+  if (!root || root.dataset.pageReady === 'true' || typeof window === 'undefined') {
+    task();
+    return;
+  }
+  window.addEventListener('glsm-page-ready', () => task(), { once: true });
+}
+
+// Answers how many documents came back at once; the copies to be offered are asked about once the
+// page is up (the start does not wait for an answer).
+export async function restoreRecoveredDocuments() {
+  if (!isHostAvailable()) return 0;
+  let answer;
+  try {
+    answer = await readRecoveryDocuments();
+  } catch {
+    answer = null;  // a host without the store
+  }
+  if (!answer || typeof answer !== 'object') return 0;
+  startRecoveryStore(true);
+  const entries = recoveredEntries(answer);
+  const restored = bringBack(entries.filter((entry) => !entry.fileNewer));
+  const offered = entries.filter((entry) => entry.fileNewer);
+  if (offered.length > 0) whenPageReady(() => offerOlderCopies(offered).catch((error) => console.warn('recovery offer failed', error)));
+  const unreadable = Array.isArray(answer.unreadable) ? answer.unreadable.length : 0;
+  if (unreadable > 0) {
+    setStatusMessage(`복구 파일 ${countText(unreadable)}개를 읽지 못해 건너뛰었습니다 (파일은 그대로 둡니다)`, {
+      type: 'warning',
+      sticky: true,
+    });
+  }
+  return restored;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The recovery store: the text of every unsaved document the page reports, kept on disk in a
+// per-user folder so that neither a renderer's death nor the end of the program loses it.
+//
+// The page sends a document's whole text once (in parts, each a command of its own) and after that
+// only the span that changed. Commands are answered at once: they check the offsets against the
+// lengths the store holds and hand the edit to a worker thread, which applies it and writes the
+// file (a new file renamed over the old one, so each file is always one whole version). So a
+// keystroke never waits for the disk, and a large document costs a copy only when it is written.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/recovery_file.hpp"
+
+namespace glsm::core {
+
+// A file of the folder that was not taken: its name and why.
+struct UnreadableRecovery {
+  std::string fileName;
+  std::string reason;
+};
+
+class RecoveryStore {
+ public:
+  // `folder` is created (owner only) at the first write. `nowMs` stamps the versions.
+  explicit RecoveryStore(std::string folder, std::function<long long()> nowMs = {});
+  // Writes what is pending, then stops the worker.
+  ~RecoveryStore();
+  RecoveryStore(const RecoveryStore&) = delete;
+  RecoveryStore& operator=(const RecoveryStore&) = delete;
+
+  const std::string& folder() const { return folder_; }
+
+  // Reads the folder once (before the first command): whole records are held, others are listed as
+  // unreadable and left where they are; half-written temporary files of an earlier run are removed.
+  void open();
+  const std::vector<UnreadableRecovery>& unreadable() const { return unreadable_; }
+
+  // The versions held now, in the order of their keys.
+  std::vector<RecoveryRecord> documents();
+
+  // One part of a whole text: `offset` is the length sent so far (0 starts a new text). With
+  // `final` the parts become the document's text, provided it is `totalLength` units long.
+  // Lengths and offsets count UTF-16 code units. Answers an error text, or nothing.
+  std::optional<std::string> writeText(const std::string& key, const std::string& info, std::size_t offset,
+                                       std::string text, bool final, std::size_t totalLength);
+  // Replaces `removed` units at `start` of the document's text with `inserted`.
+  std::optional<std::string> patchText(const std::string& key, const std::string& info, std::size_t start,
+                                       std::size_t removed, std::string inserted, std::size_t totalLength);
+  // Forgets the document and removes its file.
+  void remove(const std::string& key);
+  // Waits until everything handed over so far is on disk; false when that took longer than `limit`.
+  bool flush(std::chrono::milliseconds limit);
+  // The latest failure to write a file, once.
+  std::optional<std::string> takeWriteError();
+
+ private:
+  struct Op;
+  struct Held {
+    std::u16string text;
+    std::string info;
+    long long savedAtMs = 0;
+    bool toWrite = false;
+  };
+
+  void post(Op op);
+  void run();
+  void apply(Op& op, std::vector<std::function<void()>>& afterWrites);
+  void writeHeld(const std::string& key, Held& held);
+  void removeFileOf(const std::string& key);
+
+  std::string folder_;
+  std::function<long long()> nowMs_;
+  std::vector<UnreadableRecovery> unreadable_;
+  std::set<std::string> keptKeys_;  // of the unreadable files: never written over nor removed
+
+  // Main thread: the lengths the worker's texts will have once it has applied every op posted.
+  std::map<std::string, std::size_t> lengths_;
+  std::map<std::string, std::size_t> stagedLengths_;
+
+  // Worker thread only.
+  std::map<std::string, Held> held_;
+  std::map<std::string, std::u16string> staged_;
+  bool folderReady_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Op> ops_;
+  std::optional<std::string> writeError_;
+  std::thread worker_;
+};
+
+}  // namespace glsm::core

@@ -1,0 +1,22 @@
+#pragma once
+// A termination signal with a recovery store: the page is asked to send what it has not sent yet,
+// the store is written out, and only then the orderly exit runs.
+
+#include <functional>
+
+namespace glsm::core {
+class RecoveryStore;
+}
+
+namespace glsm::ui {
+
+class HostApplication;
+
+// How long the page has to send its last changes; a second signal does not wait for it.
+inline constexpr int kPageFlushLimitMs = 1500;
+
+// Answers the handler for a termination signal and hooks the page's answer (flush_recovery_store).
+// Without a store the handler exits at once.
+std::function<void()> recovery_exit_on_signal(HostApplication& app, core::RecoveryStore* store);
+
+}  // namespace glsm::ui

@@ -1,0 +1,176 @@
+// The recovery store: its file format, the texts it builds from parts and patches counted in
+// UTF-16 units, and what it does with files it cannot read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/recovery_commands.hpp"
+#include "core/recovery_file.hpp"
+#include "core/recovery_store.hpp"
+#include "test_support.hpp"
+
+using namespace glsm;
+using glsm::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// 'ÿc1' colour code, Korean, a character outside the BMP (two UTF-16 units) and a line feed.
+const std::string kText = "\xC3\xBF" "c1\xEA\xB0\x80\xEB\x82\x98 \xF0\x9F\x98\x80\nend";  // 12 UTF-16 units
+
+std::string recordOf(const std::string& key, const std::string& text, long long savedAt = 5) {
+  return core::encodeRecoveryRecord({key, R"({"path":null})", savedAt, text});
+}
+
+std::vector<core::RecoveryRecord> reopened(const std::string& folder) {
+  core::RecoveryStore store(folder);
+  store.open();
+  return store.documents();
+}
+
+}  // namespace
+
+TEST(RecoveryFile, RoundTripAndTheWaysABadFileIsToldApart) {
+  const std::string whole = recordOf("doc-1", kText, 1234);
+  auto back = core::decodeRecoveryRecord(whole);
+  ASSERT_TRUE(std::holds_alternative<core::RecoveryRecord>(back));
+  EXPECT_EQ(std::get<core::RecoveryRecord>(back).text, kText);
+  EXPECT_EQ(std::get<core::RecoveryRecord>(back).savedAtMs, 1234);
+  EXPECT_EQ(std::get<core::RecoveryRecord>(back).info, R"({"path":null})");
+
+  const std::string headerEnd = whole.substr(0, whole.find('\n', 16) + 1);
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"", "not a recovery file"},
+      {"GLSM-RECOVERY 2\n{}\n", "not a recovery file"},
+      {"GLSM-RECOVERY 1\n{\"key\":", "the header is cut short"},
+      {"GLSM-RECOVERY 1\n{nope}\nx", "the header does not read"},
+      {"GLSM-RECOVERY 1\n{\"key\":\"../x\",\"info\":{},\"savedAt\":1,\"textBytes\":0}\n", "the header lacks its fields"},
+      {whole.substr(0, whole.size() - 1), "bytes instead of"},  // cut short by one byte
+      {whole + "x", "bytes instead of"},
+      {headerEnd.substr(0, headerEnd.size()) + std::string(whole.size() - headerEnd.size(), '\xFF'), "not UTF-8"},
+  };
+  for (const auto& [bytes, reason] : bad) {
+    auto r = core::decodeRecoveryRecord(bytes);
+    ASSERT_TRUE(std::holds_alternative<std::string>(r)) << reason;
+    EXPECT_NE(std::get<std::string>(r).find(reason), std::string::npos) << std::get<std::string>(r);
+  }
+  EXPECT_EQ(core::recoveryKeyOfFileName("doc-lx1_2.rec"), "doc-lx1_2");
+  for (const char* name : {"doc.rec.tmp", ".rec", "a b.rec", "doc-1.txt"}) EXPECT_EQ(core::recoveryKeyOfFileName(name), "");
+}
+
+TEST(RecoveryStore, PartsAndPatchesCountUtf16UnitsAndEndOnDiskByteForByte) {
+  TempDir dir;
+  const std::string folder = dir.str("state/recovery");
+  {
+    core::RecoveryStore store(folder, [] { return 1000LL; });
+    store.open();
+    // The whole text in two parts: "ÿc1가" is 7 bytes and 4 units.
+    EXPECT_EQ(store.writeText("doc-a", R"({"name":"a"})", 0, kText.substr(0, 7), false, 12), std::nullopt);
+    EXPECT_EQ(store.writeText("doc-a", R"({"name":"a"})", 4, kText.substr(7), true, 12), std::nullopt);
+    // Replace the emoji (units 6 and 7) with "xy", then append at the end.
+    EXPECT_EQ(store.patchText("doc-a", R"({"name":"a2"})", 6, 2, "xy", 12), std::nullopt);
+    EXPECT_EQ(store.patchText("doc-a", R"({"name":"a2"})", 12, 0, "\xED\x95\x9C", 13), std::nullopt);
+    ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  const auto docs = reopened(folder);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].key, "doc-a");
+  EXPECT_EQ(docs[0].text, "\xC3\xBF" "c1\xEA\xB0\x80\xEB\x82\x98 xy\nend\xED\x95\x9C");
+  EXPECT_EQ(docs[0].info, R"({"name":"a2"})");
+  EXPECT_EQ(docs[0].savedAtMs, 1000);
+}
+
+TEST(RecoveryStore, AnEditThatDoesNotFitIsRefusedAndTheLastVersionStays) {
+  TempDir dir;
+  core::RecoveryStore store(dir.str());
+  store.open();
+  ASSERT_EQ(store.writeText("doc-b", "{}", 0, "abcdef", true, 6), std::nullopt);
+  const std::vector<std::function<std::optional<std::string>()>> refused = {
+      [&] { return store.patchText("doc-b", "{}", 7, 0, "x", 7); },         // past the end
+      [&] { return store.patchText("doc-b", "{}", 4, 3, "", 3); },          // removes past the end
+      [&] { return store.patchText("doc-b", "{}", 0, 1, "xy", 6); },        // the page counts another length
+      [&] { return store.patchText("doc-unknown", "{}", 0, 0, "x", 1); },   // no base text
+      [&] { return store.writeText("doc-b", "{}", 3, "x", true, 4); },      // a part without its start
+      [&] { return store.writeText("doc-b", "{}", 0, "xyz", true, 4); },    // parts shorter than announced
+      [&] { return store.writeText("../evil", "{}", 0, "x", true, 1); },    // not a file name of the store
+  };
+  for (auto& edit : refused) {
+    auto error = edit();
+    ASSERT_TRUE(error.has_value());
+  }
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  const auto docs = store.documents();
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].text, "abcdef");
+  auto onDisk = core::decodeRecoveryRecord(glsm::test::readBytes(dir.path() / "doc-b.rec"));
+  ASSERT_TRUE(std::holds_alternative<core::RecoveryRecord>(onDisk));
+  EXPECT_EQ(std::get<core::RecoveryRecord>(onDisk).text, "abcdef");
+  // A patch after the refusals still fits the last accepted version.
+  EXPECT_EQ(store.patchText("doc-b", "{}", 6, 0, "g", 7), std::nullopt);
+  store.remove("doc-b");
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(dir.path() / "doc-b.rec"));
+  EXPECT_TRUE(store.documents().empty());
+}
+
+TEST(RecoveryStore, AnUnreadableFileIsReportedAndKeptWhileWholeOnesAreTaken) {
+  TempDir dir;
+  const std::string cut = recordOf("doc-cut", "the whole text").substr(0, 60);
+  glsm::test::writeBytes(dir.path() / "doc-cut.rec", cut);
+  glsm::test::writeBytes(dir.path() / "doc-ok.rec", recordOf("doc-ok", kText));
+  glsm::test::writeBytes(dir.path() / "doc-other.rec", recordOf("doc-ok", "named for another"));
+  glsm::test::writeBytes(dir.path() / ".doc-ok.rec.0123456789ab.tmp", "half");
+  glsm::test::writeBytes(dir.path() / "notes.txt", "not ours");
+  fs::create_directory(dir.path() / "doc-dir.rec");
+
+  core::RecoveryStore store(dir.str());
+  store.open();
+  std::vector<std::string> names;
+  for (const auto& u : store.unreadable()) names.push_back(u.fileName);
+  EXPECT_EQ(names, (std::vector<std::string>{"doc-cut.rec", "doc-dir.rec", "doc-other.rec"}));
+  const auto docs = store.documents();
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].text, kText);
+
+  // Neither a write nor a removal under a kept file's name touches it.
+  EXPECT_TRUE(store.writeText("doc-cut", "{}", 0, "new", true, 3).has_value());
+  store.remove("doc-cut");
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_EQ(glsm::test::readBytes(dir.path() / "doc-cut.rec"), cut);
+  EXPECT_FALSE(fs::exists(dir.path() / ".doc-ok.rec.0123456789ab.tmp"));
+  EXPECT_TRUE(fs::exists(dir.path() / "notes.txt"));
+}
+
+TEST(RecoveryCommands, ReadAnswersTheTextsAndWhetherTheFileChangedSinceTheCopy) {
+  TempDir dir;
+  const std::string file = dir.str("a.txt");
+  glsm::test::writeBytes(file, "on disk");
+  core::RecoveryStore store(dir.str("recovery"), [] { return 1000LL; });  // 1970: older than any file
+  store.open();
+  core::CommandContext c;
+  c.recovery = &store;
+  const std::string info = nlohmann::json({{"path", file}}).dump();
+  ASSERT_TRUE(core::writeRecoveryText(c, "doc-old", info, 0, kText, true, 12).ok);
+  ASSERT_TRUE(core::writeRecoveryText(c, "doc-new", R"({"path":null,"name":"New 01"})", 0, "x", true, 1).ok);
+  EXPECT_FALSE(core::writeRecoveryText(c, "doc-bad", "[1]", 0, "x", true, 1).ok);
+  int flushed = 0;
+  c.hooks.recoveryFlushed = [&] { ++flushed; };
+  ASSERT_TRUE(core::flushRecoveryStore(c).ok);
+  EXPECT_EQ(flushed, 1);
+
+  auto answer = nlohmann::json::parse(core::readRecoveryDocuments(c).payload);
+  ASSERT_EQ(answer["documents"].size(), 2u);
+  EXPECT_EQ(answer["documents"][0]["key"], "doc-new");
+  EXPECT_EQ(answer["documents"][0]["fileNewer"], false);
+  EXPECT_EQ(answer["documents"][0]["info"]["name"], "New 01");
+  EXPECT_EQ(answer["documents"][1]["text"], kText);
+  EXPECT_EQ(answer["documents"][1]["fileNewer"], true);
+  EXPECT_EQ(answer["unreadable"], nlohmann::json::array());
+
+  core::CommandContext off;
+  EXPECT_EQ(core::readRecoveryDocuments(off).payload, "command `read_recovery_documents` is not available in this build");
+}

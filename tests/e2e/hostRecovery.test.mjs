@@ -1,0 +1,195 @@
+// Nothing typed is lost: unsaved documents come back from the host's recovery store after the
+// renderer dies, after SIGTERM and after SIGKILL of the host, byte for byte.
+// Needs a display with a window manager: xvfb-run -a sh -c 'openbox & node --test tests/e2e/hostRecovery.test.mjs'
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { x, windowsNamed, waitUntil } from '../harness/x11.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const skip = process.env.DISPLAY ? false : 'needs an X display (run under xvfb-run with a window manager)';
+
+const homes = [];
+const hosts = [];
+after(async () => {
+  for (const h of hosts) await h.stop();
+  for (const home of homes) home.remove();
+});
+
+const SAVED = 'ÿc4Sword of Dawn\\nÿc0Damage: 5-9';
+
+function newHome() {
+  const home = makeIsolatedHome();
+  homes.push(home);
+  const config = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
+  fs.mkdirSync(config, { recursive: true });
+  fs.writeFileSync(path.join(config, 'glsm_settings.json'), JSON.stringify({ version: 1, preferences: { systemTrayEnabled: false } }));
+  const docs = path.join(home.home, 'docs');
+  fs.mkdirSync(docs);
+  fs.writeFileSync(path.join(docs, 'a.txt'), SAVED);
+  const recovery = path.join(home.home, '.local', 'state', 'com.brenmoor.glossmith', 'recovery');
+  return { home, docs, file: path.join(docs, 'a.txt'), recovery };
+}
+
+async function launch(setup, args = ['a.txt']) {
+  const host = await startHost({ home: setup.home, args, cwd: setup.docs });
+  hosts.push(host);
+  const page = await host.connectPage('index.html');
+  await page.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+  return { host, page };
+}
+
+// What the page holds of each document: the fields that must come back.
+function documents(page) {
+  return page.evaluate(`import('/src/state.js').then((m) => m.listDocuments().map((d) => ({
+    text: d.documentText, path: d.currentFilePath, name: d.currentFileName, dirty: d.dirty,
+  })))`);
+}
+
+async function typeAtEnd(page, text) {
+  await page.evaluate(`(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    editor.setSelectionRange(editor.value.length, editor.value.length);
+  })()`);
+  for (const ch of text) await page.send('Input.insertText', { text: ch });
+}
+
+// Types into the saved a.txt and into a new document; answers the page's documents afterwards.
+async function typeIntoTwoDocuments(page, file) {
+  await page.waitFor(`import('/src/state.js').then((m) => m.getActiveDocument().currentFilePath === ${JSON.stringify(file)})`);
+  await typeAtEnd(page, ' +2 가나 😀');
+  await page.evaluate(`import('/src/fileMenu.js').then((m) => m.newFile())`);
+  await typeAtEnd(page, 'ÿc1new text ÿc2다');
+  await page.waitFor(`import('/src/state.js').then((m) => m.listDocuments().filter((d) => d.dirty).length === 2)`);
+  const docs = await documents(page);
+  assert.ok(docs.find((d) => d.path === file).text.endsWith(' +2 가나 😀'));
+  return docs.filter((d) => d.dirty);
+}
+
+async function assertRestored(page, wanted, status = new RegExp(`저장하지 않은 문서 ${wanted.length}개를 복구했습니다`)) {
+  await page.waitFor(`import('/src/state.js').then((m) => m.listDocuments().filter((d) => d.dirty).length === ${wanted.length})`, {
+    timeout: 15000,
+  });
+  const docs = (await documents(page)).filter((d) => d.dirty);
+  const key = (d) => `${d.path}|${d.name}`;
+  assert.deepEqual(docs.sort((a, b) => key(a).localeCompare(key(b))), [...wanted].sort((a, b) => key(a).localeCompare(key(b))));
+  assert.match(await page.evaluate(`document.getElementById('statusBar').textContent`), status);
+}
+
+function recoveryFiles(setup) {
+  return fs.existsSync(setup.recovery) ? fs.readdirSync(setup.recovery).filter((n) => n.endsWith('.rec')) : [];
+}
+
+test('a renderer that dies keeps what was typed: the reloaded page has both documents back, dirty', { skip }, async () => {
+  const setup = newHome();
+  const { host, page } = await launch(setup);
+  try {
+    const typed = await typeIntoTwoDocuments(page, setup.file);
+    await sleep(2000);
+    await waitUntil(() => windowsNamed(host.child.pid, '퀼마크').length === 1, { timeout: 15000, what: 'the main window' });
+    const [main] = windowsNamed(host.child.pid, '퀼마크');
+    page.send('Page.crash').catch(() => {}); // the renderer never answers
+    const notice = await waitUntil(
+      () => windowsNamed(host.child.pid, '퀼마크').find((id) => id !== main),
+      { timeout: 15000, what: 'the message about the ended renderer' },
+    );
+    page.close();
+    x('xdotool', 'windowactivate', '--sync', notice);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    const again = await host.connectPage('index.html');
+    try {
+      await again.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+      await assertRestored(again, typed);
+      // saving one removes its copy; closing the other without saving removes the other
+      assert.equal(recoveryFiles(setup).length, 2);
+      await again.evaluate(`import('/src/state.js').then(async (s) => {
+        const doc = s.listDocuments().find((d) => d.currentFilePath === ${JSON.stringify(setup.file)});
+        const m = await import('/src/fileMenu.js');
+        await m.activateDocumentTab(doc.id);
+        return m.saveFile({ skipWarnings: true });
+      })`);
+      assert.equal(fs.readFileSync(setup.file, 'utf8'), typed.find((d) => d.path === setup.file).text);
+      await again.evaluate(`import('/src/state.js').then((s) => {
+        const doc = s.listDocuments().find((d) => d.dirty);
+        s.closeDocument(doc.id);
+      })`);
+      await waitUntil(() => recoveryFiles(setup).length === 0, { timeout: 5000, what: 'the copies to go' });
+    } finally {
+      again.close();
+    }
+  } finally {
+    await host.stop();
+  }
+});
+
+test('SIGTERM right after typing: the copies are written before the orderly exit and the next start brings them back', { skip }, async () => {
+  const setup = newHome();
+  const first = await launch(setup);
+  let typed;
+  try {
+    typed = await typeIntoTwoDocuments(first.page, setup.file);
+    first.page.close();
+    process.kill(first.host.child.pid, 'SIGTERM');
+    const end = await Promise.race([first.host.exited, sleep(10000).then(() => 'still running')]);
+    assert.deepEqual(end, { code: 0, signal: null });
+  } finally {
+    await first.host.stop();
+  }
+  assert.equal(fs.readFileSync(setup.file, 'utf8'), SAVED, 'the file itself is untouched');
+  // a copy that does not read is kept as it is and reported; the others come back
+  const broken = 'GLSM-RECOVERY 1\n{"key":"doc-broken","info":{},"savedAt":1,"textBytes":99}\ncut short';
+  fs.writeFileSync(path.join(setup.recovery, 'doc-broken.rec'), broken);
+
+  const second = await launch(setup);
+  try {
+    await assertRestored(second.page, typed, /복구 파일 1개를 읽지 못해 건너뛰었습니다/);
+    assert.equal(fs.readFileSync(path.join(setup.recovery, 'doc-broken.rec'), 'utf8'), broken);
+    assert.match(second.host.output(), /doc-broken\.rec is kept unread: the text holds 9 bytes instead of 99/);
+  } finally {
+    second.page.close();
+    await second.host.stop();
+  }
+});
+
+test('SIGKILL two seconds after typing loses nothing; a copy older than its file on disk is offered, not applied', { skip }, async () => {
+  const setup = newHome();
+  const first = await launch(setup);
+  let typed;
+  try {
+    typed = await typeIntoTwoDocuments(first.page, setup.file);
+    await sleep(2000);
+    first.page.close();
+    process.kill(-first.host.child.pid, 'SIGKILL');
+    await first.host.exited;
+  } finally {
+    await first.host.stop();
+  }
+  const second = await launch(setup);
+  try {
+    await assertRestored(second.page, typed);
+  } finally {
+    second.page.close();
+    process.kill(-second.host.child.pid, 'SIGKILL');
+    await second.host.exited;
+  }
+
+  // The file changes on disk after its copy was made: the copy waits for an answer.
+  fs.writeFileSync(setup.file, 'changed elsewhere');
+  const third = await launch(setup);
+  try {
+    const { page } = third;
+    await page.waitFor(`document.querySelector('.modal-window') && document.querySelector('.modal-window').textContent.includes('a.txt')`, {
+      timeout: 15000,
+    });
+    const before = (await documents(page)).find((d) => d.path === setup.file);
+    assert.deepEqual({ text: before.text, dirty: before.dirty }, { text: 'changed elsewhere', dirty: false });
+    await page.evaluate(`[...document.querySelectorAll('.modal-window button')].find((b) => b.textContent.includes('복구본 열기')).click()`);
+    await assertRestored(page, typed, /저장하지 않은 문서 1개를 복구했습니다/);
+  } finally {
+    third.page.close();
+    await third.host.stop();
+  }
+});
