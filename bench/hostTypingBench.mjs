@@ -1,15 +1,17 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --click | --profile[=14KB] [--key=Enter]]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --click | --profile[=14KB] [--key=Enter] | --recovery]
 //
+// --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
+// on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
 // --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
 // the middle of a document's window (5 MB unless given) and prints the top functions a key (the
 // engine's tracing never answers, its sampling profiler does).
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
   runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
-  QUICK_CASES,
+  QUICK_CASES, makeStringTable, measureTypingInMiddle,
 } from './typingBench.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -62,7 +64,50 @@ function pageOverDevTools(session) {
   return page;
 }
 
+// One host of its own per run, so the store's folder and the page start alike each time.
+async function typingWithStore(on, text) {
+  const home = makeIsolatedHome();
+  const host = await startHost({ home, env: on ? {} : { GLSM_RECOVERY_STORE: 'off' } });
+  try {
+    const session = await host.connectPage('index.html');
+    await session.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+    await session.waitFor('document.visibilityState === "visible"', { timeout: 30000 });
+    const result = await measureTypingInMiddle(pageOverDevTools(session), text);
+    const enabled = await session.evaluate('import("/src/recoveryStore.js").then((m) => m.isRecoveryStoreEnabled())');
+    if (enabled !== on) throw new Error(`the recovery store is ${enabled ? 'on' : 'off'}, wanted ${on ? 'on' : 'off'}`);
+    session.close();
+    return result;
+  } finally {
+    await host.stop();
+    home.remove();
+  }
+}
+
+async function recoveryStoreCost(rounds = 2) {
+  const text = makeStringTable(10 * 1024 * 1024);
+  const runs = { on: [], off: [] };
+  for (let i = 0; i < rounds; i += 1) {
+    runs.off.push(await typingWithStore(false, text));
+    runs.on.push(await typingWithStore(true, text));
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+  const p95 = (side, phase) => median(runs[side].map((r) => r[phase].p95));
+  const line = (phase, what) => {
+    const on = p95('on', phase);
+    const off = p95('off', phase);
+    const change = ((on - off) / off) * 100;
+    return `${what}: p95 ${on} ms with the store, ${off} ms without (${change >= 0 ? '+' : ''}${change.toFixed(1)} %)`;
+  };
+  console.log(`recovery store, typing in the middle of the string table 10 MB (median of ${rounds} runs each, target within 5 %)`);
+  console.log(`  ${line('steady', `${runs.on[0].steady.count} keys while it keeps the copy in step`)}`);
+  console.log(`  ${line('first', `${runs.on[0].first.count} keys right after opening, while it takes the whole text`)}`);
+}
+
 async function main() {
+  if (process.argv.includes('--recovery')) {
+    await recoveryStoreCost();
+    return;
+  }
   const quick = process.argv.includes('--quick');
   const home = makeIsolatedHome();
   const host = await startHost({ home });
@@ -94,6 +139,7 @@ async function main() {
     await host.stop();
     home.remove();
   }
+  if (!quick) await recoveryStoreCost();
 }
 
 main().catch((error) => {

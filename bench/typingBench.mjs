@@ -427,6 +427,23 @@ export async function runTypingBench(page, options = {}) {
   return results;
 }
 
+// Typing in the middle of one document: the keys right after it was opened (the first one makes
+// it dirty, so a recovery store takes its whole text meanwhile) and the keys after that.
+export async function measureTypingInMiddle(page, text, { firstKeys = 40, keys = 150, delayMs = 30 } = {}) {
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  await installProbe(page);
+  await openDocument(page, text);
+  await caretToMiddle(page);
+  await clearSamples(page);
+  await typeKeys(page, firstKeys, delayMs);
+  const first = stats(await takeSamples(page));
+  await page.waitForTimeout(2500);
+  await clearSamples(page);
+  await typeKeys(page, keys, delayMs);
+  return { first, steady: stats(await takeSamples(page)) };
+}
+
 export function printResults(engine, results) {
   const f = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)}`;
   const g = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)} ${String(x.worst).padStart(6)}`;

@@ -50,9 +50,16 @@ export function recoveredEntries(answer) {
 }
 
 async function offerOlderCopy(entry) {
+  const body = document.createElement('div');
+  const name = document.createElement('span');
+  name.setAttribute('data-i18n-skip', '');
+  name.textContent = `"${entryName(entry)}"`;  // a file's name is text, never markup
+  const rest = document.createElement('span');
+  rest.textContent = ': 복구본을 만든 뒤에 디스크의 파일이 바뀌었습니다. 복구본을 열까요?';
+  body.append(name, rest);
   return showModal({
     title: '복구본 확인',
-    body: `"${entryName(entry)}"의 파일이 복구본을 만든 뒤에 디스크에서 바뀌었습니다. 복구본을 열까요?`,
+    body,
     buttons: [
       { text: '복구본 열기', value: 'apply', default: true, shortcutKey: 'y' },
       { text: '복구본 버리기', value: 'discard', shortcutKey: 'n' },
