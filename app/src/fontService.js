@@ -301,8 +301,7 @@ export function fontCssFamilyForDrawing(entry) {
   const family = getFontCssFamily(entry);
   const path = normalizeFontPath(entry.path);
   if (!path || !hasFontExtension(text(entry.fileName) || path)) return family;
-  if (entry.faceFamily && entry.faceDrawnByName !== false && isFamilyDrawableByName(family)) return family;
-  if (!entry.faceFamily && isFamilyDrawableByName(family)) return family;
+  if (entry.faceDrawnByName !== false && isFamilyDrawableByName(family)) return family;
   const fileFamily = systemFileFamily(entry);
   startFaceLoad(fileFamily, path, text(entry.fileName));
   return fileFamily;
