@@ -304,6 +304,23 @@ test('replace cycle: at once after Find next, preview first otherwise, typing en
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('editor-target replace: a backslash put before n or u0041 stays a backslash, by Replace and by Replace all', async () => {
+  const page = await freshPage('xn xu0041 xn');
+  await focusEditorAt(page, 0);
+  await openFind(page, 'Control+H');
+  await typeFind(page, 'x');
+  await typeFind(page, '\\', '.fr-replace-input');
+  await page.click('.fr-replace');
+  await page.click('.fr-replace');
+  assert.equal((await readViews(page)).raw, `\\${Y}c0n xu0041 xn`);
+  await page.click('.fr-replace-all');
+  await answerModal(page);
+  const views = await readViews(page);
+  assert.equal(views.raw, `\\${Y}c0n \\${Y}c0u0041 \\${Y}c0n`);
+  assert.equal(views.editor, '\\n \\u0041 \\n');
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('replace leaves a hit that splits an emoji and says so in replace all', async () => {
   const page = await freshPage('a\u{1f600}b');
   await focusEditorAt(page, 0);
