@@ -1,8 +1,7 @@
 // Text clean-up pipeline over the units of one raw code. Colour codes are units of their own that
 // no step changes, removes or counts, so a clean-up never touches a colour code.
 import {
-  normalizeRawCode, isRawColorCodeAt, isRawLineBreakAt, isRawUnicodeEscapeAt, decodeRawUnicodeEscape,
-  loneUnitsOfRawText, separateLoneUnits,
+  normalizeRawCode, COLOR_CODE_LENGTH, UNICODE_LITERAL_LENGTH, loneUnitsOfRawText, separateLoneUnits,
 } from './rawCodeModel.js';
 import { DEFAULT_COLOR_CODE } from './colorPalette.js';
 import { formatCount } from './statusBar.js';
@@ -66,8 +65,19 @@ function isUnsafeRemoved(c) {
 const isHigh = (c) => c >= 0xd800 && c <= 0xdbff;
 const isLow = (c) => c >= 0xdc00 && c <= 0xdfff;
 
+const isHexUnit = (c) => (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66);
+
+// The value of the four hexadecimal digits of an escape at i, or -1 when none stands there.
+function escapeValueAt(s, i) {
+  if (i + UNICODE_LITERAL_LENGTH > s.length || s.charCodeAt(i + 1) !== 0x75) return -1;
+  for (let k = i + 2; k < i + UNICODE_LITERAL_LENGTH; k += 1) if (!isHexUnit(s.charCodeAt(k))) return -1;
+  return parseInt(s.slice(i + 2, i + UNICODE_LITERAL_LENGTH), 16);
+}
+
 // One unit per token of the raw code, read straight from the text as offsets and visible code units
-// (a full parse would also build colour runs and offset maps that the clean-up never needs).
+// (a full parse would also build colour runs and offset maps that the clean-up never needs). The
+// grammar is read here on the normalised text: the model's per-offset tests normalise their
+// argument on every call, which a loop over a long text cannot afford.
 function buildUnits(source) {
   const length = source.length;
   const kind = new Uint8Array(length);
@@ -78,18 +88,19 @@ function buildUnits(source) {
   while (i < length) {
     const c = source.charCodeAt(i);
     start[n] = i;
-    if (c === 0xff && isRawColorCodeAt(source, i)) {
+    const escape = c === 0x5c ? escapeValueAt(source, i) : -1;
+    if (c === 0xff && source.charCodeAt(i + 1) === 0x63 && i + COLOR_CODE_LENGTH <= length) {
       kind[n] = COLOR;
       vis[n] = NONE;
-      i += 3;
-    } else if (c === 0x5c && isRawLineBreakAt(source, i)) {
+      i += COLOR_CODE_LENGTH;
+    } else if (c === 0x5c && source.charCodeAt(i + 1) === 0x6e) {
       kind[n] = LINE_BREAK;
       vis[n] = LF;
       i += 2;
-    } else if (c === 0x5c && isRawUnicodeEscapeAt(source, i)) {
+    } else if (escape >= 0) {
       kind[n] = ESCAPE;
-      vis[n] = decodeRawUnicodeEscape(source, i).charCodeAt(0);
-      i += 6;
+      vis[n] = escape;
+      i += UNICODE_LITERAL_LENGTH;
     } else {
       kind[n] = c === LF ? LINE_BREAK : CHAR;
       vis[n] = c;
