@@ -1107,7 +1107,7 @@ function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, old
 // change = {start, removedEnd, insertedLength, inserted} in raw units of the old text, or null
 // when the change needs the whole text (the explicit default at the head is kept, the lines are
 // very long, or a code could join across the stretch's ends).
-export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment = '') {
+export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment = '', { keepBlankCodes = false } = {}) {
   if (preserveExplicitDefault) return null;
   const s = normalizeRawCode(rawCode);
   const fragment = rawFragment === undefined || rawFragment === null ? '' : String(rawFragment);
@@ -1119,7 +1119,7 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   // a collapsed insertion needs no clean-up (see makeRawCodePatch), unless the text has codes but
   // no target
   const insertion = lo === hi && fragment !== '';
-  if (insertion && s.indexOf(COLOR_PREFIX) !== -1 && !hasColorTarget(index.visibleText)) return null;
+  if (insertion && !keepBlankCodes && s.indexOf(COLOR_PREFIX) !== -1 && !hasColorTarget(index.visibleText)) return null;
   const r0 = rawOffsetAtVisibleOffset(s, lo, 'start');
   const r1 = lo === hi ? r0 : rawOffsetAtVisibleOffset(s, hi, 'end');
   const a = r0 > 0 ? s.lastIndexOf('\n', r0 - 1) + 1 : 0;

@@ -91,7 +91,7 @@ const PLAIN_UNSAFE = /[\u00ff\\\n\r]/;
 // whole-text clean-up waits for saving), else to the whole text. `change` is the raw change when
 // known, else null.
 export function patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions) {
-  const local = patchOptions && patchOptions.keepBlankCodes ? null : patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment);
+  const local = patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions);
   if (local) return local;
   return { rawCode: makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions).rawCode, change: null };
 }
