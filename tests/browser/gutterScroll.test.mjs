@@ -294,3 +294,52 @@ test('reverse line order in large-document mode: plain editor text without the c
     await page.close();
   }
 });
+
+test('the offset measure keeps its rows across edits and matches the control: wrapped, blank and edited lines', async () => {
+  const page = await openApp();
+  const result = await page.evaluate(async () => {
+    const { measureTextareaOffsetTop } = await import('/src/codeOffsetMeasure.js');
+    const code = document.getElementById('codeText');
+    code.classList.remove('wrap-disabled');
+    code.removeAttribute('wrap');
+    const long = 'word '.repeat(120);
+    // the same text in one block, the way the rows must lay it out
+    const oneBlock = (text, offset) => {
+      const probe = document.createElement('div');
+      const style = getComputedStyle(code);
+      for (const name of ['padding-top', 'padding-right', 'padding-bottom', 'padding-left', 'font', 'line-height', 'letter-spacing', 'tab-size', 'word-break']) {
+        probe.style.setProperty(name, style.getPropertyValue(name));
+      }
+      Object.assign(probe.style, { position: 'absolute', left: '-50000px', top: '0', width: `${code.clientWidth}px`, boxSizing: 'border-box', whiteSpace: 'pre-wrap', overflowWrap: 'break-word' });
+      probe.textContent = text.slice(0, offset);
+      const mark = document.createElement('span');
+      mark.textContent = '\u200b';
+      Object.assign(mark.style, { display: 'inline-block', width: '0', height: '1em' });
+      probe.appendChild(mark);
+      document.body.appendChild(probe);
+      const top = mark.offsetTop;
+      probe.remove();
+      return top;
+    };
+    const texts = [
+      `a\n\n${long}\nb\n\nc`,
+      `a\n\n${long}x\nb\n\nc`,
+      `a\n${long}x\nb\n\nc`,
+      `a\n${long}x\nb\n\n\nc\n`,
+      'a',
+    ];
+    const out = [];
+    for (const text of texts) {
+      code.value = text;
+      for (let offset = 0; offset <= text.length; offset += 1) {
+        if (offset !== text.length && text[offset - 1] !== '\n' && offset % 37) continue;
+        const measured = measureTextareaOffsetTop(code, offset);
+        const expected = oneBlock(text, offset);
+        if (measured !== expected) out.push({ text: text.length, offset, measured, expected });
+      }
+    }
+    return out;
+  });
+  assert.deepEqual(result, []);
+  await page.close();
+});
