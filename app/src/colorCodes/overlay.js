@@ -110,7 +110,9 @@ function ovCancelFullTimer() {
 
 // ---- geometry ----
 
-export function syncOverlayMetrics() {
+// `fromInput`: a paint after a key reads no box of the editor (a read there lays out the changed
+// text once more before the frame does); the size observer and the scroll keep those in step.
+export function syncOverlayMetrics({ fromInput = false } = {}) {
   const { editor, inner } = overlay;
   if (!editor || !inner) return;
   const style = getComputedStyle(editor);
@@ -122,7 +124,8 @@ export function syncOverlayMetrics() {
     }
   }
   const viewportActive = ovViewport.isLargeEditorViewportActive();
-  if (!viewportActive) {
+  if (!viewportActive && !(fromInput && overlay.metricsSynced)) {
+    overlay.metricsSynced = true;
     const width = editor.clientWidth;
     if (width > 0) {
       const px = `${width}px`;
@@ -454,7 +457,8 @@ export function renderOverlay(options = {}) {
     return;
   }
   const t0 = performance.now();
-  syncOverlayMetrics();
+  const fromInput = opts.renderPolicy === 'editor-input';
+  syncOverlayMetrics({ fromInput });
   const wrap = editor.classList.contains('wrap-disabled') ? 'disabled' : 'enabled';
   inner.classList.toggle('wrap-disabled', wrap === 'disabled');
   inner.classList.toggle('wrap-enabled', wrap === 'enabled');
@@ -566,7 +570,8 @@ export function renderOverlay(options = {}) {
     ms: performance.now() - t0,
     window: win,
   });
-  syncOverlayScroll();
+  // after a key the transform stands: a scroll the key caused brings its own event
+  if (!fromInput || !overlay.metricsSynced) syncOverlayScroll();
 }
 
 // ---- scheduling: at most one paint per animation frame ----
@@ -759,6 +764,8 @@ function ovInstallListeners() {
   const observer = new MutationObserver(() => {
     if (!band.state.bandOn) scheduleOverlayRender({ reason: '' });
   });
+  // after the layout that changed the editor's box: reading it there costs no layout of its own
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => syncOverlayMetrics()).observe(editor);
   observer.observe(editor, { attributes: true, attributeFilter: ['class', 'style'] });
   window.addEventListener('glsm-document-view-synced', ovOnViewSynced);
   window.addEventListener('glsm-editor-composition-sync', (event) => {
