@@ -1141,7 +1141,11 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   const hiW = hi - stretchVisibleStart;
   if (loW < 0 || hiW > before.visibleLength) return null;
   if (insertion) {
-    const text = before.rawCode.slice(0, r0 - a) + fragment + before.rawCode.slice(r0 - a);
+    // Text without a target (blanks, line breaks) goes in front of the codes before the caret:
+    // it shows no colour, and those codes stay where the clean-up keeps them, before their target.
+    const blank = fragment.indexOf(COLOR_PREFIX) === -1 && !hasColorTarget(parseNormalized(fragment).visibleText);
+    const at = blank && lo > 0 ? rawOffsetAtVisibleOffset(s, lo, 'end') - a : (blank ? 0 : r0 - a);
+    const text = before.rawCode.slice(0, at) + fragment + before.rawCode.slice(at);
     return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
   }
   const state = cleanupStateBefore(s, a);

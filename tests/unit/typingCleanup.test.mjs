@@ -48,7 +48,7 @@ function targetColors(raw) {
 function keyInput(rnd, visible, caret) {
   const r = rnd();
   if (r < 0.3) {
-    const data = rnd() < 0.7 ? 'k' : '한';
+    const data = ['k', 'k', '한', ' '][Math.floor(rnd() * 4)];
     return { inputType: 'insertText', data, next: visible.slice(0, caret) + data + visible.slice(caret), fragment: data };
   }
   if (r < 0.45) {
@@ -78,7 +78,8 @@ function checkIndex(raw, rnd) {
   }
 }
 
-test('typing, Enter, Backspace, Delete, paste and undo read as the whole-text rules leave them; the saved file is the same', (t) => {
+// The reference runs the whole-text clean-up after every key.
+test('typing, Enter, Backspace, Delete, paste and undo read as the whole-text clean-up leaves them; the saved file is the same', (t) => {
   const seed = Number(process.env.GLSM_TEST_SEED) || Math.floor(Math.random() * 2 ** 31);
   t.diagnostic(`seed ${seed} (GLSM_TEST_SEED=${seed} repeats this run)`);
   const rnd = random(seed);
@@ -102,7 +103,7 @@ test('typing, Enter, Backspace, Delete, paste and undo read as the whole-text ru
         const end = Math.min(visible.length, caret + Math.floor(rnd() * 6));
         const fragment = pastes[Math.floor(rnd() * pastes.length)];
         raw = patchVisibleRange(raw, caret, end, fragment).rawCode;
-        reference = makeRawCodePatch(reference, caret, end, fragment).rawCode;
+        reference = cleanupRawColorCodes(makeRawCodePatch(reference, caret, end, fragment).rawCode);
       } else {
         const key = keyInput(rnd, visible, caret);
         if (!key) continue;
@@ -110,16 +111,16 @@ test('typing, Enter, Backspace, Delete, paste and undo read as the whole-text ru
         if (key.inputType.startsWith('delete')) {
           const next = visible.slice(0, key.start) + visible.slice(key.end);
           raw = merge(raw, next, { inputType: key.inputType, beforeSelection: key.selection, large, previousNormal: large, lineFeedsNormal: large });
-          reference = makeRawCodePatch(reference, key.start, key.end, '').rawCode;
+          reference = cleanupRawColorCodes(makeRawCodePatch(reference, key.start, key.end, '').rawCode);
         } else {
           raw = merge(raw, key.next, { inputType: key.inputType, data: key.data, beforeSelection: { start: caret, end: caret }, large });
-          reference = makeRawCodePatch(reference, caret, caret, replacementFragment(key.fragment)).rawCode;
+          reference = cleanupRawColorCodes(makeRawCodePatch(reference, caret, caret, replacementFragment(key.fragment)).rawCode);
         }
         if (views.lastMergeChange && key.inputType.startsWith('delete')) localPatches += 1;
       }
       assert.equal(rawCodeToVisibleText(raw), rawCodeToVisibleText(reference), `visible text, ${at}`);
       assert.equal(targetColors(raw), targetColors(reference), `colours, ${at}`);
-      assert.equal(cleanupRawColorCodes(raw), cleanupRawColorCodes(reference), `saved file, ${at}`);
+      assert.equal(cleanupRawColorCodes(raw), reference, `saved file, ${at}`);
       checkIndex(raw, rnd);
     }
   }

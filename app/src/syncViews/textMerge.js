@@ -171,7 +171,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   const native = options.nativeChange;
   const nativeInsert = Boolean(native && native.doc === next && native.start === selStart
     && native.removedEnd === selStart && native.inserted === data);
-  if (options.large && !colorOption && selStart === selEnd && data && !PLAIN_UNSAFE.test(data)
+  if (options.large && !colorOption && selStart === selEnd && data && !PLAIN_UNSAFE.test(data) && hasColorTarget(data)
     && (inputType === 'insertText' || inputType === 'insertReplacementText' || inputType === 'insertCompositionText')
     && next.length === vLength + data.length
     && (nativeInsert || (next.startsWith(data, selStart)
@@ -241,7 +241,7 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   if ((inputType.startsWith('insert') || !inputType) && data
     && next.length === vLength - (selEnd - selStart) + data.length) {
     views.lastMergePath = 'insert-data';
-    return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions).rawCode;
+    return mergePatch(prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions);
   }
 
   // 4. Inserts without data: the text between the untouched head and tail.
