@@ -83,7 +83,7 @@ async function typingWithStore(on, text) {
   }
 }
 
-async function recoveryStoreCost(rounds = 2) {
+async function recoveryStoreCost(rounds = 3) {
   const text = makeStringTable(10 * 1024 * 1024);
   const runs = { on: [], off: [] };
   for (let i = 0; i < rounds; i += 1) {

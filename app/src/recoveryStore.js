@@ -19,7 +19,11 @@ import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
-export const RECOVERY_PART_UNITS = 1 << 20;
+export const RECOVERY_PART_UNITS = 1 << 18;
+// The page's own work of a pass (finding a changed span, preparing a part) waits for an idle gap
+// of this length between keys, or at most RECOVERY_IDLE_WAIT_MS.
+const IDLE_GAP_MS = 12;
+const RECOVERY_IDLE_WAIT_MS = 600;
 const OUT_OF_STEP = /out of step/;
 const UNAVAILABLE = /not available in this build/;
 
@@ -32,6 +36,20 @@ const tracked = new Map();
 
 export function isRecoveryStoreEnabled() {
   return enabled;
+}
+
+// Resolves in an idle gap of the page's thread: between keys, not in the middle of one.
+function idleGap() {
+  const w = typeof window !== 'undefined' ? window : null;
+  if (!w || typeof w.requestIdleCallback !== 'function') return Promise.resolve();
+  const started = Date.now();
+  return new Promise((resolve) => {
+    const ask = () => w.requestIdleCallback((deadline) => {
+      if (deadline.didTimeout || deadline.timeRemaining() >= IDLE_GAP_MS || Date.now() - started >= RECOVERY_IDLE_WAIT_MS) resolve();
+      else ask();
+    }, { timeout: RECOVERY_IDLE_WAIT_MS });
+    ask();
+  });
 }
 
 // ---- the changed span of two long texts ----
@@ -148,6 +166,7 @@ function reportFailure(error) {
 async function sendWhole(entry, text, info) {
   let offset = 0;
   do {
+    if (offset > 0) await idleGap();
     const end = partEnd(text, offset);
     await writeRecoveryText(entry.key, info, offset, text.slice(offset, end), end === text.length, text.length);
     offset = end;
@@ -194,9 +213,14 @@ async function syncPass() {
       entry = { key: doc.id, sentText: null, sentInfo: '' };
       tracked.set(doc.id, entry);
     }
-    const text = doc.documentText;
     const described = JSON.stringify(describe(doc, position));
-    if (text === entry.sentText && described === entry.sentInfo) continue;
+    if (doc.documentText === entry.sentText && described === entry.sentInfo) continue;
+    await idleGap();
+    if (!listDocuments().includes(doc) || !doc.dirty) {
+      live.delete(doc.id);  // closed or saved meanwhile: its copy goes below
+      continue;
+    }
+    const text = doc.documentText;
     const info = JSON.stringify({ ...describe(doc, position), caret: caretOf(doc, doc === active) });
     await sendDocument(entry, text, info);
     if (entry.sentText !== null) entry.sentInfo = described;

@@ -143,9 +143,16 @@ test('SIGTERM right after typing: the copies are written before the orderly exit
   const broken = 'GLSM-RECOVERY 1\n{"key":"doc-broken","info":{},"savedAt":1,"textBytes":99}\ncut short';
   fs.writeFileSync(path.join(setup.recovery, 'doc-broken.rec'), broken);
 
-  const second = await launch(setup);
+  const second = await launch(setup, []);  // a.txt comes back with the open documents
   try {
     await assertRestored(second.page, typed, /복구 파일 1개를 읽지 못해 건너뛰었습니다/);
+    // the document typed in last is in front, its caret where the typing stopped
+    const front = await second.page.evaluate(`import('/src/state.js').then((m) => {
+      const editor = document.getElementById('editorText');
+      return { path: m.getActiveDocument().currentFilePath, caret: editor.selectionStart, length: editor.value.length };
+    })`);
+    assert.deepEqual(front, { path: null, caret: front.length, length: front.length });
+    assert.ok(front.length > 0);
     assert.equal(fs.readFileSync(path.join(setup.recovery, 'doc-broken.rec'), 'utf8'), broken);
     assert.match(second.host.output(), /doc-broken\.rec is kept unread: the text holds 9 bytes instead of 99/);
   } finally {
@@ -167,7 +174,7 @@ test('SIGKILL two seconds after typing loses nothing; a copy older than its file
   } finally {
     await first.host.stop();
   }
-  const second = await launch(setup);
+  const second = await launch(setup, []);  // a.txt comes back with the open documents
   try {
     await assertRestored(second.page, typed);
   } finally {
@@ -178,7 +185,7 @@ test('SIGKILL two seconds after typing loses nothing; a copy older than its file
 
   // The file changes on disk after its copy was made: the copy waits for an answer.
   fs.writeFileSync(setup.file, 'changed elsewhere');
-  const third = await launch(setup);
+  const third = await launch(setup, []);
   try {
     const { page } = third;
     await page.waitFor(`document.querySelector('.modal-window') && document.querySelector('.modal-window').textContent.includes('a.txt')`, {
