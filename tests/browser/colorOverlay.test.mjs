@@ -192,6 +192,10 @@ test('changes in one frame make one paint; an unchanged paint leaves the layer a
     overlay.renderOverlay({ deferHeavy: false });
     await new Promise((r) => requestAnimationFrame(r));
     const unchanged = mutations;
+    // an emptied layer is painted anew (a paint of the runs it shows touches no span)
+    observer.disconnect();
+    inner.replaceChildren();
+    observer.observe(inner, { childList: true, subtree: true, characterData: true });
     for (let i = 0; i < 5; i += 1) overlay.scheduleOverlayRender({ reason: '편집창 입력' });
     overlay.invalidateOverlayPaintCache();
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -290,4 +294,24 @@ test('composition in large-document mode: nothing changes until the commit, then
   assert.deepEqual(forced.ends, ['explicit-document-command']);
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
   await cdp.detach();
+});
+
+test('keys that change runs leave the layer as a paint from scratch would', async () => {
+  await loadDocument(page, `key\t${Y}c1Red ${Y}c2Green\nk2\tplain ${Y}c4gold\n${Y}c1x`);
+  await frames();
+  const steps = [[5, 'Q'], [5, 'Backspace'], [9, 'Delete'], [9, 'Delete'], [3, 'Enter'], [0, 'Z'], [20, 'Backspace']];
+  for (const [at, key] of steps) {
+    await focusEditorAt(page, at);
+    if (key.length === 1) await page.keyboard.type(key);
+    else await page.keyboard.press(key);
+    await frames();
+    const patched = await layerSpans();
+    await page.evaluate(async () => {
+      document.querySelector('.editor-color-layer-inner').replaceChildren();
+      (await import('/src/colorCodes.js')).flushEditorColorOverlayNow('test');
+    });
+    assert.deepEqual(patched, await layerSpans(), `${key} at ${at}`);
+    const v = await readViews(page);
+    assert.equal(patched.map((s) => s.text).join(''), v.editor);
+  }
 });

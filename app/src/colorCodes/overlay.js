@@ -195,13 +195,6 @@ function ovSpacer(height) {
   return div;
 }
 
-function ovRunSpans(model, resolve, fragment) {
-  const text = model.visibleText;
-  for (const run of model.colorRuns) {
-    fragment.appendChild(ovColorSpan(text.slice(run.visibleStart, run.visibleEnd), resolve(run.color)));
-  }
-}
-
 export function setZeroWidthPresentState(present) {
   if (typeof document === 'undefined') return;
   const value = present ? 'on' : 'off';
@@ -533,11 +526,17 @@ export function renderOverlay(options = {}) {
   }
   const next = { rawCode: raw, mode, paletteKey, wrap, viewportKey: win ? win.key : '' };
   const cached = isSameOverlayPaint(overlay.lastPaint, next);
-  if (!cached) {
+  if (!cached && mode === 'full' && model.colorRuns.length) {
+    // a key changes one or two runs: the others keep their spans
+    const text = model.visibleText;
+    const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
+    ovPatchWindowRuns(inner, runs, 0);
+    overlay.lastPaint = next;
+    ovClearMeasurementCache();
+  } else if (!cached) {
     const fragment = document.createDocumentFragment();
     if (mode === 'full') {
-      if (model.colorRuns.length) ovRunSpans(model, resolve, fragment);
-      else fragment.appendChild(ovEmptyPaint());
+      fragment.appendChild(ovEmptyPaint());
     } else if (mode === 'lightweight-deferred') {
       fragment.appendChild(model.visibleText ? ovColorSpan(model.visibleText, resolve(OV_DEFAULT_CODE)) : ovEmptyPaint());
     } else if (!docView.visible) {
