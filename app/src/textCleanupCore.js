@@ -1,8 +1,7 @@
 // Text clean-up pipeline over the units of one raw code. Colour codes are units of their own that
 // no step changes, removes or counts, so a clean-up never touches a colour code.
-import {
-  normalizeRawCode, COLOR_CODE_LENGTH, UNICODE_LITERAL_LENGTH, loneUnitsOfRawText, separateLoneUnits,
-} from './rawCodeModel.js';
+import { normalizeRawCode, loneUnitsOfRawText, separateLoneUnits } from './rawCodeModel.js';
+import { readRawUnits, UNIT_COLOR, UNIT_CHAR, UNIT_LINE_BREAK, NO_VISIBLE_UNIT } from './rawUnits.js';
 import { DEFAULT_COLOR_CODE } from './colorPalette.js';
 import { formatCount } from './statusBar.js';
 
@@ -41,14 +40,13 @@ export function hasAnyTextCleanupOption(options) {
 }
 
 // Unit kinds. A replaced unit counts as a plain character from then on.
-const COLOR = 0;
-const CHAR = 1;
-const LINE_BREAK = 2;
-const ESCAPE = 3;
+const COLOR = UNIT_COLOR;
+const CHAR = UNIT_CHAR;
+const LINE_BREAK = UNIT_LINE_BREAK;
 
 const REMOVED = 1;
 const REPLACED = 2;
-const NONE = -1; // the visible code unit of a colour unit or of an emptied unit
+const NONE = NO_VISIBLE_UNIT; // the visible code unit of a colour unit or of an emptied unit
 const TAB = 0x09;
 const LF = 0x0a;
 const ZERO_WIDTH = 0x2060;
@@ -65,52 +63,12 @@ function isUnsafeRemoved(c) {
 const isHigh = (c) => c >= 0xd800 && c <= 0xdbff;
 const isLow = (c) => c >= 0xdc00 && c <= 0xdfff;
 
-const isHexUnit = (c) => (c >= 0x30 && c <= 0x39) || (c >= 0x41 && c <= 0x46) || (c >= 0x61 && c <= 0x66);
-
-// The value of the four hexadecimal digits of an escape at i, or -1 when none stands there.
-function escapeValueAt(s, i) {
-  if (i + UNICODE_LITERAL_LENGTH > s.length || s.charCodeAt(i + 1) !== 0x75) return -1;
-  for (let k = i + 2; k < i + UNICODE_LITERAL_LENGTH; k += 1) if (!isHexUnit(s.charCodeAt(k))) return -1;
-  return parseInt(s.slice(i + 2, i + UNICODE_LITERAL_LENGTH), 16);
-}
-
-// One unit per token of the raw code, read straight from the text as offsets and visible code units
-// (a full parse would also build colour runs and offset maps that the clean-up never needs). The
-// grammar is read here on the normalised text: the model's per-offset tests normalise their
-// argument on every call, which a loop over a long text cannot afford.
+// One unit per token of the raw code (a full parse would also build colour runs and offset maps that
+// the clean-up never needs).
 function buildUnits(source) {
-  const length = source.length;
-  const kind = new Uint8Array(length);
-  const start = new Int32Array(length + 1);
-  const vis = new Int32Array(length);
-  let n = 0;
-  let i = 0;
-  while (i < length) {
-    const c = source.charCodeAt(i);
-    start[n] = i;
-    const escape = c === 0x5c ? escapeValueAt(source, i) : -1;
-    if (c === 0xff && source.charCodeAt(i + 1) === 0x63 && i + COLOR_CODE_LENGTH <= length) {
-      kind[n] = COLOR;
-      vis[n] = NONE;
-      i += COLOR_CODE_LENGTH;
-    } else if (c === 0x5c && source.charCodeAt(i + 1) === 0x6e) {
-      kind[n] = LINE_BREAK;
-      vis[n] = LF;
-      i += 2;
-    } else if (escape >= 0) {
-      kind[n] = ESCAPE;
-      vis[n] = escape;
-      i += UNICODE_LITERAL_LENGTH;
-    } else {
-      kind[n] = c === LF ? LINE_BREAK : CHAR;
-      vis[n] = c;
-      i += 1;
-    }
-    n += 1;
-  }
-  start[n] = length;
+  const units = readRawUnits(source);
   // a changed unit's new raw form ('' when removed) is kept under its index
-  return { n, kind, start, vis, changed: new Uint8Array(n), replaced: new Map(), changes: 0 };
+  return { ...units, changed: new Uint8Array(units.n), replaced: new Map(), changes: 0 };
 }
 
 const LOOKAHEAD = 6; // the longest unit, an escape

@@ -2,8 +2,8 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  isRawColorCodeAt,
 } from '../rawCodeModel.js';
+import { readRawUnits, UNIT_COLOR } from '../rawUnits.js';
 
 export const TARGETS = Object.freeze(['editor', 'code']);
 const SIGNATURE_SEPARATOR = '\u001f';
@@ -498,27 +498,32 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
 
 // ---- colour conversion ----
 
+// The colour codes are read as units of the normalised text in one walk, so that a code's third
+// unit (a backslash, say) is never taken for the start of another token.
 export function replaceDocumentColorCodes(rawCode, from, to, swap = false) {
-  const s = asText(rawCode);
+  const s = normalizeRawCode(rawCode);
   const a = asText(from);
   const b = asText(to);
-  let out = '';
+  const { n, kind, start } = readRawUnits(s);
+  const pieces = [];
   let copied = 0;
   let changed = 0;
-  for (let i = s.indexOf('\u00ffc'); i !== -1;) {
-    if (!isRawColorCodeAt(s, i)) break;
-    const code = s.slice(i, i + 3);
+  for (let t = 0; t < n; t += 1) {
+    if (kind[t] !== UNIT_COLOR) continue;
+    const i = start[t];
+    const code = s.slice(i, start[t + 1]);
     let next = null;
     if (code === a) next = b;
     else if (swap && code === b) next = a;
     if (next !== null && next !== code) {
-      out += s.slice(copied, i) + next;
-      copied = i + 3;
+      pieces.push(s.slice(copied, i), next);
+      copied = start[t + 1];
       changed += 1;
     }
-    i = s.indexOf('\u00ffc', i + 3);
   }
-  return { rawCode: changed ? out + s.slice(copied) : s, changed };
+  if (!changed) return { rawCode: s, changed };
+  pieces.push(s.slice(copied));
+  return { rawCode: pieces.join(''), changed };
 }
 
 // ---- lines, columns and snippets ----
