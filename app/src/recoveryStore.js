@@ -19,11 +19,12 @@ import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
-export const RECOVERY_PART_UNITS = 1 << 18;
+export const RECOVERY_PART_UNITS = 1 << 19;
 // The page's own work of a pass (finding a changed span, preparing a part) waits for an idle gap
-// of this length between keys, or at most RECOVERY_IDLE_WAIT_MS.
+// of this length between keys, for at most RECOVERY_IDLE_WAIT_MS from the start of the pass, so a
+// pass never takes much longer than that however fast the typing.
 const IDLE_GAP_MS = 12;
-const RECOVERY_IDLE_WAIT_MS = 600;
+const RECOVERY_IDLE_WAIT_MS = 800;
 const OUT_OF_STEP = /out of step/;
 const UNAVAILABLE = /not available in this build/;
 
@@ -39,15 +40,17 @@ export function isRecoveryStoreEnabled() {
 }
 
 // Resolves in an idle gap of the page's thread: between keys, not in the middle of one.
+let passStartedAt = 0;
+
 function idleGap() {
   const w = typeof window !== 'undefined' ? window : null;
-  if (!w || typeof w.requestIdleCallback !== 'function') return Promise.resolve();
-  const started = Date.now();
+  const left = passStartedAt + RECOVERY_IDLE_WAIT_MS - Date.now();
+  if (!w || typeof w.requestIdleCallback !== 'function' || left <= 0) return Promise.resolve();
   return new Promise((resolve) => {
     const ask = () => w.requestIdleCallback((deadline) => {
-      if (deadline.didTimeout || deadline.timeRemaining() >= IDLE_GAP_MS || Date.now() - started >= RECOVERY_IDLE_WAIT_MS) resolve();
+      if (deadline.didTimeout || deadline.timeRemaining() >= IDLE_GAP_MS || Date.now() >= passStartedAt + RECOVERY_IDLE_WAIT_MS) resolve();
       else ask();
-    }, { timeout: RECOVERY_IDLE_WAIT_MS });
+    }, { timeout: Math.max(1, passStartedAt + RECOVERY_IDLE_WAIT_MS - Date.now()) });
     ask();
   });
 }
@@ -163,14 +166,18 @@ function reportFailure(error) {
   setStatusMessage(`복구 파일을 쓰지 못했습니다: ${text}`, { type: 'warning', timeout: 6000 });
 }
 
+// The parts go one after another without waiting for each answer (the host takes them in order),
+// each prepared in an idle gap; a refused part makes the last one fail too.
 async function sendWhole(entry, text, info) {
+  const sent = [];
   let offset = 0;
   do {
     if (offset > 0) await idleGap();
     const end = partEnd(text, offset);
-    await writeRecoveryText(entry.key, info, offset, text.slice(offset, end), end === text.length, text.length);
+    sent.push(writeRecoveryText(entry.key, info, offset, text.slice(offset, end), end === text.length, text.length));
     offset = end;
   } while (offset < text.length);
+  await Promise.all(sent);
 }
 
 async function sendDocument(entry, text, info) {
@@ -201,6 +208,7 @@ async function removeCopy(entry) {
 }
 
 async function syncPass() {
+  passStartedAt = Date.now();
   const active = getActiveDocument();
   const docs = listDocuments();
   const live = new Set();
