@@ -200,3 +200,30 @@ test('SIGKILL two seconds after typing loses nothing; a copy older than its file
     await third.host.stop();
   }
 });
+
+test('discarding at the exit walk removes the copy: the next start brings nothing back', { skip }, async () => {
+  const setup = newHome();
+  const first = await launch(setup, []);
+  try {
+    const { page } = first;
+    await page.evaluate(`import('/src/fileMenu.js').then((m) => m.newFile())`);
+    await typeAtEnd(page, 'thrown away');
+    await waitUntil(() => recoveryFiles(setup).length === 1, { timeout: 5000, what: 'the copy' });
+    page.evaluate(`import('/src/fileMenu.js').then((m) => { m.exitApplication({ showModePrompt: false }); return true; })`);
+    await page.waitFor(`!!document.querySelector('.modal-window')`, { timeout: 10000 });
+    page.evaluate(`[...document.querySelectorAll('.modal-window button')].find((b) => b.textContent.includes('아니오')).click()`).catch(() => {});
+    const end = await Promise.race([first.host.exited, sleep(10000).then(() => 'still running')]);
+    assert.deepEqual(end, { code: 0, signal: null });
+    assert.deepEqual(recoveryFiles(setup), []);
+  } finally {
+    first.page.close();
+    await first.host.stop();
+  }
+  const second = await launch(setup, []);
+  try {
+    assert.deepEqual((await documents(second.page)).filter((d) => d.dirty), []);
+  } finally {
+    second.page.close();
+    await second.host.stop();
+  }
+});
