@@ -1,13 +1,14 @@
 // Line breaks and escapes between document text (real line feeds and characters) and
 // code text (the one-line form with the literal \n and \uXXXX escapes). Knows nothing of colours.
-import { shouldEncodeUnicodeCodePoint, codePointToUnicodeEscapes } from './unicodeStore.js';
+import { ENCODED_CODE_POINT_CLASS, codePointToUnicodeEscapes } from './unicodeStore.js';
 
 export const LINE_BREAK_LITERAL = '\\n';
 
 const asText = (value) => (value === undefined || value === null ? '' : String(value));
 
 export function normalizeNewlines(text) {
-  return asText(text).replace(/\r\n/g, '\n').replace(/\r/g, '\n');
+  const s = asText(text);
+  return s.indexOf('\r') === -1 ? s : s.replace(/\r\n?/g, '\n');
 }
 
 export function formatCopyLineBreaks(text, useLineBreakLiterals = true) {
@@ -16,22 +17,24 @@ export function formatCopyLineBreaks(text, useLineBreakLiterals = true) {
   return s.split('\n').join(LINE_BREAK_LITERAL);
 }
 
+// what the code text writes otherwise: a line feed and the code points it shows as escapes (all in
+// the basic plane, so one unit is one code point)
+const CODE_TEXT_SPECIAL = new RegExp(`[\\n${ENCODED_CODE_POINT_CLASS}]`, 'g');
+
 export function documentToCodeText(text) {
   const s = normalizeNewlines(text);
-  let out = '';
+  const pieces = [];
   let plainFrom = 0;
-  for (let i = 0; i < s.length; i += 1) {
+  CODE_TEXT_SPECIAL.lastIndex = 0;
+  while (CODE_TEXT_SPECIAL.test(s)) {
+    const i = CODE_TEXT_SPECIAL.lastIndex - 1;
     const c = s.charCodeAt(i);
-    if (c === 0x0a) {
-      out += s.slice(plainFrom, i) + LINE_BREAK_LITERAL;
-      plainFrom = i + 1;
-    } else if (shouldEncodeUnicodeCodePoint(c)) {
-      // every special code point lies in the basic plane, so one unit is one code point
-      out += s.slice(plainFrom, i) + codePointToUnicodeEscapes(c.toString(16));
-      plainFrom = i + 1;
-    }
+    pieces.push(s.slice(plainFrom, i), c === 0x0a ? LINE_BREAK_LITERAL : codePointToUnicodeEscapes(c.toString(16)));
+    plainFrom = i + 1;
   }
-  return out + s.slice(plainFrom);
+  if (plainFrom === 0) return s;
+  pieces.push(s.slice(plainFrom));
+  return pieces.join('');
 }
 
 function isHexUnit(c) {
@@ -44,29 +47,28 @@ export function isUnicodeEscapeAt(text, i) {
   return true;
 }
 
+// Real line feeds stand as they are; `\n` and `\uXXXX` literals are read left to right.
 export function codeTextToDocument(codeText) {
-  const s = normalizeNewlines(codeText).split('\n').join(LINE_BREAK_LITERAL);
-  let out = '';
+  const s = normalizeNewlines(codeText);
+  let i = s.indexOf('\\');
+  if (i === -1) return s;
+  const pieces = [];
   let plainFrom = 0;
-  let i = 0;
-  while (i < s.length) {
-    if (s.charCodeAt(i) === 0x5c) {
-      if (s.charCodeAt(i + 1) === 0x6e) {
-        out += s.slice(plainFrom, i) + '\n';
-        i += 2;
-        plainFrom = i;
-        continue;
-      }
-      if (isUnicodeEscapeAt(s, i)) {
-        out += s.slice(plainFrom, i) + String.fromCharCode(parseInt(s.slice(i + 2, i + 6), 16));
-        i += 6;
-        plainFrom = i;
-        continue;
-      }
+  while (i !== -1) {
+    if (s.charCodeAt(i + 1) === 0x6e) {
+      pieces.push(s.slice(plainFrom, i), '\n');
+      plainFrom = i + 2;
+      i = s.indexOf('\\', plainFrom);
+    } else if (isUnicodeEscapeAt(s, i)) {
+      pieces.push(s.slice(plainFrom, i), String.fromCharCode(parseInt(s.slice(i + 2, i + 6), 16)));
+      plainFrom = i + 6;
+      i = s.indexOf('\\', plainFrom);
+    } else {
+      i = s.indexOf('\\', i + 1);
     }
-    i += 1;
   }
-  return out + s.slice(plainFrom);
+  pieces.push(s.slice(plainFrom));
+  return pieces.join('');
 }
 
 function countLineFeeds(s, end) {

@@ -13,6 +13,9 @@ export function shouldEncodeUnicodeCodePoint(codePoint) {
   return c === 0x2060 || (c >= 0xe000 && c <= 0xf8ff) || (c >= 0xff00 && c <= 0xffbf);
 }
 
+// The same code points as the body of a regular-expression class, to search a text for them.
+export const ENCODED_CODE_POINT_CLASS = '\\u2060\\ue000-\\uf8ff\\uff00-\\uffbf';
+
 const formatCode = (value) => value.toString(16).toUpperCase().padStart(4, '0');
 
 // The code point a typed glyph code names, or -1.

@@ -117,6 +117,29 @@ test('the scanner passes over undecodable literals exactly as reading them one b
     for (let k = rand(24); k > 0; k -= 1) text += atoms[rand(atoms.length)];
     assert.deepEqual(extractJsonKeyValues(text, 'koKR'), referenceScan(text, 'koKR'), JSON.stringify(text));
   }
+  // long literals, whose ends are searched another way: runs of escapes and plain text with few
+  // bare quotes, in a value or not, with an entry after them
+  const longAtoms = ['\\"', '\\\\', '\\\\"', 'plain text ', 'a', '\\', '\u0001', '\\u004', '\\u0041', '\\n', '\\x', '"'];
+  for (let round = 0; round < 3000; round += 1) {
+    let text = rand(2) ? '{"koKR": "' : '';
+    for (let k = 20 + rand(120); k > 0; k -= 1) text += longAtoms[rand(rand(4) ? longAtoms.length - 1 : longAtoms.length)];
+    if (rand(2)) text += '", "koKR": "next"}';
+    assert.deepEqual(extractJsonKeyValues(text, 'koKR'), referenceScan(text, 'koKR'), JSON.stringify(text));
+  }
+  // where the scan of a long literal changes its way of reading: every kind of unit right there
+  const units = ['a', '\\\\', '\\"', '\\n', '\u0001', '\\u004', '\\x', '\\u0041'];
+  for (let pad = 56; pad <= 72; pad += 1) {
+    for (const before of units) {
+      for (const after of units) {
+        for (const end of ['"', '\\\\"', '\\\\\\\\"']) {
+          const text = `{"koKR": "${'a'.repeat(pad)}${before}${after}${end}, "koKR": "next"}`;
+          assert.deepEqual(extractJsonKeyValues(text, 'koKR'), referenceScan(text, 'koKR'), JSON.stringify(text));
+        }
+      }
+    }
+  }
+  // a key written with escapes is the key it decodes to
+  assert.deepEqual(extractJsonKeyValues('{"ko\\u004BR": "x", "\\u006boKR" : "y", "koKR\\u0000": "z"}', 'koKR'), ['x', 'y']);
 });
 
 // Runs one extraction in a worker and gives up after the deadline, so that a scan that never

@@ -124,3 +124,10 @@ test('favourites are stored as runs, so that every code point fits; the earlier 
     assert.deepEqual(u.getGlyphSettings().favoriteCodes, ['E031']);
   });
 });
+
+test('the class that searches a text for escaped code points holds exactly the escaped ones', () => {
+  const escaped = new RegExp(`[${u.ENCODED_CODE_POINT_CLASS}]`);
+  for (let c = 0; c <= 0xffff; c += 1) {
+    if (escaped.test(String.fromCharCode(c)) !== u.shouldEncodeUnicodeCodePoint(c)) assert.fail(`U+${c.toString(16)}`);
+  }
+});
