@@ -1,7 +1,10 @@
 // The recovery store: its file format, the texts it builds from parts and patches counted in
 // UTF-16 units, and what it does with files it cannot read.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -143,6 +146,30 @@ TEST(RecoveryStore, AnUnreadableFileIsReportedAndKeptWhileWholeOnesAreTaken) {
   EXPECT_EQ(glsm::test::readBytes(dir.path() / "doc-cut.rec"), cut);
   EXPECT_FALSE(fs::exists(dir.path() / ".doc-ok.rec.0123456789ab.tmp"));
   EXPECT_TRUE(fs::exists(dir.path() / "notes.txt"));
+}
+
+TEST(RecoveryStore, OneProcessAtATimeHasTheFolder) {
+  TempDir dir;
+  const std::string folder = dir.str("recovery");
+  const std::string child = "held";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    core::RecoveryStore other(folder);
+    if (!other.open()) ::_exit(2);
+    glsm::test::writeBytes(dir.path() / child, "");
+    ::sleep(5);  // ended by the parent
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 200 && !fs::exists(dir.path() / child); ++i) ::usleep(10000);
+  {
+    core::RecoveryStore second(folder);
+    EXPECT_FALSE(second.open());
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  core::RecoveryStore after(folder);  // the lock went with the process
+  EXPECT_TRUE(after.open());
 }
 
 TEST(RecoveryCommands, ReadAnswersTheTextsAndWhetherTheFileChangedSinceTheCopy) {

@@ -10,6 +10,7 @@
 
 #include "core/utf16_text.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/system_error.hpp"
 
 namespace fs = std::filesystem;
@@ -48,15 +49,23 @@ RecoveryStore::RecoveryStore(std::string folder, std::function<long long()> nowM
     : folder_(std::move(folder)), nowMs_(nowMs ? std::move(nowMs) : systemNowMs) {}
 
 RecoveryStore::~RecoveryStore() {
-  if (!worker_.joinable()) return;
-  Op stop;
-  stop.kind = Op::Kind::Stop;
-  post(std::move(stop));
-  worker_.join();
+  if (worker_.joinable()) {
+    Op stop;
+    stop.kind = Op::Kind::Stop;
+    post(std::move(stop));
+    worker_.join();
+  }
+  platform::unlock_file(lockFd_);
 }
 
-void RecoveryStore::open() {
-  if (worker_.joinable()) return;
+bool RecoveryStore::open() {
+  if (worker_.joinable()) return lockFd_ >= 0;
+  if (!platform::createDirectories(folder_)) {
+    ::chmod(folder_.c_str(), 0700);  // unsaved texts are for their owner only
+    folderReady_ = true;
+  }
+  lockFd_ = platform::try_lock_file(folder_ + "/.lock");
+  if (lockFd_ < 0 && folderReady_) return false;
   std::error_code ec;
   std::vector<fs::path> files;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) files.push_back(it->path());
@@ -98,6 +107,7 @@ void RecoveryStore::open() {
     held_.emplace(key, std::move(held));
   }
   worker_ = std::thread([this] { run(); });
+  return true;
 }
 
 std::vector<RecoveryRecord> RecoveryStore::documents() {

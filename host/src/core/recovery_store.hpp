@@ -41,9 +41,11 @@ class RecoveryStore {
 
   const std::string& folder() const { return folder_; }
 
-  // Reads the folder once (before the first command): whole records are held, others are listed as
-  // unreadable and left where they are; half-written temporary files of an earlier run are removed.
-  void open();
+  // Takes the folder for this process and reads it once (before the first command): whole records
+  // are held, others are listed as unreadable and left where they are; half-written temporary files
+  // of an earlier run are removed. False when another running instance has the folder: this one
+  // must then keep no copies (it would bring back, and remove, the other's).
+  bool open();
   const std::vector<UnreadableRecovery>& unreadable() const { return unreadable_; }
 
   // The versions held now, in the order of their keys.
@@ -92,6 +94,7 @@ class RecoveryStore {
   std::map<std::string, Held> held_;
   std::map<std::string, std::u16string> staged_;
   bool folderReady_ = false;
+  int lockFd_ = -1;
 
   std::mutex mutex_;
   std::condition_variable wake_;

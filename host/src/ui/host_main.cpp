@@ -73,7 +73,11 @@ std::unique_ptr<core::RecoveryStore> open_recovery_store() {
   const auto state = platform::stateHome();
   if (!state) return nullptr;
   auto store = std::make_unique<core::RecoveryStore>(*state + "/" + config::kAppIdentifier + "/recovery");
-  store->open();
+  if (!store->open()) {
+    std::fprintf(stderr, "glossmith: another instance keeps the recovery copies in %s; this one keeps none\n",
+                 store->folder().c_str());
+    return nullptr;
+  }
   for (const auto& file : store->unreadable()) {
     std::fprintf(stderr, "glossmith: the recovery file %s/%s is kept unread: %s\n", store->folder().c_str(),
                  file.fileName.c_str(), file.reason.c_str());
