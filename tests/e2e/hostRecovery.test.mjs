@@ -161,6 +161,30 @@ test('SIGTERM right after typing: the copies are written before the orderly exit
   }
 });
 
+test('SIGHUP and SIGINT right after typing keep the text as SIGTERM does', { skip }, async () => {
+  for (const signal of ['SIGHUP', 'SIGINT']) {
+    const setup = newHome();
+    const first = await launch(setup);
+    let typed;
+    try {
+      typed = await typeIntoTwoDocuments(first.page, setup.file);
+      first.page.close();
+      process.kill(first.host.child.pid, signal);
+      const end = await Promise.race([first.host.exited, sleep(10000).then(() => 'still running')]);
+      assert.deepEqual(end, { code: 0, signal: null }, signal);
+    } finally {
+      await first.host.stop();
+    }
+    const second = await launch(setup, []);
+    try {
+      await assertRestored(second.page, typed);
+    } finally {
+      second.page.close();
+      await second.host.stop();
+    }
+  }
+});
+
 test('SIGKILL two seconds after typing loses nothing; a copy older than its file on disk is offered, not applied', { skip }, async () => {
   const setup = newHome();
   const first = await launch(setup);
