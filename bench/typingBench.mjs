@@ -328,6 +328,22 @@ function memoryOf(rootPid) {
 
 const KB = 1024;
 const MB = 1024 * 1024;
+// The browser this process started (its child whose command names Chromium), for the memory figures.
+function browserPid() {
+  if (process.platform !== 'linux') return undefined;
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === process.pid && /chrom/i.test(fs.readFileSync(`/proc/${name}/cmdline`, 'utf8'))) return Number(name);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return undefined;
+}
+
 const DEFAULT_CASES = [
   { name: 'string table 1 KB', make: () => makeStringTableLines(KB) },
   { name: 'string table 14 KB', make: () => makeStringTableLines(14 * KB) },
@@ -676,7 +692,7 @@ async function main() {
     const page = await b.openPage('/index.html', { viewport: { width: 1400, height: 900 } });
     const cdp = await page.context().newCDPSession(page);
     const version = await b.browser.version();
-    const rootPid = b.browser.process ? b.browser.process()?.pid : undefined;
+    const rootPid = browserPid();
     const engine = `Chromium ${version}`;
     if (process.argv.some((a) => a.startsWith('--profile'))) {
       printProfile(engine, await profileKeystrokes(page, cdp, profileOptions(process.argv)));
