@@ -57,3 +57,12 @@ export function readRawUnits(source) {
   start[n] = length;
   return { n, kind, start, vis };
 }
+
+// The start of the first colour unit at or after the unit boundary `from`, or -1. No other unit
+// holds a "ÿ" followed by "c" (an escape's digits and a line break hold none, and a colour unit
+// starts at each such pair it does not hold itself), so the colour units are found by a search
+// without reading the units between them.
+export function nextColorUnitAt(source, from) {
+  const at = source.indexOf('\u00ffc', from);
+  return at !== -1 && at + COLOR_CODE_LENGTH <= source.length ? at : -1;
+}

@@ -2,6 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { Worker } from 'node:worker_threads';
 import { replaceDocumentColorCodes } from '../../app/src/findMenu/engine.js';
+import { readRawUnits, nextColorUnitAt, UNIT_COLOR } from '../../app/src/rawUnits.js';
 
 const Y = '\u00ff';
 
@@ -69,4 +70,23 @@ test('a long text with many backslashes and codes converts in one pass', async (
   const result = await convertInWorker(source, 20000);
   assert.ok(result, `no answer within 20 s for ${source.length.toLocaleString('en-US')} units`);
   assert.deepEqual(result, referenceConvert(source, `${Y}c1`, `${Y}c2`, true));
+});
+
+test('the colour units found by search are those of the full reading of the units', () => {
+  let seed = 31;
+  const rand = (n) => {
+    seed = (seed * 48271) % 2147483647;
+    return seed % n;
+  };
+  const atoms = [Y, Y, 'c', 'c', '1', '\\', 'n', 'u', '0', 'a'];
+  for (let round = 0; round < 3000; round += 1) {
+    let text = '';
+    for (let k = rand(24); k > 0; k -= 1) text += atoms[rand(atoms.length)];
+    const { n, kind, start } = readRawUnits(text);
+    const read = [];
+    for (let t = 0; t < n; t += 1) if (kind[t] === UNIT_COLOR) read.push(start[t]);
+    const found = [];
+    for (let i = nextColorUnitAt(text, 0); i !== -1; i = nextColorUnitAt(text, i + 3)) found.push(i);
+    assert.deepEqual(found, read, JSON.stringify(text));
+  }
 });

@@ -2,8 +2,9 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
+  COLOR_CODE_LENGTH,
 } from '../rawCodeModel.js';
-import { readRawUnits, UNIT_COLOR } from '../rawUnits.js';
+import { nextColorUnitAt } from '../rawUnits.js';
 
 export const TARGETS = Object.freeze(['editor', 'code']);
 const SIGNATURE_SEPARATOR = '\u001f';
@@ -498,26 +499,23 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
 
 // ---- colour conversion ----
 
-// The colour codes are read as units of the normalised text in one walk, so that a code's third
-// unit (a backslash, say) is never taken for the start of another token.
+// The colour codes are read as units of the normalised text, so that a code's third unit (a
+// backslash, say) is never taken for the start of another token.
 export function replaceDocumentColorCodes(rawCode, from, to, swap = false) {
   const s = normalizeRawCode(rawCode);
   const a = asText(from);
   const b = asText(to);
-  const { n, kind, start } = readRawUnits(s);
   const pieces = [];
   let copied = 0;
   let changed = 0;
-  for (let t = 0; t < n; t += 1) {
-    if (kind[t] !== UNIT_COLOR) continue;
-    const i = start[t];
-    const code = s.slice(i, start[t + 1]);
+  for (let i = nextColorUnitAt(s, 0); i !== -1; i = nextColorUnitAt(s, i + COLOR_CODE_LENGTH)) {
+    const code = s.slice(i, i + COLOR_CODE_LENGTH);
     let next = null;
     if (code === a) next = b;
     else if (swap && code === b) next = a;
     if (next !== null && next !== code) {
       pieces.push(s.slice(copied, i), next);
-      copied = start[t + 1];
+      copied = i + COLOR_CODE_LENGTH;
       changed += 1;
     }
   }
