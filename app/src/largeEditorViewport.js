@@ -973,8 +973,11 @@ function movePage(sign, extend) {
   const next = movedByLines(vp.lineStarts, vp.doc.length, focus, lines, column);
   vp.pageGoal = { offset: next, column };
   vp.host.scrollTop += lines * lineHeight;
-  if (!extend) setDocumentSelection(next, next, 'none');
-  else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
+  // as in the control's own paging, a focus already at the document's end (start) keeps the selection
+  if (next !== focus) {
+    if (!extend) setDocumentSelection(next, next, 'none');
+    else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
+  }
   // a caret that was out of sight (the host scrolled away from it) is brought into view
   if (!active()) return;
   const seen = centreLine();

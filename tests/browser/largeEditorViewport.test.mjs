@@ -330,6 +330,26 @@ test('PageDown and PageUp page the caret and the host together; Shift extends; t
   assert.ok(caretTop >= shown[0] && caretTop < shown[0] + shown[1], `caret line ${v.focusLine} in view at ${shown[0]}`);
 });
 
+test('a page key with the focus already at the document\'s end or start keeps the selection, as the control\'s own does', async () => {
+  await loadDocument(page, DOC);
+  const cases = [
+    // [selection start, end, direction, key, expected]: the focus at an edge, then one that can move
+    [100, DOC.length, 'forward', 'PageDown', [100, DOC.length]],
+    [0, 500, 'backward', 'PageUp', [0, 500]],
+    [DOC.length - 3, DOC.length, 'forward', 'PageDown', [DOC.length - 3, DOC.length]],
+    [1, 500, 'backward', 'PageUp', [0, 0]],
+  ];
+  for (const [start, end, direction, key, expected] of cases) {
+    await page.evaluate(([s, e, d]) => {
+      const el = document.getElementById('editorText');
+      el.focus();
+      el.setSelectionRange(s, e, d);
+    }, [start, end, direction]);
+    await page.keyboard.press(key);
+    assert.deepEqual((await probe()).selection, expected, `${key} from ${start}-${end} ${direction}`);
+  }
+});
+
 test('windows moved by scrolling: layer, text and placement equal a window rendered from scratch', async () => {
   await loadDocument(page, colouredTable(6000));
   const doc = await visibleText();
