@@ -347,6 +347,7 @@ export async function pastePlainText() {
   });
   const changed = views.applyDocumentTextAction(plan.rawCode, {
     source, label: '텍스트로 붙여넣기', actionType: plan.actionType, selectionRestoreMode: 'collapse-end', snapshot,
+    afterSelection: { start: plan.caret, end: plan.caret },
   });
   placeCaret(area, plan.caret);
   if (changed) views.refreshStatus('텍스트로 붙여넣기');

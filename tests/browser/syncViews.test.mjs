@@ -419,6 +419,34 @@ test('paste: code view converts line feeds and puts the caret after the fragment
   assert.deepEqual([v.raw, v.editor, v.editorSelection], ['hello\u00ffc1red', 'hellored', [8, 8]]);
 });
 
+test('redo of a paste puts the caret after the pasted text again, in either view and over a selection', async () => {
+  const cases = [
+    // [view, document, selection, pasted text, caret after the paste]
+    ['editorText', 'hello world', [6, 6], 'big ', 10],
+    ['editorText', 'hello world', [0, 5], 'hey', 3],
+    ['editorText', 'ab', [1, 1], 'X\nY', 4],
+    ['codeText', 'abc', [1, 1], 'XY', 3],
+  ];
+  for (const [id, doc, [start, end], text, caret] of cases) {
+    const label = `${id} ${JSON.stringify(text)} over ${start}-${end}`;
+    await loadDocument(page, doc);
+    await page.evaluate(([target, s, e]) => {
+      const el = document.getElementById(target);
+      el.focus();
+      el.setSelectionRange(s, e);
+    }, [id, start, end]);
+    await paste(page, id, text);
+    const selection = async () => (id === 'editorText' ? (await readViews(page)).editorSelection : (await readViews(page)).codeSelection);
+    assert.deepEqual(await selection(), [caret, caret], label);
+    const pasted = (await readViews(page)).raw;
+    await page.keyboard.press('Control+z');
+    assert.equal((await readViews(page)).raw, doc, `${label}: undone`);
+    await page.keyboard.press('Control+y');
+    assert.equal((await readViews(page)).raw, pasted, `${label}: redone`);
+    assert.deepEqual(await selection(), [caret, caret], `${label}: the caret after redo`);
+  }
+});
+
 test('switching to an unknown document returns false; undo restores a clamped selection', async () => {
   await loadDocument(page, 'abc');
   const switched = await page.evaluate(async () => (await import('/src/syncViews.js')).activateDocumentInViews('doc-none'));

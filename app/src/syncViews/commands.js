@@ -24,11 +24,12 @@ function insertCodeLiteral(fragment, label, actionType, restoreMode) {
   const piece = rewriteCodeLineFeeds(fragment).text;
   const next = head + piece + tail;
   const snapshot = captureDocumentSnapshot('code');
+  const caret = head.length + piece.length;
   const changed = applyDocumentTextAction(next, {
-    source: 'code', label, actionType, selectionRestoreMode: restoreMode, snapshot,
+    source: 'code', label, actionType, selectionRestoreMode: restoreMode, snapshot, afterSelection: { start: caret, end: caret },
   });
   focusWithoutScroll(views.codeEl);
-  setSelection(views.codeEl, head.length + piece.length);
+  setSelection(views.codeEl, caret);
   return changed;
 }
 
@@ -39,6 +40,7 @@ export function codeLineBreak() {
   const snapshot = captureDocumentSnapshot('code');
   const changed = applyDocumentTextAction(next, {
     source: 'code', label: '줄바꿈 입력', actionType: 'insertLineBreak', snapshot,
+    afterSelection: { start: sel.start + 2, end: sel.start + 2 },
   });
   setSelection(views.codeEl, sel.start + 2);
   return changed;
@@ -110,12 +112,14 @@ export function onEditorPaste(event) {
   flushDocumentInputUndoState();
   const sel = readSelection(views.editorEl);
   const snapshot = captureDocumentSnapshot('editor');
+  const caret = sel.start + rawCodeToVisibleText(payload.rawFragment).length;
   const changed = applyDocumentTextAction(patchVisibleRange(rawCode(), sel.start, sel.end, payload.rawFragment).rawCode, {
     source: 'editor', label: payload.label, actionType: payload.actionType, selectionRestoreMode: 'collapse-end', snapshot,
+    afterSelection: { start: caret, end: caret },
   });
   if (!changed) statusMessage(`${payload.label}: 변경 없음`);
   focusWithoutScroll(views.editorEl);
-  setSelection(views.editorEl, sel.start + rawCodeToVisibleText(payload.rawFragment).length);
+  setSelection(views.editorEl, caret);
 }
 
 export function insertEditorTab() {

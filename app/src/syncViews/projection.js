@@ -220,6 +220,9 @@ export function applyDocumentTextAction(nextText, options = {}) {
   const source = (options.source === undefined ? store.state.activeView : options.source) === 'code' ? 'code' : 'editor';
   const before = snapshot || captureDocumentSnapshot(source);
   const after = snapshotWithRaw(source, next);
+  // the caret the command puts after its text, which redo brings back (the control still shows
+  // the selection from before the command)
+  if (options.afterSelection) after[source === 'code' ? 'codeSelection' : 'editorSelection'] = { ...options.afterSelection };
   store.recordEditAction({
     before,
     after,
