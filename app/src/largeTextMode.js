@@ -53,6 +53,11 @@ function currentRawCode() {
 // Counts of a raw code that the analysis is made of, with the same scan as analyzeLargeTextMode.
 // `from` and `to` must be places where that scan stands (no colour code runs across them).
 function scanCounts(text, from, to) {
+  return to - from > LONG_SCAN_UNITS ? scanCountsBySearch(text, from, to) : scanCountsByLoop(text, from, to);
+}
+
+// (exported for tests)
+export function scanCountsByLoop(text, from, to) {
   let visible = 0;
   let lineFeeds = 0;
   let tabs = 0;
@@ -79,6 +84,46 @@ function scanCounts(text, from, to) {
       tabs += 1;
     }
     visible += 1;
+  }
+  return { visible, lineFeeds, tabs, y, backslashes };
+}
+
+// Above this many units the counts come from searches for the few units that matter, which the
+// engine runs much faster than a loop over every unit (an opened 10 MB document is counted whole).
+const LONG_SCAN_UNITS = 4096;
+
+function countOf(text, unit, from, to) {
+  let n = 0;
+  for (let i = text.indexOf(unit, from); i !== -1 && i < to; i = text.indexOf(unit, i + 1)) n += 1;
+  return n;
+}
+
+// The counts of scanCounts: a colour code ("ÿc" and any unit) counts as no visible unit, its third
+// unit neither as a line feed nor as a tab; a "ÿ" there counts as one more "ÿ" and a backslash as a
+// backslash, as in the loop.
+export function scanCountsBySearch(text, from, to) {
+  const length = text.length;
+  let lineFeeds = countOf(text, '\n', from, to);
+  let tabs = countOf(text, '\t', from, to);
+  let backslashes = countOf(text, '\\', from, to);
+  let visible = to - from;
+  let y = 0;
+  for (let i = text.indexOf('\u00ff', from); i !== -1 && i < to; i = text.indexOf('\u00ff', i + 1)) {
+    y += 1;
+    if (!(i + 2 < length && text.charCodeAt(i + 1) === 0x63)) continue;
+    const a = text.charCodeAt(i + 2);
+    visible -= Math.min(3, to - i);
+    if (i + 2 < to) {
+      if (a === 0xff) y += 1;
+      else if (a === 0x0a) lineFeeds -= 1;
+      else if (a === 0x09) tabs -= 1;
+    } else if (a === 0x5c) {
+      // a backslash past `to` that the search did not see
+      backslashes += 1;
+    } else if (a === 0xff) {
+      y += 1;
+    }
+    i += 2;
   }
   return { visible, lineFeeds, tabs, y, backslashes };
 }

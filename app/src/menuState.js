@@ -123,14 +123,19 @@ function countTabs(text) {
 // counts the tabs of what it removed and inserted, never of the whole text.
 let tabsOfRaw = { raw: null, count: 0 };
 
+// Carries the count to `raw` when a typed change leads to it from the counted text; false when
+// it does not.
+function followTabs(raw) {
+  if (tabsOfRaw.raw === raw) return true;
+  const edit = rawCodeEditLeadingTo(raw);
+  if (!edit || edit.previous !== tabsOfRaw.raw) return false;
+  const count = tabsOfRaw.count - countTabs(edit.previous.slice(edit.start, edit.removedEnd)) + countTabs(edit.inserted);
+  tabsOfRaw = { raw, count };
+  return true;
+}
+
 export function rawHasTab(raw) {
-  if (tabsOfRaw.raw !== raw) {
-    const edit = rawCodeEditLeadingTo(raw);
-    const count = edit && edit.previous === tabsOfRaw.raw
-      ? tabsOfRaw.count - countTabs(edit.previous.slice(edit.start, edit.removedEnd)) + countTabs(edit.inserted)
-      : countTabs(raw);
-    tabsOfRaw = { raw, count };
-  }
+  if (!followTabs(raw)) tabsOfRaw = { raw, count: countTabs(raw) };
   return tabsOfRaw.count > 0;
 }
 
@@ -175,7 +180,7 @@ if (typeof window !== 'undefined' && typeof window.addEventListener === 'functio
     const doc = activeDocument();
     const length = doc && typeof doc.documentText === 'string' ? doc.documentText.length : 0;
     // followed on every change, so that the count never needs the whole text after a pause
-    if (length) rawHasTab(doc.documentText);
+    if (length) followTabs(doc.documentText);
     if (length < DEFERRED_MENU_STATE_LENGTH) {
       if (deferredMenuStateTimer !== null) {
         clearTimeout(deferredMenuStateTimer);

@@ -109,3 +109,20 @@ test('the analysis patched from a change equals a fresh analysis, for random edi
     assert.equal(counts.zeroWidth > 0, fresh.hasZeroWidth, label);
   }
 });
+
+test('counting a long text by searches gives the counts of the unit-by-unit scan', async () => {
+  const { scanCountsByLoop, scanCountsBySearch } = await import('../../app/src/largeTextMode.js');
+  const pieces = ['a', '\n', '\t', '\\', '\\n', '\u00ff', '\u00ffc1', '\u00ffc\n', '\u00ffc\t', '\u00ffc\u00ff', '\u00ffc\\', 'c', '한', '\u00ff\u00ffc'];
+  let seed = 7;
+  const rnd = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  for (let round = 0; round < 200; round += 1) {
+    let text = '';
+    while (text.length < 300) text += pieces[Math.floor(rnd() * pieces.length)];
+    const from = Math.floor(rnd() * 20);
+    const to = text.length - Math.floor(rnd() * 20);
+    assert.deepEqual(scanCountsBySearch(text, from, to), scanCountsByLoop(text, from, to), JSON.stringify({ text, from, to }));
+  }
+});
