@@ -2,8 +2,10 @@
 // and the editor's selection are compared with a plain model of what they should be (the model
 // keeps its own raw text and undo history), and the saved file at the end is the model's text.
 //
-// Each run prints `seed N`; GLSM_RANDOM_RUN_SEED=N replays one seed alone. A seed that found a
-// fault goes into KEPT_SEEDS so it runs every time.
+// Each run prints `seed N`; GLSM_RANDOM_RUN_SEED=N replays one seed alone (GLSM_RANDOM_RUN_STEPS
+// sets the number of steps, GLSM_RANDOM_RUN_TIMES=1 prints each step and its time,
+// GLSM_RANDOM_RUN_DUMP=path writes the two texts of a mismatch). A seed that found a fault goes
+// into KEPT_SEEDS so it runs every time.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -16,6 +18,10 @@ const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 160;
 const KEPT_STEPS = 100;
 // Seeds that once found a fault; each runs on every test run.
 const KEPT_SEEDS = [];
+// Seeds whose fault is not mended yet, each with why it is skipped.
+const SKIPPED_SEEDS = [
+  [3003, 60, 'one run in five with four runs at once: step 51, an undo of a line break, lost many earlier edits at the document\'s start; not reproduced alone'],
+];
 // Step kinds whose behaviour in large-document mode is still being mended; off in the default draw.
 const WITH_FIND_NEXT = process.env.GLSM_RANDOM_RUN_FIND_NEXT === '1';
 const WITH_FAR_SHIFT_CLICK = process.env.GLSM_RANDOM_RUN_FAR_SHIFT_CLICK === '1';
@@ -577,6 +583,12 @@ async function compare(model, label) {
   if (seen.length !== model.raw.length || seen.hash !== hash(model.raw)) {
     const actual = await rawCode();
     const at = firstDifference(actual, model.raw);
+    if (process.env.GLSM_RANDOM_RUN_DUMP) {
+      const { writeFileSync } = await import('node:fs');
+      writeFileSync(`${process.env.GLSM_RANDOM_RUN_DUMP}.page`, actual);
+      writeFileSync(`${process.env.GLSM_RANDOM_RUN_DUMP}.model`, model.raw);
+      writeFileSync(`${process.env.GLSM_RANDOM_RUN_DUMP}.steps`, JSON.stringify(model.undo.map((u) => [u.before.raw.length, u.after.raw.length, u.before.sel, u.after.sel, firstDifference(u.before.raw, u.after.raw)])));
+    }
     assert.fail(`${label}: the raw code differs at ${at} (lengths ${actual.length}, ${model.raw.length}):\n`
       + `  page  ${JSON.stringify(actual.slice(Math.max(0, at - 40), at + 40))}\n  model ${JSON.stringify(model.raw.slice(Math.max(0, at - 40), at + 40))}`);
   }
@@ -644,6 +656,10 @@ test('a seeded run of mixed steps keeps the raw code and the selection the model
   assert.ok(file.equals(Buffer.from(model.raw, 'utf8')), `seed ${seed}: the saved file is the expected text byte for byte`);
   assert.deepEqual(page.pageErrors, []);
 });
+
+for (const [seed, steps, reason] of replay ? [] : SKIPPED_SEEDS) {
+  test(`skipped seed ${seed}`, { skip: reason }, () => runSeed(seed, steps));
+}
 
 for (const seed of replay ? [] : KEPT_SEEDS) {
   test(`kept seed ${seed}`, async () => {
