@@ -26,6 +26,8 @@ export const RECOVERY_PART_UNITS = 1 << 19;
 const IDLE_GAP_MS = 12;
 const RECOVERY_IDLE_WAIT_MS = 800;
 const OUT_OF_STEP = /out of step/;
+// The host took the text but could not write a file (a full disk): it still holds the text.
+const NOT_WRITTEN = /recovery copy not written/;
 const UNAVAILABLE = /not available in this build/;
 
 let enabled = false;
@@ -194,7 +196,8 @@ async function sendDocument(entry, text, info) {
     await sendWhole(entry, text, info);
     entry.sentText = text;
   } catch (error) {
-    entry.sentText = null;  // the next pass sends the whole text
+    // the host has what was sent when only its file failed; otherwise the next pass sends it whole
+    entry.sentText = NOT_WRITTEN.test(String(error && error.message ? error.message : error)) ? text : null;
     reportFailure(error);
   }
 }

@@ -148,6 +148,20 @@ TEST(RecoveryStore, AnUnreadableFileIsReportedAndKeptWhileWholeOnesAreTaken) {
   EXPECT_TRUE(fs::exists(dir.path() / "notes.txt"));
 }
 
+TEST(RecoveryStore, AFileThatCannotBeWrittenIsReportedOnceAndTheTextIsStillHeld) {
+  TempDir dir;
+  glsm::test::writeBytes(dir.path() / "file", "a file where the folder would be");
+  core::RecoveryStore store(dir.str("file/recovery"));
+  EXPECT_TRUE(store.open());
+  EXPECT_EQ(store.writeText("doc-w", "{}", 0, "abc", true, 3), std::nullopt);
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  auto error = store.patchText("doc-w", "{}", 3, 0, "d", 4);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->rfind("recovery copy not written: ", 0), 0u) << *error;
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_EQ(store.documents().at(0).text, "abcd");
+}
+
 TEST(RecoveryStore, OneProcessAtATimeHasTheFolder) {
   TempDir dir;
   const std::string folder = dir.str("recovery");

@@ -116,6 +116,21 @@ test('a pass sends a dirty document whole, then only its changes, and removes th
   await syncRecoveryStore();
   assert.equal(held.get(doc.id), doc.documentText);
 
+  // a file the host could not write: it still holds the text, so the next change is a patch again
+  const realInvoke = window.glsmHost.invoke;
+  window.glsmHost.invoke = async (command, args) => {
+    await realInvoke(command, args);
+    throw 'recovery copy not written: /s/doc.rec: No space left on device (os error 28)';
+  };
+  doc.documentText += '?';
+  await syncRecoveryStore();
+  window.glsmHost.invoke = realInvoke;
+  calls.length = 0;
+  doc.documentText += '#';
+  await syncRecoveryStore();
+  assert.deepEqual(calls.map((c) => c.command), ['patch_recovery_text']);
+  assert.equal(held.get(doc.id), doc.documentText);
+
   calls.length = 0;
   doc.dirty = false;
   await syncRecoveryStore();

@@ -294,7 +294,7 @@ void RecoveryStore::writeHeld(const std::string& key, Held& held) {
   if (!folderReady_) {
     if (auto error = platform::createDirectories(folder_)) {
       std::lock_guard<std::mutex> lock(mutex_);
-      writeError_ = folder_ + ": " + platform::systemErrorText(error->code);
+      writeError_ = "recovery copy not written: " + folder_ + ": " + platform::systemErrorText(error->code);
       return;
     }
     ::chmod(folder_.c_str(), 0700);  // unsaved texts are for their owner only
@@ -306,7 +306,7 @@ void RecoveryStore::writeHeld(const std::string& key, Held& held) {
     std::fprintf(stderr, "glossmith: the recovery file %s was not written: %s\n", path.c_str(),
                  platform::systemErrorText(error->code).c_str());
     std::lock_guard<std::mutex> lock(mutex_);
-    writeError_ = path + ": " + platform::systemErrorText(error->code);
+    writeError_ = "recovery copy not written: " + path + ": " + platform::systemErrorText(error->code);
   }
 }
 

@@ -63,7 +63,8 @@ class RecoveryStore {
   void remove(const std::string& key);
   // Waits until everything handed over so far is on disk; false when that took longer than `limit`.
   bool flush(std::chrono::milliseconds limit);
-  // The latest failure to write a file, once.
+  // The latest failure to write a file, once ("recovery copy not written: ..."). The edits and
+  // texts are taken all the same; the answers of writeText and patchText carry it.
   std::optional<std::string> takeWriteError();
 
  private:
