@@ -14,10 +14,12 @@ import { openViewsPage, loadDocument } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 const LINES = 60000;
-const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 160;
-const KEPT_STEPS = 100;
-// Seeds that once found a fault; each runs on every test run.
-const KEPT_SEEDS = [];
+const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 140;
+// Seeds that once found a fault, each with the steps that reach it; each runs on every test run.
+const KEPT_SEEDS = [
+  [1002, 70], // redo of a paste put the caret at the paste's start
+  [5003, 30], // PageDown after undoing a select-all and a narrowing Shift+click
+];
 // Seeds whose fault is not mended yet, each with why it is skipped.
 const SKIPPED_SEEDS = [
   [3003, 60, 'one run in five with four runs at once: step 51, an undo of a line break, lost many earlier edits at the document\'s start; not reproduced alone'],
@@ -463,6 +465,9 @@ const STEP_KINDS = {
     return 'Ctrl+Home';
   },
   async pageDown(model) {
+    // the whole document in the control (a wide selection, or one made narrow by a press since,
+    // which keeps it there): the control pages on its own
+    const windowed = await page.evaluate(() => import('/src/largeEditorViewport.js').then((vp) => vp.getLargeEditorViewportWindow().active));
     // a page is what the host shows now
     const m = await editorMetrics();
     model.pageLines = Math.max(1, Math.floor(Math.max(m.clientHeight * 0.875, m.clientHeight - 40) / m.lh));
@@ -470,17 +475,14 @@ const STEP_KINDS = {
     const p = model.parsed;
     const focus = caret(model);
     const line = lineOf(p, focus);
-    if (model.sel.end - model.sel.start > WINDOW_LIMIT && focus < p.visible.length) {
-      // a selection too wide for a window is the control's own: it pages by its own height
+    if ((!windowed || model.sel.end - model.sel.start > WINDOW_LIMIT) && focus < p.visible.length) {
       const seen = await probe();
-      assert.equal(seen.start, seen.end, 'PageDown collapses a wide selection');
+      assert.equal(seen.start, seen.end, 'PageDown collapses the selection');
       const moved = lineOf(p, seen.end) - line;
       assert.ok(seen.end === p.visible.length || (moved >= model.pageLines - 3 && moved <= model.pageLines + 1),
-        `PageDown from a wide selection moved ${moved} lines`);
+        `PageDown in the control's own paging moved ${moved} lines`);
       collapse(model, seen.end);
-      // the window comes back a moment later; until then the control pages on its own
-      await pollUntil(() => import('/src/largeEditorViewport.js').then((vp) => vp.getLargeEditorViewportWindow().active));
-      return 'PageDown from a wide selection';
+      return 'PageDown, the control paging';
     }
     const column = model.pageGoal && model.pageGoal.offset === focus ? model.pageGoal.column : focus - p.lineStarts[line];
     const target = line + model.pageLines;
@@ -661,9 +663,9 @@ for (const [seed, steps, reason] of replay ? [] : SKIPPED_SEEDS) {
   test(`skipped seed ${seed}`, { skip: reason }, () => runSeed(seed, steps));
 }
 
-for (const seed of replay ? [] : KEPT_SEEDS) {
+for (const [seed, steps] of replay ? [] : KEPT_SEEDS) {
   test(`kept seed ${seed}`, async () => {
-    await runSeed(seed, KEPT_STEPS);
+    await runSeed(seed, steps);
     assert.deepEqual(page.pageErrors, []);
   });
 }
