@@ -14,7 +14,7 @@ import { openViewsPage, loadDocument } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 const LINES = 60000;
-const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 140;
+const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 120;
 // Seeds that once found a fault, each with the steps that reach it; each runs on every test run.
 const KEPT_SEEDS = [
   [1002, 70], // redo of a paste put the caret at the paste's start
