@@ -440,6 +440,13 @@ function buildRawIndex(s) {
 // document is never hashed or compared whole on each key.
 let primedIndex = null;
 
+// The visible text of an index a change primed is joined from pieces; its first slice on the next
+// key would copy all of it. Read in an idle gap, it is one flat string by then.
+export function flattenPrimedIndexText() {
+  const text = primedIndex && primedIndex.visibleText;
+  if (typeof text === 'string' && text.length) text.charCodeAt(0);
+}
+
 export function getRawIndex(rawCode) {
   if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex;
   const s = normalizeRawCode(rawCode);

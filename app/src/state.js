@@ -296,20 +296,36 @@ function ownCopy(text) {
 // The common prefix, then the common suffix of what is left. `known` ({prefix, suffix}), when
 // given, are lengths the two texts are known to share at their start and end (the caller tracked
 // its changes): the scan starts from them, with the same result as a scan of the whole texts.
+// With `known.inserted`, the after text between those ends, the after text is never read: a text
+// just joined from pieces would be copied whole by its first read.
 export function makeRawDeltaPatch(beforeText, afterText, known = null) {
   const before = asText(beforeText);
   const after = asText(afterText);
   const shorter = Math.min(before.length, after.length);
   let start = known ? Math.max(0, Math.min(shorter, Math.trunc(known.prefix) || 0)) : 0;
-  while (start < shorter && before.charCodeAt(start) === after.charCodeAt(start)) start += 1;
+  const maxKnownSuffix = shorter - start;
+  const knownSuffix = known ? Math.max(0, Math.min(maxKnownSuffix, Math.trunc(known.suffix) || 0)) : 0;
+  const middle = known && typeof known.inserted === 'string'
+    && known.inserted.length === after.length - start - knownSuffix ? known.inserted : null;
+  const middleEnd = after.length - knownSuffix;
+  const shift = before.length - after.length;
+  // outside the middle the after text is the before text (the shared ends)
+  const start0 = start;
+  const afterAt = middle === null
+    ? (i) => after.charCodeAt(i)
+    : (i) => (i < start0 ? before.charCodeAt(i) : (i >= middleEnd ? before.charCodeAt(i + shift) : middle.charCodeAt(i - start0)));
+  while (start < shorter && before.charCodeAt(start) === afterAt(start)) start += 1;
   const maxSuffix = shorter - start;
-  let suffix = known ? Math.max(0, Math.min(maxSuffix, Math.trunc(known.suffix) || 0)) : 0;
+  let suffix = Math.min(maxSuffix, knownSuffix);
   while (suffix < maxSuffix &&
-    before.charCodeAt(before.length - 1 - suffix) === after.charCodeAt(after.length - 1 - suffix)) suffix += 1;
+    before.charCodeAt(before.length - 1 - suffix) === afterAt(after.length - 1 - suffix)) suffix += 1;
+  const insertedText = middle === null
+    ? after.slice(start, after.length - suffix)
+    : middle.slice(start - start0, after.length - suffix - start0);
   return {
     start,
     removedText: ownCopy(before.slice(start, before.length - suffix)),
-    insertedText: ownCopy(after.slice(start, after.length - suffix)),
+    insertedText: ownCopy(insertedText),
     beforeLength: before.length,
     afterLength: after.length,
   };

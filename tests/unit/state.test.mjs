@@ -332,6 +332,26 @@ test('delta patches', () => {
   }
 });
 
+test('a delta patch from a known change and its inserted text equals the scan of the two whole texts', () => {
+  // the known ends may stop short of what the texts really share (the scan goes on from them)
+  let seed = 11;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  for (let round = 0; round < 400; round += 1) {
+    const before = Array.from({ length: random(12) }, () => 'aab'[random(3)]).join('');
+    const start = random(before.length + 1);
+    const removedEnd = start + random(before.length - start + 1);
+    const inserted = Array.from({ length: random(4) }, () => 'ab'[random(2)]).join('');
+    const after = before.slice(0, start) + inserted + before.slice(removedEnd);
+    const prefix = start - random(start + 1);
+    const suffix = before.length - removedEnd - random(before.length - removedEnd + 1);
+    const known = { prefix, suffix, inserted: after.slice(prefix, after.length - suffix) };
+    assert.deepEqual(s.makeRawDeltaPatch(before, after, known), s.makeRawDeltaPatch(before, after), JSON.stringify({ before, after, known }));
+  }
+});
+
 test('a long history of delta steps keeps whole texts only where the document changed outside it', () => {
   // a fixed seed: the same sequence of edits, undos, redos and outside changes on every run
   let seed = 7;

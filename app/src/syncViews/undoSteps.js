@@ -104,7 +104,10 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSele
 function knownCommonOfChange(beforeRaw, afterRaw, change) {
   if (!change || change.removedEnd > beforeRaw.length || change.start > change.removedEnd) return null;
   if (afterRaw.length !== beforeRaw.length - (change.removedEnd - change.start) + change.insertedLength) return null;
-  return { prefix: change.start, suffix: beforeRaw.length - change.removedEnd };
+  const common = { prefix: change.start, suffix: beforeRaw.length - change.removedEnd };
+  // the new text between those ends, so the step never reads the new text itself
+  if (typeof change.inserted === 'string' && change.inserted.length === change.insertedLength) common.inserted = change.inserted;
+  return common;
 }
 
 export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection, change = null) {

@@ -3,6 +3,7 @@ import * as statusBar from '../statusBar.js';
 import * as largeText from '../largeTextMode.js';
 import { getColorInputPolicy } from '../colorInputPolicy.js';
 import { clamp } from './clamp.js';
+import { flattenPrimedIndexText } from '../rawCodeModel.js';
 
 // What the two views hold between events: their elements, pending typing and composition steps,
 // pointer and scroll guards, the code view's pause and the measuring element. One record, so that
@@ -204,6 +205,7 @@ export function flattenAfterFrame(text) {
       const pending = views.textToFlatten;
       views.textToFlatten = null;
       if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
+      flattenPrimedIndexText();
     }, 0);
   });
 }
