@@ -746,27 +746,42 @@ function writeCleanTokens(C, writer, active) {
       continue;
     }
     if (pending !== null && isTargetAt(C, t)) {
-      if (pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE) || writer.joinsAt(C.start[t])) {
+      const needed = pending !== active || (preserveExplicitDefault && pending === DEFAULT_COLOR_CODE);
+      if (needed || writer.joinsAt(C.start[t])) {
         writer.writeCode(pending);
+        if (!needed) writer.keptApart = true;
       }
       active = pending;
       pending = null;
     } else if (writer.joinsAt(C.start[t])) {
       // a code that repeats the colour in force keeps the two sides apart
       writer.writeCode(active);
+      writer.keptApart = true;
     }
     writer.writeToken(C, t);
   }
   return active;
 }
 
-export function cleanupRawColorCodes(rawCode) {
+function cleanupOnce(rawCode) {
   const m = parseRawCode(rawCode);
-  if (m.colorStops.length === 0 && !preserveExplicitDefault) return m.rawCode;
+  if (m.colorStops.length === 0 && !preserveExplicitDefault) return { text: m.rawCode, keptApart: false };
   const writer = new TokenWriter(m.rawCode);
   writeCleanTokens(compact(m), writer, DEFAULT_COLOR_CODE);
-  const cleaned = writer.text();
-  return preserveExplicitDefault ? normalizeInitialDefaultColorToken(cleaned, true) : cleaned;
+  return { text: writer.text(), keptApart: writer.keptApart === true };
+}
+
+export function cleanupRawColorCodes(rawCode) {
+  let { text, keptApart } = cleanupOnce(rawCode);
+  // A code kept to hold a lone ÿ or backslash apart looks at the source after it, where a code
+  // dropped by the same pass may still stand; reading the result again settles those, so the
+  // clean-up of a cleaned text changes nothing.
+  for (let pass = 0; keptApart && pass < 4; pass += 1) {
+    const again = cleanupOnce(text);
+    if (again.text === text) break;
+    ({ text, keptApart } = again);
+  }
+  return preserveExplicitDefault ? normalizeInitialDefaultColorToken(text, true) : text;
 }
 
 export function normalizeInitialDefaultColorToken(rawCode, enabled = true) {

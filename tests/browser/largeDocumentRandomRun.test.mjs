@@ -644,10 +644,13 @@ async function runSeed(seed, steps) {
   return model;
 }
 
+// A run of the test suites draws the same seed every time, so a fault a new seed finds cannot fail an
+// unrelated change; GLSM_RANDOM_RUN_SEED=random draws a new one, any number replays that seed.
+const DEFAULT_SEED = 4242;
 const replay = process.env.GLSM_RANDOM_RUN_SEED;
 
 test('a seeded run of mixed steps keeps the raw code and the selection the model expects; the saved file is its text', async () => {
-  const seed = replay ? Number(replay) : Math.floor(Math.random() * 1e9);
+  const seed = replay === 'random' ? Math.floor(Math.random() * 1e9) : Number(replay) || DEFAULT_SEED;
   const model = await runSeed(seed, STEPS);
   // the page's own save path; without a host the text is written as a download
   const downloaded = page.waitForEvent('download');
@@ -659,11 +662,11 @@ test('a seeded run of mixed steps keeps the raw code and the selection the model
   assert.deepEqual(page.pageErrors, []);
 });
 
-for (const [seed, steps, reason] of replay ? [] : SKIPPED_SEEDS) {
+for (const [seed, steps, reason] of replay && replay !== 'random' ? [] : SKIPPED_SEEDS) {
   test(`skipped seed ${seed}`, { skip: reason }, () => runSeed(seed, steps));
 }
 
-for (const [seed, steps] of replay ? [] : KEPT_SEEDS) {
+for (const [seed, steps] of replay && replay !== 'random' ? [] : KEPT_SEEDS) {
   test(`kept seed ${seed}`, async () => {
     await runSeed(seed, steps);
     assert.deepEqual(page.pageErrors, []);

@@ -515,3 +515,15 @@ test('the views\' latest edit is kept only when it is consistent and free of CR'
   m.noteRawCodeEdit(before, after, null);
   assert.equal(m.rawCodeEditLeadingTo(after), null, 'an unknown change forgets the last edit');
 });
+
+test('clean-up of a cleaned text changes nothing, also where a code kept a lone ÿ apart from a dropped one', () => {
+  const Y = '\u00ff';
+  for (const [raw, cleaned] of [
+    [`${Y}${Y}c0c${Y}c1`, `${Y}c`],
+    [`a\n${Y}${Y}c0c${Y}c1`, `a\n${Y}c`],
+    [`${Y}${Y}c0c5`, `${Y}${Y}c0c5`],
+  ]) {
+    assert.equal(m.cleanupRawColorCodes(raw), cleaned, JSON.stringify(raw));
+    assert.equal(m.cleanupRawColorCodes(cleaned), cleaned, JSON.stringify(cleaned));
+  }
+});

@@ -14,7 +14,8 @@ import {
 const Y = '\u00ff';
 const LONE_Y = '\u0178';
 const LONE_BACKSLASH = '\u0243';
-const SEED = Number(process.env.UNITS_SEED) || (Date.now() % 2147483647) || 1;
+// the same seed every run unless UNITS_SEED gives one (UNITS_SEED=random draws a new one)
+const SEED = process.env.UNITS_SEED === 'random' ? (Date.now() % 2147483647) || 1 : Number(process.env.UNITS_SEED) || 20261219;
 
 function random(seed) {
   let state = seed;
