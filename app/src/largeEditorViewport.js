@@ -92,10 +92,15 @@ export function chooseViewportWindow({
   let startLine = Math.max(0, anchorLine - HALF_WINDOW_LINES);
   let endLine = Math.min(n - 1, startLine + targetLines - 1);
   startLine = Math.max(0, endLine - (targetLines - 1));
+  // lines a held selection covers, which trimming to the character limit keeps
+  let keepFirst = n;
+  let keepLast = -1;
   if (holdSelection && selection) {
     const selFirst = lineOfOffset(lineStarts, clampInt(Math.min(selection.start, selection.end), 0, length));
     const selLast = lineOfOffset(lineStarts, clampInt(Math.max(selection.start, selection.end), 0, length));
     if (selLast - selFirst + 1 <= targetLines) {
+      keepFirst = selFirst;
+      keepLast = selLast;
       if (selFirst < startLine) {
         startLine = selFirst;
         endLine = Math.min(n - 1, startLine + targetLines - 1);
@@ -109,8 +114,13 @@ export function chooseViewportWindow({
   const startOf = (line) => lineStarts[line];
   const endOf = (line) => (line + 1 < n ? lineStarts[line + 1] : length);
   while (endLine > startLine && endOf(endLine) - startOf(startLine) > maxChars) {
-    if (anchorLine - startLine > endLine - anchorLine) startLine += 1;
-    else endLine -= 1;
+    const canTop = startLine < keepFirst && startLine < anchorLine;
+    const canBottom = endLine > keepLast && endLine > anchorLine;
+    const fromTop = anchorLine - startLine > endLine - anchorLine;
+    if (fromTop ? canTop : !canBottom && canTop) startLine += 1;
+    else if (canBottom) endLine -= 1;
+    else if (keepLast < 0) startLine += 1;
+    else break;
   }
   return { startLine, endLine, start: startOf(startLine), end: endOf(endLine) };
 }
@@ -257,6 +267,8 @@ const vp = {
   widthsPending: false,
   written: {},
   pageGoal: null,
+  // the window a re-centre was asked for
+  recentreFrom: -1,
 };
 
 // The element type's own accessors, found once on the prototype chain.
@@ -677,6 +689,7 @@ function scheduleFallbackLeave(delay) {
 
 function scheduleRecentre(delay = RECENTRE_DELAY_MS) {
   clearTimer();
+  vp.recentreFrom = vp.winStart;
   vp.timer = setTimeout(() => {
     vp.timer = 0;
     recentre();
@@ -695,6 +708,9 @@ function recentre() {
   const sel = documentSelection();
   if (sel.start !== sel.end) return;
   const line = lineOfOffset(vp.lineStarts, sel.end);
+  // the host scrolled the window away from the caret since the input: the window stays with what
+  // is shown (rendered around the caret it would leave the lines in view blank)
+  if (vp.recentreFrom !== vp.winStart) return;
   if (nearWindowEdge(line, vp.winStartLine, vp.winEndLine)) {
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'caret-recentre' });
   }
@@ -885,6 +901,17 @@ function onNativeInput(event) {
   const now = String(nget(vp.editor, 'value'));
   const before = vp.winText;
   const { prefix: p, suffix: s } = sharedEnds(before, now);
+  const type = String(event.inputType || '');
+  if (!vp.represents && !vp.composing && (vp.sel.end > vp.sel.start || !type.startsWith('delete'))) {
+    // what was put in, from the input itself where it says (the two texts' shared ends can take
+    // in a line feed the clipped piece ended with)
+    let inserted = normalizeViewportLineFeeds(now.slice(p, now.length - s));
+    if (type.startsWith('delete')) inserted = '';
+    else if (type === 'insertLineBreak' || type === 'insertParagraph') inserted = '\n';
+    else if (typeof event.data === 'string' && event.data) inserted = normalizeViewportLineFeeds(event.data);
+    replaceSelectionFromClippedInput(inserted);
+    return;
+  }
   const inserted = now.slice(p, now.length - s);
   const docStart = vp.winStart + p;
   const docEnd = vp.winStart + before.length - s;
@@ -915,6 +942,26 @@ function onNativeInput(event) {
   else scheduleRecentre();
 }
 
+// An input that reached the control while its own selection did not stand for the document's (text
+// put in without a key first, as a committed syllable or a paste from the context menu does, after
+// the host scrolled away from the caret or with a selection wider than the window): the control
+// changed a clipped piece or the window's edge, the user meant the document's selection.
+function replaceSelectionFromClippedInput(inserted) {
+  const sel = vp.sel;
+  vp.doc = vp.doc.slice(0, sel.start) + inserted + vp.doc.slice(sel.end);
+  vp.lineStarts = buildLineStarts(vp.doc);
+  vp.selectAll = false;
+  vp.lastNativeChange = null;
+  const at = sel.start + inserted.length;
+  vp.sel = { start: at, end: at, direction: 'none' };
+  vp.winStart = -1;
+  renderWindow({ anchor: at, selection: vp.sel, hold: true, keepScroll: false, reason: 'native-input' });
+  if (!active()) return;
+  const seen = centreLine();
+  const line = lineOfOffset(vp.lineStarts, at);
+  if (line < seen.first || line > seen.last) scrollHostToLine(line);
+}
+
 const EDIT_KEYS = new Set(['Process', 'Unidentified', 'Backspace', 'Delete', 'Enter', 'Tab',
   'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
 const FALLBACK_LEAVE_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown', 'Escape']);
@@ -929,6 +976,13 @@ function onKeyDown(event) {
     return;
   }
   if (vp.fallback) {
+    if ((key === 'PageDown' || key === 'PageUp') && !mod && !event.altKey && !vp.composing && !event.isComposing) {
+      // the engine's own paging of the whole document keeps a wide selection where it is
+      event.preventDefault();
+      vp.selectAll = false;
+      pageInFallback(key === 'PageDown' ? 1 : -1, event.shiftKey);
+      return;
+    }
     if (FALLBACK_LEAVE_KEYS.has(key)) {
       vp.selectAll = false;
       scheduleFallbackLeave(FALLBACK_LEAVE_DELAY_MS);
@@ -942,9 +996,11 @@ function onKeyDown(event) {
     return;
   }
   if (!vp.represents) revealBeforeKey(key, mod);
-  if ((key === 'PageDown' || key === 'PageUp') && !mod && !event.altKey && active()) {
+  if ((key === 'PageDown' || key === 'PageUp') && !mod && !event.altKey && vp.enabled) {
     event.preventDefault();
-    movePage(key === 'PageDown' ? 1 : -1, event.shiftKey);
+    // the reveal may have put a wide selection into the whole-document control
+    if (active()) movePage(key === 'PageDown' ? 1 : -1, event.shiftKey);
+    else pageInFallback(key === 'PageDown' ? 1 : -1, event.shiftKey);
   }
 }
 
@@ -962,6 +1018,8 @@ function revealBeforeKey(key, mod) {
 // caret's column over successive pages.
 function movePage(sign, extend) {
   const { lineHeight } = metrics();
+  // read now: a horizontal scroll bar that came or went changes the page by a row
+  vp.hostHeight = vp.host.clientHeight || vp.hostHeight;
   const lines = sign * pageStepLines(hostHeight(), lineHeight);
   const sel = documentSelection();
   const backward = sel.direction === 'backward';
@@ -1005,6 +1063,24 @@ function moveToDocumentEdge(sign, extend) {
   const seen = centreLine();
   const line = lineOfOffset(vp.lineStarts, next);
   if (line < seen.first || line > seen.last) scrollHostToLine(line);
+}
+
+function pageInFallback(sign, extend) {
+  const { lineHeight } = metrics();
+  const lines = sign * pageStepLines(toInt(nget(vp.editor, 'clientHeight')) || hostHeight(), lineHeight);
+  const sel = documentSelection();
+  const backward = sel.direction === 'backward';
+  const focus = backward ? sel.start : sel.end;
+  const anchor = backward ? sel.end : sel.start;
+  const column = focus - offsetOfLine(vp.lineStarts, lineOfOffset(vp.lineStarts, focus));
+  const next = movedByLines(vp.lineStarts, vp.doc.length, focus, lines, column);
+  vp.pageGoal = { offset: next, column };
+  if (!extend) setDocumentSelection(next, next, 'none');
+  else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
+  // the control scrolls itself here; leaving the fallback hands its scroll to the host
+  const { paddingTop } = metrics();
+  const client = toInt(nget(vp.editor, 'clientHeight'));
+  nset(vp.editor, 'scrollTop', Math.max(0, paddingTop + lineOfOffset(vp.lineStarts, next) * lineHeight - client * REVEAL_RATIO));
 }
 
 function onKeyUpOrSelect(event) {
@@ -1305,11 +1381,18 @@ function createHost() {
     // reported after layout, so the read is free
     new ResizeObserver(() => { vp.hostHeight = host.clientHeight || 0; }).observe(host);
   }
-  // a click below the last line, in the spacer, belongs to the document's end
+  // a click below the last line, in the spacer, belongs to the document's end; one beside a window
+  // that does not cover the lines in view (yet) brings the window there and moves nothing
   host.addEventListener('mousedown', (event) => {
     if (!active() || event.target === vp.editor || vp.surface.contains(event.target) || event.button !== 0) return;
     event.preventDefault();
     vp.editor.focus({ preventScroll: true });
+    const { lineHeight, paddingTop } = metrics();
+    const y = event.clientY - vp.spacer.getBoundingClientRect().top - paddingTop;
+    if (y < lineCount() * lineHeight) {
+      renderAroundCentre('spacer-press');
+      return;
+    }
     setDocumentSelection(vp.doc.length, vp.doc.length, 'none');
   });
 }
@@ -1448,5 +1531,6 @@ export function getLargeEditorViewportDebugState() {
     selection: { ...vp.sel },
     reason: vp.reason,
     timerPending: Boolean(vp.timer),
+    geometry: { ...vp.written },
   };
 }
