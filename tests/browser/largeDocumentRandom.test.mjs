@@ -5,13 +5,14 @@
 // a seed that once failed is kept in KEPT_SEEDS and runs every time.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
 import { startBrowser } from '../harness/browser.mjs';
 import { openViewsPage, loadDocument } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 const LINES = 60000;
 const STEPS = Number(process.env.GLSM_RANDOM_STEPS || 300);
-const KEPT_SEEDS = [1, 3, 4];
+const KEPT_SEEDS = [1, 3, 4, 7];
 
 let b;
 let page;
@@ -108,7 +109,8 @@ function stepHistory(m, from, to, reverse) {
   const [out, into] = reverse ? [step.inserted, step.removed] : [step.removed, step.inserted];
   m.text = m.text.slice(0, step.start) + into + m.text.slice(step.start + out.length);
   m.starts = lineStartsOf(m.text);
-  m.sel = { ...(reverse ? step.before : step.after) };
+  // the history keeps a selection's range, not its direction
+  m.sel = { ...(reverse ? step.before : step.after), backward: false };
   to.push(step);
   m.pageGoal = null;
 }
@@ -223,7 +225,14 @@ async function runSeed(seed, t) {
     },
     async undo() {
       await page.keyboard.press('Control+z');
+      const step = m.undo[m.undo.length - 1];
       stepHistory(m, m.undo, m.redo, true);
+      // the history gives back the selection before the step, or (by the step's kind) that
+      // selection collapsed to its start or its end
+      if (step && step.before.start !== step.before.end) {
+        const [a, z] = (await pageState()).sel;
+        if (a === z && (a === step.before.start || a === step.before.end)) caret(m, a);
+      }
       return 'undo';
     },
     async redo() {
@@ -380,6 +389,13 @@ async function runSeed(seed, t) {
     log.push(label);
     await check(label);
   }
+  // the saved file is the document the model expects, byte for byte
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
+  const saved = await fs.readFile(await download.path());
+  const rawNow = await page.evaluate(async () => (await import('/src/state.js')).state.rawCode);
+  assert.ok(saved.equals(Buffer.from(rawNow, 'utf8')), `seed ${seed}: the saved file holds the raw code`);
+  const decode = (0, eval)(DECODE_SOURCE);
+  assert.equal(hash(decode(saved.toString('utf8'))), hash(m.text), `seed ${seed}: the saved file is the expected text`);
   return m;
 }
 
