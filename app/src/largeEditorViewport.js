@@ -970,6 +970,9 @@ function onKeyDown(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
   const key = String(event.key || '');
   const mod = event.ctrlKey || event.metaKey;
+  // the column kept over successive pages ends with any other key (a caret that came back to
+  // the same place by other keys starts from its own column)
+  if (key !== 'PageDown' && key !== 'PageUp' && key !== 'Shift') vp.pageGoal = null;
   if (mod && !event.altKey && key.toLowerCase() === 'a') {
     event.preventDefault();
     selectAll('native-select-all');

@@ -165,7 +165,7 @@ async function geometry() {
 // then typing), where the model would make one
 const WORDS = ['a', 'Z', ' ', '한', '.', '7'];
 
-async function runSeed(seed, t) {
+async function runSeed(seed, t, stepCount) {
   t.diagnostic(`seed ${seed} (repeat with GLSM_RANDOM_SEED=${seed})`);
   const random = randomFrom(seed);
   const pickFrom = (list) => list[Math.floor(random() * list.length)];
@@ -384,7 +384,7 @@ async function runSeed(seed, t) {
   // start in the middle of the document
   await steps.gotoLine();
   await check('go to line');
-  for (let i = 0; i < STEPS; i += 1) {
+  for (let i = 0; i < stepCount; i += 1) {
     const label = await steps[draw()]();
     log.push(label);
     await check(label);
@@ -400,9 +400,11 @@ async function runSeed(seed, t) {
 }
 
 const fresh = process.env.GLSM_RANDOM_SEED ? Number(process.env.GLSM_RANDOM_SEED) : Math.floor(Math.random() * 2 ** 31);
+// kept seeds run the steps up to and a little past where they once failed
+const KEPT_STEPS = 300;
 for (const seed of process.env.GLSM_RANDOM_SEED ? [fresh] : [...KEPT_SEEDS, fresh]) {
   test(`seeded steps on ${LINES} coloured lines keep text and selection as the model says (seed ${seed})`, { timeout: 600000 }, async (t) => {
-    await runSeed(seed, t);
+    await runSeed(seed, t, KEPT_SEEDS.includes(seed) && !process.env.GLSM_RANDOM_SEED ? KEPT_STEPS : STEPS);
     assert.deepEqual(page.pageErrors, []);
   });
 }
