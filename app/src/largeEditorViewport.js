@@ -1078,6 +1078,8 @@ function pageInFallback(sign, extend) {
   const column = focus - offsetOfLine(vp.lineStarts, lineOfOffset(vp.lineStarts, focus));
   const next = movedByLines(vp.lineStarts, vp.doc.length, focus, lines, column);
   vp.pageGoal = { offset: next, column };
+  // as in the control's own paging, a focus already at the document's end (start) keeps the selection
+  if (next === focus) return;
   if (!extend) setDocumentSelection(next, next, 'none');
   else setDocumentSelection(Math.min(anchor, next), Math.max(anchor, next), next < anchor ? 'backward' : 'forward');
   // the control scrolls itself here; leaving the fallback hands its scroll to the host

@@ -279,7 +279,8 @@ async function runSeed(seed, t, stepCount) {
       // a horizontal scroll bar that comes or goes with the window changes the page by a row
       const [s] = (await pageState()).sel;
       const next = s === landing(pageLines - 1) ? landing(pageLines - 1) : landing(pageLines);
-      caret(m, next);
+      // a focus already at the end keeps the selection, as the control's own paging does
+      if (next !== focus) caret(m, next);
       m.pageGoal = { offset: next, column };
       return 'PageDown';
     },
