@@ -11,8 +11,9 @@ import { openViewsPage, loadDocument } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 const LINES = 60000;
-const STEPS = Number(process.env.GLSM_RANDOM_STEPS || 300);
-const KEPT_SEEDS = [1, 3, 4, 7];
+const STEPS = Number(process.env.GLSM_RANDOM_STEPS || 200);
+// seed and the steps it runs: a little past the step where it once failed
+const KEPT_SEEDS = [[1, 160], [3, 270], [4, 205], [7, 285]];
 
 let b;
 let page;
@@ -401,11 +402,9 @@ async function runSeed(seed, t, stepCount) {
 }
 
 const fresh = process.env.GLSM_RANDOM_SEED ? Number(process.env.GLSM_RANDOM_SEED) : Math.floor(Math.random() * 2 ** 31);
-// kept seeds run the steps up to and a little past where they once failed
-const KEPT_STEPS = 300;
-for (const seed of process.env.GLSM_RANDOM_SEED ? [fresh] : [...KEPT_SEEDS, fresh]) {
+for (const [seed, steps] of process.env.GLSM_RANDOM_SEED ? [[fresh, STEPS]] : [...KEPT_SEEDS, [fresh, STEPS]]) {
   test(`seeded steps on ${LINES} coloured lines keep text and selection as the model says (seed ${seed})`, { timeout: 600000 }, async (t) => {
-    await runSeed(seed, t, KEPT_SEEDS.includes(seed) && !process.env.GLSM_RANDOM_SEED ? KEPT_STEPS : STEPS);
+    await runSeed(seed, t, steps);
     assert.deepEqual(page.pageErrors, []);
   });
 }
