@@ -1,8 +1,9 @@
 // A seeded run of a few hundred user steps on a large coloured document (typing, deleting, line
 // breaks, pastes, select-all and a key, undo, redo, jumps, paging, go to line, find next and
 // Shift+click), checked after every step against a model of the expected text and selection kept
-// here, independently of the page. Each run prints its seed (GLSM_RANDOM_SEED=n repeats one);
-// a seed that once failed is kept in KEPT_SEEDS and runs every time.
+// here, independently of the page, and the saved file at the end. Each run prints its seed
+// (GLSM_RANDOM_SEED=random draws a new one, GLSM_RANDOM_SEED=n repeats one); a seed that once
+// failed is kept in KEPT_SEEDS, and the suites run those.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
@@ -401,8 +402,13 @@ async function runSeed(seed, t, stepCount) {
   return m;
 }
 
-const fresh = process.env.GLSM_RANDOM_SEED ? Number(process.env.GLSM_RANDOM_SEED) : Math.floor(Math.random() * 2 ** 31);
-for (const [seed, steps] of process.env.GLSM_RANDOM_SEED ? [[fresh, STEPS]] : [...KEPT_SEEDS, [fresh, STEPS]]) {
+// The suites run the kept seeds only, so that a fault a new seed finds cannot fail an unrelated
+// change; GLSM_RANDOM_SEED=random draws a new seed, a number replays that one.
+const asked = process.env.GLSM_RANDOM_SEED;
+const runs = asked
+  ? [[asked === 'random' ? Math.floor(Math.random() * 2 ** 31) : Number(asked), STEPS]]
+  : KEPT_SEEDS;
+for (const [seed, steps] of runs) {
   test(`seeded steps on ${LINES} coloured lines keep text and selection as the model says (seed ${seed})`, { timeout: 600000 }, async (t) => {
     await runSeed(seed, t, steps);
     assert.deepEqual(page.pageErrors, []);
