@@ -1154,6 +1154,14 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
     if (b === s.length || hasColorTarget(parseNormalized(s.slice(r1, b)).visibleText)) break;
     b = s.indexOf('\n', b + 1);
   }
+  // A pasted code may leave a code after it changing nothing, and one that changed nothing before
+  // may now change something: the stretch reaches on to the next code and is cleaned, so that no
+  // code that changes nothing stays behind to take effect after a later key.
+  const cleanInsertion = insertion && !keepBlankCodes && fragment.indexOf(COLOR_PREFIX) !== -1;
+  if (cleanInsertion) {
+    b = endOfLineWithNextCode(s, a, r0 + 1, b);
+    if (b === null) return null;
+  }
   // a line feed that ends a colour code ("ÿc" and a line feed) is no boundary
   if (a > 0 && endsWithCodeStart(s, a - 1)) return null;
   if (b < s.length && endsWithCodeStart(s, b)) return null;
@@ -1162,7 +1170,7 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   const loW = lo - stretchVisibleStart;
   const hiW = hi - stretchVisibleStart;
   if (loW < 0 || hiW > before.visibleLength) return null;
-  if (insertion) {
+  if (insertion && !cleanInsertion) {
     // Text without a target (blanks, line breaks) goes in front of the codes before the caret:
     // it shows no colour, and those codes stay where the clean-up keeps them, before their target.
     const blank = fragment.indexOf(COLOR_PREFIX) === -1 && !hasColorTarget(parseNormalized(fragment).visibleText);
@@ -1172,6 +1180,15 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   }
   const state = cleanupStateBefore(s, a);
   if (state === null) return null;
+  if (cleanInsertion) {
+    const inserted = parseNormalized(before.rawCode.slice(0, r0 - a) + fragment + before.rawCode.slice(r0 - a));
+    const colorAtEnd = colorAtIn(inserted, inserted.rawLength + 1, state.inForce);
+    const written = cleanStretch(parseNormalized((state.pending || '') + inserted.rawCode), state.active).text;
+    const cleaned = cleanStretch(parseNormalized(state.active + written), state.inForce);
+    let text = cleaned.text;
+    if (b < s.length && cleaned.active !== colorAtEnd) text += colorAtEnd;
+    return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+  }
   const colorAfter = colorAtIn(before, before.rawLength + 1, state.inForce);
   // the rules of makeRawCodePatch on the stretch as the whole-text clean-up leaves it
   const source = parseNormalized(cleanStretch(parseNormalized((state.pending || '') + before.rawCode), state.active).text);
@@ -1191,6 +1208,35 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   // the lines after the stretch go on in the colour they had
   if (b < s.length && cleaned.active !== colorAfter) text += colorAfter;
   return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+}
+
+// The end of the line that holds the first colour code at or after raw offset `r0` (or the end of
+// the text), and of the codes that follow it with only blanks between (they stand for one);
+// null when that needs a read of too much text.
+function endOfLineWithNextCode(s, a, r0, b) {
+  let from = r0;
+  let last = -1;
+  for (;;) {
+    const p = s.indexOf(COLOR_PREFIX, from);
+    if (p !== -1 && !colorCodeAt(s, p)) {
+      // a "ÿc" that starts no code ("ÿcx") goes on to the next one
+      if (last !== -1) break;
+      from = p + 1;
+    } else if (p === -1) {
+      if (last === -1) last = s.length;
+      break;
+    } else {
+      last = p;
+      let q = p + COLOR_CODE_LENGTH;
+      while (q < s.length && (s[q] === ' ' || s[q] === '\t' || s[q] === '\n')) q += 1;
+      if (!colorCodeAt(s, q)) break;
+      from = q;
+    }
+    if (last - a > LOCAL_PATCH_MAX_UNITS) return null;
+  }
+  const end = last >= s.length ? s.length : s.indexOf('\n', last);
+  const reach = Math.max(b, end === -1 ? s.length : end);
+  return reach - a > LOCAL_PATCH_MAX_UNITS ? null : reach;
 }
 
 function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text) {

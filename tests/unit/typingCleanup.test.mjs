@@ -86,10 +86,9 @@ function checkIndex(raw, rnd) {
 }
 
 // The reference runs the whole-text clean-up after every key.
-// A stale code that an earlier local clean-up left in an untouched line (it changed nothing there)
-// keeps its colour when a later paste or key changes the colour in force before it, where the
-// whole-text clean-up had already dropped it; these seeds reach that.
-const STALE_CODE_SEEDS = [151, 159, 207, 228];
+// Kept seeds: a pasted code left a code after it that changed nothing, which a later paste before
+// it made mean something where the whole-text clean-up had dropped it.
+const KEPT_SEEDS = [151, 159, 207, 228];
 
 const TYPING_RUN = 'typing, Enter, Backspace, Delete, paste and undo read as the whole-text clean-up leaves them; the saved file is the same';
 
@@ -99,8 +98,8 @@ test(TYPING_RUN, (t) => {
   typingRounds(seed);
 });
 
-for (const seed of STALE_CODE_SEEDS) {
-  test(`${TYPING_RUN}: seed ${seed}`, { skip: 'a stale code in an untouched line keeps its colour' }, () => typingRounds(seed));
+for (const seed of KEPT_SEEDS) {
+  test(`${TYPING_RUN}: seed ${seed}`, () => typingRounds(seed));
 }
 
 function typingRounds(seed) {
@@ -149,6 +148,19 @@ function typingRounds(seed) {
   // the local path is the one under test, not the fallback to the whole text
   assert.ok(localPatches > 300, `local patches: ${localPatches}`);
 }
+
+test('a pasted code leaves no code behind that changes nothing and takes effect after a later paste', () => {
+  let raw = `x\nk\n${Y}c2zk`;
+  let reference = raw;
+  // the code before "zk" changes nothing once "ÿc2Y" stands in front of it
+  for (const [at, fragment] of [[2, `${Y}c2Y`], [4, `${Y}c4s`]]) {
+    raw = patchVisibleRange(raw, at, at, fragment).rawCode;
+    reference = cleanupRawColorCodes(makeRawCodePatch(reference, at, at, fragment).rawCode);
+    assert.equal(targetColors(raw), targetColors(reference), `colours after ${fragment}`);
+    assert.equal(cleanupRawColorCodes(raw), reference);
+  }
+  assert.equal(targetColors(raw), `${Y}c0,${Y}c2,${Y}c2,${Y}c4,${Y}c4,${Y}c4`);
+});
 
 test('a deletion changes only the lines it touches and reports that change', () => {
   const line = (i) => `key${i}\t${Y}c1value ${i}\n`;
