@@ -19,14 +19,16 @@ const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 120;
 const KEPT_SEEDS = [
   [1002, 70], // redo of a paste put the caret at the paste's start
   [5003, 30], // PageDown after undoing a select-all and a narrowing Shift+click
+  [778, 35], // a Shift+click far below the window: copy and typing took another range than the selection
 ];
 // Seeds whose fault is not mended yet, each with why it is skipped.
 const SKIPPED_SEEDS = [
   [3003, 60, 'one run in five with four runs at once: step 51, an undo of a line break, lost many earlier edits at the document\'s start; not reproduced alone'],
 ];
-// Step kinds whose behaviour in large-document mode is still being mended; off in the default draw.
+// Find next leaves the selection where it was and marks the hit instead, so the model cannot yet
+// follow it; on request only. GLSM_RANDOM_RUN_FAR_SHIFT_CLICK=0 leaves far Shift+clicks out.
 const WITH_FIND_NEXT = process.env.GLSM_RANDOM_RUN_FIND_NEXT === '1';
-const WITH_FAR_SHIFT_CLICK = process.env.GLSM_RANDOM_RUN_FAR_SHIFT_CLICK === '1';
+const WITH_FAR_SHIFT_CLICK = process.env.GLSM_RANDOM_RUN_FAR_SHIFT_CLICK !== '0';
 const UNDO_LIMIT = 100;
 
 // ---------------------------------------------------------------------------
