@@ -618,16 +618,7 @@ export function rawOffsetToVisibleOffset(rawOrModel, rawOffset, side = 'start') 
 
 export function activeColorAtRawOffset(rawOrModel, rawOffset) {
   const m = toModel(rawOrModel);
-  const r = toOffset(rawOffset, m.rawLength);
-  const stops = m.colorStops;
-  let lo = 0;
-  let hi = stops.length - 1;
-  let found = -1;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1;
-    if (stops[mid].rawOffset < r) { found = mid; lo = mid + 1; } else hi = mid - 1;
-  }
-  return found >= 0 ? stops[found].color : DEFAULT_COLOR_CODE;
+  return colorAtIn(m, toOffset(rawOffset, m.rawLength), DEFAULT_COLOR_CODE);
 }
 
 export function activeColorAtVisibleOffset(rawOrModel, visibleOffset) {
