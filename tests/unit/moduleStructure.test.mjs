@@ -13,8 +13,8 @@ function importsOf(file) {
   const text = fs.readFileSync(file, 'utf8');
   const found = [];
   for (const match of text.matchAll(STATIC_IMPORT)) {
-    const spec = match[1] || match[2];
-    if (spec.startsWith('.')) found.push(path.resolve(path.dirname(file), spec));
+    const specifier = match[1] || match[2];
+    if (specifier.startsWith('.')) found.push(path.resolve(path.dirname(file), specifier));
   }
   return found;
 }
