@@ -18,7 +18,7 @@ import {
 import { formatCopyLineBreaks, normalizeNewlines, isUnicodeEscapeAt } from './textCodec.js';
 import { shouldEncodeUnicodeCodePoint } from './unicodeStore.js';
 import { DEFAULT_COLOR_CODE } from './colorPalette.js';
-import { buildTextCleanupResult } from './textCleanupCore.js';
+import { applyTextCleanupOptions } from './textCleanupApply.js';
 import { convertTabsToFillersAsync, restoreTabFillers, countRawTabs } from './tabConvert.js';
 import * as textCleanupWindow from './textCleanupDialog.js';
 import * as jsonKeyExtractWindow from './jsonKeyExtractDialog.js';
@@ -431,19 +431,7 @@ installEditorClipboardHandlers();
 
 // ---- text clean-up ----
 
-export function applyTextCleanupOptions(options, label = '텍스트 정리') {
-  views.flushDocumentInputUndoState();
-  const { source } = activeTarget();
-  const snapshot = views.captureDocumentSnapshot(source);
-  const raw = rawCode();
-  const result = buildTextCleanupResult(raw, options);
-  if (!result.changed || result.text === raw) {
-    say(`${label}: 변경 없음`);
-    return { ...result, changed: false };
-  }
-  views.applyDocumentTextAction(result.text, { source, label, actionType: 'text-cleanup', snapshot });
-  return result;
-}
+export { applyTextCleanupOptions };
 
 function cleanupCommand(options, label) {
   return () => {

@@ -3,7 +3,7 @@
 import * as statusBar from './statusBar.js';
 import * as modal from './modal.js';
 import * as floating from './floatingWindow.js';
-import * as editMenu from './editMenu.js';
+import { applyTextCleanupOptions } from './textCleanupApply.js';
 import { textCleanupSummary, hasAnyTextCleanupOption } from './textCleanupCore.js';
 import { translateRuntimeUiText } from './uiLanguageRuntime.js';
 
@@ -196,7 +196,7 @@ async function runCleanup(win, readOptions) {
     return;
   }
   // the window never trims document edges and its line trims leave tabs alone
-  const result = editMenu.applyTextCleanupOptions({ ...options, trimDocumentEdges: false, includeTabsInLineTrim: false }, TITLE);
+  const result = applyTextCleanupOptions({ ...options, trimDocumentEdges: false, includeTabsInLineTrim: false }, TITLE);
   remembered = { ...TEXT_CLEANUP_WINDOW_DEFAULTS, ...options };
   // each line on its own through the table, so that the message around it still translates
   const summary = textCleanupSummary(result.stats).split('\n').map((line) => translateRuntimeUiText(line)).join('\n');

@@ -5,7 +5,7 @@ import * as statusBar from './statusBar.js';
 import * as floating from './floatingWindow.js';
 import * as modal from './modal.js';
 import * as store from './state.js';
-import { insertUnicodeGlyph } from './insertMenu.js';
+import { insertUnicodeGlyph } from './glyphInsert.js';
 import { getPreferences } from './preferences.js';
 import { openFileDialog, saveFileDialog } from './fileApi.js';
 import { getGlyphSettings, saveGlyphSettings, resetGlyphSettings, normalizeGlyphCode, codeToChar, unicodeAddress, DEFAULT_GLYPH_CODE } from './unicodeStore.js';

@@ -48,7 +48,7 @@ import {
   suggestedSaveName,
 } from './documentNames.js';
 import { hasTxtExtension, samePath } from './paths.js';
-import { renderRecentDocuments } from './recent.js';
+import { renderRecentDocuments } from './recentList.js';
 import {
   countText,
   errorText,
