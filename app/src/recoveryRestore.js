@@ -12,6 +12,7 @@ import {
   getSavedOpenDocumentPaths,
   listDocuments,
   setActiveDocumentId,
+  setDocumentText,
 } from './state.js';
 import { formatCount, setStatusMessage } from './statusBar.js';
 import { activateDocumentInViews, refreshStatus, syncTextAreasFromState } from './syncViews.js';
@@ -89,7 +90,7 @@ function applyEntry(entry) {
   const activeId = getActiveDocument().id;
   let doc = path ? listDocuments().find((d) => d.currentFilePath === path) : null;
   if (doc) {
-    doc.documentText = entry.text;
+    setDocumentText(doc, entry.text);
     doc.dirty = true;
     doc.undoStack = [];
     doc.redoStack = [];

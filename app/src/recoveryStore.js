@@ -14,6 +14,7 @@ import {
   writeRecoveryText,
 } from './fileApi.js';
 import { getActiveDocument, listDocuments } from './state.js';
+import { changeBetween } from './textChange.js';
 import { setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
 
@@ -57,52 +58,13 @@ function idleGap() {
   });
 }
 
-// ---- the changed span of two long texts ----
-
-function sameAt(a, b, i, n) {
-  return a.slice(i, i + n) === b.slice(i, i + n);
-}
-
-function sameBeforeEnd(a, b, fromEnd, n) {
-  return a.slice(a.length - fromEnd - n, a.length - fromEnd) === b.slice(b.length - fromEnd - n, b.length - fromEnd);
-}
-
-// Whole blocks are compared by the engine (a comparison of two slices), halving the block size
-// where they differ; the last few units one by one.
-function commonPrefixLength(a, b) {
-  const max = Math.min(a.length, b.length);
-  let i = 0;
-  for (let step = 1 << 20; step >= 64; step >>= 1) {
-    while (i + step <= max && sameAt(a, b, i, step)) i += step;
-  }
-  while (i < max && a.charCodeAt(i) === b.charCodeAt(i)) i += 1;
-  return i;
-}
-
-function commonSuffixLength(a, b, limit) {
-  let i = 0;
-  for (let step = 1 << 20; step >= 64; step >>= 1) {
-    while (i + step <= limit && sameBeforeEnd(a, b, i, step)) i += step;
-  }
-  while (i < limit && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i += 1;
-  return i;
-}
-
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
-const isLowSurrogate = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
 
 // {start, removedLength, inserted}: `after` is `before` with removedLength units at start replaced
-// by inserted. The span never cuts a surrogate pair, so both of its ends travel as valid text.
+// by inserted.
 export function changedSpan(before, after) {
-  let start = commonPrefixLength(before, after);
-  let suffix = commonSuffixLength(before, after, Math.min(before.length, after.length) - start);
-  if (start > 0 && isHighSurrogate(after.charCodeAt(start - 1))) start -= 1;
-  if (suffix > 0 && isLowSurrogate(after.charCodeAt(after.length - suffix))) suffix -= 1;
-  return {
-    start,
-    removedLength: before.length - start - suffix,
-    inserted: after.slice(start, after.length - suffix),
-  };
+  const change = changeBetween(before, after);
+  return { start: change.start, removedLength: change.removedLength, inserted: change.insertedText };
 }
 
 // Where a part of a whole text ends: not between the two units of a surrogate pair.

@@ -1,5 +1,6 @@
 // The open documents (one per tab), the active one, application flags, rendering settings of
 // new documents and each document's undo and redo history. Every text stored here is raw code.
+import { changeBetween, checkedChange } from './textChange.js';
 
 export const BUILTIN_FONT_CSS_FAMILY = 'GLS Embedded Vanilla';
 export const FALLBACK_FONT_CSS_FAMILY = 'GLS Embedded Fallback';
@@ -97,6 +98,8 @@ function makeDocument(options = {}) {
     currentFileName: givenName ?? fileNameFromPath(path),
     systemGeneratedName: path ? false : o.systemGeneratedName === true,
     dirty: o.dirty === true,
+    // counts the changes of documentText; work deferred past a change compares it
+    changeCounter: 0,
     undoStack: [],
     redoStack: [],
     historyText: null,
@@ -191,9 +194,39 @@ export function getSavedOpenDocumentPaths() {
   return documents.filter((doc) => doc.currentFilePath).map((doc) => doc.currentFilePath);
 }
 
+// ---- text changes ----
+// Every change of a document's text goes through setDocumentText, which counts it and hands its
+// record to the listeners: { documentId, changeCounter, start, removedLength, insertedText,
+// beforeLength, afterLength }. A caller that knows its change passes it ({ start, removedLength,
+// insertedText }); only a caller that does not makes it be worked out from the two texts.
+const textChangeListeners = new Set();
+
+export function onDocumentTextChange(listener) {
+  textChangeListeners.add(listener);
+  return () => textChangeListeners.delete(listener);
+}
+
+export function setDocumentText(doc, value, change = null) {
+  const before = doc.documentText;
+  const after = asText(value);
+  doc.documentText = after;
+  if (before === after) return null;
+  const record = checkedChange(change, before.length, after.length) || changeBetween(before, after);
+  doc.changeCounter += 1;
+  const full = {
+    documentId: doc.id,
+    changeCounter: doc.changeCounter,
+    ...record,
+    beforeLength: before.length,
+    afterLength: after.length,
+  };
+  for (const listener of [...textChangeListeners]) listener(full, doc);
+  return full;
+}
+
 export function setRawCode(value, source, options = {}) {
   const doc = getActiveDocument();
-  doc.documentText = asText(value);
+  setDocumentText(doc, value, options && options.change);
   if (!(options && options.dirty === false)) doc.dirty = true;
   if (source === 'code' || source === 'editor') doc.activeView = source;
 }
@@ -203,7 +236,7 @@ export function resetDocument(options = {}) {
   const doc = getActiveDocument();
   const path = o.path === undefined || o.path === null || o.path === '' ? null : String(o.path);
   const hasRendering = o.rendering !== undefined && o.rendering !== null;
-  doc.documentText = asText(o.content);
+  setDocumentText(doc, o.content);
   doc.currentFilePath = path;
   doc.currentFileName = fileNameFromPath(path);
   doc.systemGeneratedName = false;

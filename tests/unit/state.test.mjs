@@ -424,3 +424,28 @@ test('a long history of delta steps keeps whole texts only where the document ch
   }
   s.setUndoHistoryLimit(100);
 });
+
+test('each text change is counted and handed on as one record', () => {
+  fresh();
+  const store = s;
+  const doc = store.resetDocument({ content: 'abc def' });
+  const seen = [];
+  const stop = store.onDocumentTextChange((record) => seen.push(record));
+  try {
+    const counter = doc.changeCounter;
+    store.setRawCode('abXc def', 'editor', { change: { start: 2, removedLength: 0, insertedText: 'X' } });
+    store.setRawCode('abXc def', 'editor');  // the same text: no change
+    store.setRawCode('ab def', 'code');     // worked out here: 'Xc' went
+    store.setRawCode('ab dZf', 'code', { change: { start: 0, removedLength: 99, insertedText: '' } });  // a record that does not fit is not trusted
+    assert.equal(doc.changeCounter, counter + 3);
+    assert.deepEqual(seen.map(({ documentId, start, removedLength, insertedText, beforeLength, afterLength }) =>
+      ({ documentId, start, removedLength, insertedText, beforeLength, afterLength })), [
+      { documentId: doc.id, start: 2, removedLength: 0, insertedText: 'X', beforeLength: 7, afterLength: 8 },
+      { documentId: doc.id, start: 2, removedLength: 2, insertedText: '', beforeLength: 8, afterLength: 6 },
+      { documentId: doc.id, start: 4, removedLength: 1, insertedText: 'Z', beforeLength: 6, afterLength: 6 },
+    ]);
+    assert.deepEqual(seen.map((r) => r.changeCounter), [counter + 1, counter + 2, counter + 3]);
+  } finally {
+    stop();
+  }
+});

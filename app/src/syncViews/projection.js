@@ -51,7 +51,7 @@ function applyExplicitDefaultRepresentation(doc, enabled) {
   if (after === before) return false;
   const span = diffSpan(before, after);
   const delta = after.length - before.length;
-  doc.documentText = after;
+  store.setDocumentText(doc, after, { start: span.start, removedLength: span.beforeEnd - span.start, insertedText: after.slice(span.start, span.afterEnd) });
   if (doc.selection && doc.selection.code) doc.selection.code = mapSelectionThroughChange(doc.selection.code, span, delta, after.length);
   const pending = doc.pendingRestoreSelection;
   if (pending && pending.codeSelection) {

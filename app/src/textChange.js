@@ -1,0 +1,69 @@
+// A document's text change as one record, worked out once where the edit happens and handed to
+// whoever keeps something in step with the text (the recovery store, the history, the views).
+//
+// A record: { start, removedLength, insertedText } says that the text after the change is the text
+// before it with `removedLength` units at `start` replaced by `insertedText`.
+
+function sameAt(a, b, i, n) {
+  return a.slice(i, i + n) === b.slice(i, i + n);
+}
+
+function sameBeforeEnd(a, b, fromEnd, n) {
+  return a.slice(a.length - fromEnd - n, a.length - fromEnd) === b.slice(b.length - fromEnd - n, b.length - fromEnd);
+}
+
+// Whole blocks are compared by the engine (a comparison of two slices), halving the block size
+// where they differ; the last few units one by one.
+function commonPrefixLength(a, b) {
+  const max = Math.min(a.length, b.length);
+  let i = 0;
+  for (let step = 1 << 20; step >= 64; step >>= 1) {
+    while (i + step <= max && sameAt(a, b, i, step)) i += step;
+  }
+  while (i < max && a.charCodeAt(i) === b.charCodeAt(i)) i += 1;
+  return i;
+}
+
+function commonSuffixLength(a, b, limit) {
+  let i = 0;
+  for (let step = 1 << 20; step >= 64; step >>= 1) {
+    while (i + step <= limit && sameBeforeEnd(a, b, i, step)) i += step;
+  }
+  while (i < limit && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i += 1;
+  return i;
+}
+
+const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
+
+// The change that turns `before` into `after`, for a caller that does not know it. The span never
+// cuts a surrogate pair, so both of its ends travel as valid text.
+export function changeBetween(before, after) {
+  let start = commonPrefixLength(before, after);
+  let suffix = commonSuffixLength(before, after, Math.min(before.length, after.length) - start);
+  if (start > 0 && isHighSurrogate(after.charCodeAt(start - 1))) start -= 1;
+  if (suffix > 0 && isLowSurrogate(after.charCodeAt(after.length - suffix))) suffix -= 1;
+  return {
+    start,
+    removedLength: before.length - start - suffix,
+    insertedText: after.slice(start, after.length - suffix),
+  };
+}
+
+// A caller's record made whole: null when it does not describe a change of a text of this length
+// into one of that length.
+export function checkedChange(change, beforeLength, afterLength) {
+  if (!change || typeof change !== 'object') return null;
+  const start = Number(change.start);
+  const removedLength = Number(change.removedLength);
+  const insertedText = typeof change.insertedText === 'string' ? change.insertedText : null;
+  if (!Number.isInteger(start) || !Number.isInteger(removedLength) || insertedText === null) return null;
+  if (start < 0 || removedLength < 0 || start + removedLength > beforeLength) return null;
+  if (beforeLength - removedLength + insertedText.length !== afterLength) return null;
+  return { start, removedLength, insertedText };
+}
+
+// `text` with the change applied.
+export function applyChange(text, change) {
+  return text.slice(0, change.start) + change.insertedText + text.slice(change.start + change.removedLength);
+}
