@@ -61,6 +61,18 @@ TEST(AppConfig, InjectedInterfaceCarriesTheLabelInsideOneFunctionScope) {
   EXPECT_NE(config::injectedInterfaceScript("ma\"in", false, "").find("var hostLabel = \"ma\\\"in\";"), std::string::npos);
 }
 
+TEST(AppConfig, InjectedInterfaceRunsTheBuiltInScriptFileOnce) {
+  const std::string file = test::readBytes(std::string(GLSM_HOST_DIR) + "/src/core/host_interface.js");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(std::string(config::interfaceScript()), file);
+
+  const std::string script = config::injectedInterfaceScript("main", false, "var QWebChannel = 1;");
+  const std::string call = "\ninstallHostInterface(hostLabel, fetchShim, QWebChannel);\n})();\n";
+  EXPECT_NE(script.find("var installHostInterface = " + file), std::string::npos);
+  ASSERT_GE(script.size(), call.size());
+  EXPECT_EQ(script.substr(script.size() - call.size()), call);
+}
+
 TEST(ApplicationIcon, TenImagesAndThe16PixelRgbaImage) {
   const auto file = icon::applicationIconFile();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), file.size()),

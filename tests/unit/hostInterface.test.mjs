@@ -1,5 +1,6 @@
 // The host interface script that the native host injects into both pages (window.glsmHost),
-// run here against a fake web channel: queued early calls, answers, events, drops, fetch().
+// run here against a fake web channel: call ids and answers, queued early calls, events, drops,
+// fetch(), and what it leaves global.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -8,15 +9,21 @@ import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const source = fs.readFileSync(path.join(repoRoot, 'host/src/core/app_config.cpp'), 'utf8');
-const body = source.slice(source.indexOf('R"JS(') + 5, source.indexOf(')JS"'));
+const source = fs.readFileSync(path.join(repoRoot, 'host/src/core/host_interface.js'), 'utf8');
+
+// What the host injects (config::injectedInterfaceScript): the channel library and the interface
+// function inside one function scope, then the call with the window's label and the shim flag.
+function injectedScript(library, label, fetchShim) {
+  return `(function () {\n${library}\nvar hostLabel = ${JSON.stringify(label)};\nvar fetchShim = ${fetchShim};\n` +
+    `var installHostInterface = ${source}\ninstallHostInterface(hostLabel, fetchShim, QWebChannel);\n})();\n`;
+}
 
 function makeSignal() {
   const handlers = [];
   return { connect: (fn) => handlers.push(fn), fire: (...args) => handlers.forEach((fn) => fn(...args)) };
 }
 
-function loadInterface({ label = 'main', fetchShim = false } = {}) {
+function loadInterface({ label = 'main', fetchShim = false, transport = true, timers = null } = {}) {
   const sent = [];
   const bridge = {
     invoke: (id, command, json) => sent.push({ id, command, args: JSON.parse(json) }),
@@ -37,9 +44,8 @@ function loadInterface({ label = 'main', fetchShim = false } = {}) {
   const nativeCalls = [];
   const listeners = {};
   const context = {
-    setTimeout, clearTimeout, Promise, Map, Set, JSON, URL, Headers, Response, Request, DOMException, TypeError,
+    setTimeout: timers ? timers.setTimeout : setTimeout, clearTimeout, Promise, Map, Set, JSON, URL, Headers, Response, Request, DOMException, TypeError,
     AbortController,
-    qt: { webChannelTransport: {} },
     location: { protocol: 'glsm:', host: 'app', href: 'glsm://app/index.html' },
     document: { baseURI: 'glsm://app/index.html' },
     XMLHttpRequest: FakeXhr,
@@ -47,11 +53,14 @@ function loadInterface({ label = 'main', fetchShim = false } = {}) {
     addEventListener: (type, fn) => { listeners[type] = fn; },
     __FakeQWebChannel: function FakeQWebChannel(transport, ready) { connect = () => ready({ objects: { glsmBridge: bridge } }); },
   };
+  if (transport) context.qt = { webChannelTransport: {} };
   context.window = context;
   vm.createContext(context);
-  const script = body.replace('__GLSM_LABEL__', JSON.stringify(label)).replace('__GLSM_FETCH_SHIM__', String(fetchShim));
-  vm.runInContext(`(function () {\nvar QWebChannel = window.__FakeQWebChannel;\n${script}\n})();`, context);
-  return { window: context, bridge, sent, connect: () => connect(), xhrs, nativeCalls, listeners };
+  const globalsBefore = Object.getOwnPropertyNames(context);
+  const run = () => vm.runInContext(injectedScript('var QWebChannel = window.__FakeQWebChannel;', label, fetchShim), context);
+  run();
+  const newGlobals = () => Object.getOwnPropertyNames(context).filter((name) => !globalsBefore.includes(name));
+  return { window: context, bridge, sent, connect: () => connect(), xhrs, nativeCalls, listeners, run, newGlobals };
 }
 
 const flush = () => new Promise((resolve) => setImmediate(resolve));
@@ -170,4 +179,128 @@ test('without the shim fetch is left as it is', () => {
   h.window.fetch('/style.css');
   assert.equal(h.xhrs.length, 0);
   assert.equal(h.nativeCalls.length, 1);
+});
+
+// Resolves to 'pending' while the promise has not settled, else to how it settled.
+async function stateOf(promise) {
+  const marker = {};
+  const outcome = await Promise.race([
+    promise.then((value) => ({ value }), (error) => ({ error })),
+    flush().then(() => marker),
+  ]);
+  return outcome === marker ? 'pending' : outcome;
+}
+
+test('every call gets an id of its own and only the answer with that id settles it', async () => {
+  const h = loadInterface();
+  h.connect();
+  const host = h.window.glsmHost;
+  const calls = [host.invoke('file_exists', { path: '/a' }), host.invoke('file_exists', { path: '/a' }), host.invoke('read_settings_json')];
+  const ids = h.sent.map((c) => c.id);
+  assert.equal(new Set(ids).size, 3);
+  assert.ok(ids.every((id) => Number.isInteger(id) && id > 0));
+
+  // An id nothing waits for is dropped; so is a second answer to an id already answered.
+  h.bridge.answered.fire(Math.max(...ids) + 1, true, '"stray"');
+  h.bridge.answered.fire(ids[1], true, 'true');
+  h.bridge.answered.fire(ids[1], false, 'too late');
+  assert.equal(await stateOf(calls[0]), 'pending');
+  assert.deepEqual(await stateOf(calls[1]), { value: true });
+  assert.equal(await stateOf(calls[2]), 'pending');
+
+  // Ids are not reused, also not those of calls that are still waiting.
+  host.invoke('file_exists', { path: '/b' });
+  assert.ok(!ids.includes(h.sent.at(-1).id));
+});
+
+test('answers become values, error answers reject with the host text', async () => {
+  const cases = [
+    { ok: true, payload: 'null', expect: { value: null } },
+    { ok: true, payload: '[1,"ÿc4한"]', expect: { value: [1, 'ÿc4한'] } },
+    { ok: true, payload: '"<b>text</b>"', expect: { value: '<b>text</b>' } },
+    { ok: false, payload: 'command Exit_App not found', expect: { error: 'command Exit_App not found' } },
+    { ok: false, payload: '', expect: { error: '' } },
+    { ok: false, payload: '{"not":"parsed"}', expect: { error: '{"not":"parsed"}' } },
+  ];
+  const h = loadInterface();
+  h.connect();
+  for (const c of cases) {
+    const call = h.window.glsmHost.invoke('some_command', {});
+    h.bridge.answered.fire(h.sent.at(-1).id, c.ok, c.payload);
+    const outcome = await stateOf(call);
+    assert.deepEqual(JSON.parse(JSON.stringify(outcome)), c.expect, `${c.ok} ${c.payload}`);
+  }
+
+  // A success answer that is not JSON rejects with a text rather than throwing inside the channel.
+  for (const payload of ['', '{bad', 'undefined']) {
+    const call = h.window.glsmHost.invoke('some_command', {});
+    assert.doesNotThrow(() => h.bridge.answered.fire(h.sent.at(-1).id, true, payload));
+    const outcome = await stateOf(call);
+    assert.equal(typeof outcome.error, 'string', payload);
+    assert.notEqual(outcome.error, '');
+  }
+});
+
+test('a call whose answer never comes waits without holding up the others, and has no time limit', async () => {
+  const timers = [];
+  const h = loadInterface({ timers: { setTimeout: (fn) => { timers.push(fn); return timers.length; } } });
+  h.connect();
+  const host = h.window.glsmHost;
+  const dialog = host.invoke('pick_open_file', {});
+  const dialogId = h.sent[0].id;
+  const others = [host.invoke('file_exists', { path: '/x' }), host.invoke('read_settings_json')];
+  h.bridge.answered.fire(h.sent[2].id, true, '"{}"');
+  h.bridge.answered.fire(h.sent[1].id, true, 'false');
+  assert.deepEqual(await Promise.all(others), [false, '{}']);
+  assert.equal(await stateOf(dialog), 'pending');
+  // Nothing was scheduled that could give up on it.
+  assert.equal(timers.length, 0);
+
+  // However late, its answer still reaches it.
+  h.bridge.answered.fire(dialogId, true, '"/home/a.txt"');
+  assert.equal(await dialog, '/home/a.txt');
+});
+
+test('calls made before the channel transport exists go out once it appears', async () => {
+  const timers = [];
+  const h = loadInterface({ transport: false, timers: { setTimeout: (fn) => { timers.push(fn); return timers.length; } } });
+  const host = h.window.glsmHost;
+  const first = host.invoke('read_settings_json');
+  const second = host.invoke('file_exists', { path: '/y' });
+  // The transport is not there yet: the script looks again a little later, twice here.
+  timers.shift()();
+  timers.shift()();
+  assert.equal(h.sent.length, 0);
+  h.window.qt = { webChannelTransport: {} };
+  timers.shift()();
+  assert.equal(timers.length, 0);
+  h.connect();
+  assert.deepEqual(h.sent.map((c) => c.command), ['read_settings_json', 'file_exists']);
+  h.bridge.answered.fire(h.sent[1].id, true, 'true');
+  h.bridge.answered.fire(h.sent[0].id, true, '"{}"');
+  assert.deepEqual([await first, await second], ['{}', true]);
+});
+
+test('the page gets exactly one new global, window.glsmHost, and a second run keeps it', async () => {
+  const h = loadInterface();
+  assert.deepEqual(h.newGlobals(), ['glsmHost']);
+  h.connect();
+  const call = h.window.glsmHost.invoke('file_exists', { path: '/' });
+  h.bridge.answered.fire(h.sent[0].id, true, 'false');
+  await call;
+  await h.window.glsmHost.listen('glsm-splash-progress', () => {});
+  h.bridge.hostEvent.fire('glsm-splash-progress', '7');
+  h.bridge.fileDropped.fire('["/a.txt"]');
+  assert.deepEqual(h.newGlobals(), ['glsmHost']);
+  assert.equal(Object.getOwnPropertyDescriptor(h.window, 'glsmHost').enumerable, false);
+
+  // Run again in the same window (the engine may inject into a document twice): the first
+  // interface and its waiting calls stay.
+  const first = h.window.glsmHost;
+  const waiting = first.invoke('read_settings_json');
+  assert.doesNotThrow(() => h.run());
+  assert.equal(h.window.glsmHost, first);
+  assert.deepEqual(h.newGlobals(), ['glsmHost']);
+  h.bridge.answered.fire(h.sent.at(-1).id, true, '"{}"');
+  assert.equal(await waiting, '{}');
 });

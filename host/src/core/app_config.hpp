@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glsm::config {
@@ -96,6 +97,10 @@ bool isAppUrl(const std::string& url);
 
 // The complete configuration; built once per process.
 GeneratedContext generatedContext();
+
+// The page side of the host interface, host_interface.js as built into the program: one
+// function expression, installHostInterface(label, fetchShim, QWebChannel).
+std::string_view interfaceScript();
 
 // The script injected into a page before its own scripts: defines window.glsmHost over the
 // web channel. `label` is the window's label; `fetchShim` makes same-origin fetch() go through
