@@ -266,6 +266,22 @@ export function markSaved(path = getActiveDocument().currentFilePath) {
   getActiveDocument().dirty = false;
 }
 
+// The end of a save, for the document it wrote (by id, whichever is active now): the document takes
+// the file's path and name, and is clean only when `clean` says it still holds what was written.
+// Answers the document, or null when it was closed meanwhile.
+export function markDocumentSaved(id, path, clean) {
+  const doc = findDocument(id);
+  if (!doc) return null;
+  const p = path === undefined || path === null || path === '' ? null : String(path);
+  if (p) {
+    doc.currentFilePath = p;
+    doc.currentFileName = fileNameFromPath(p);
+    doc.systemGeneratedName = false;
+  }
+  if (clean) doc.dirty = false;
+  return doc;
+}
+
 export function markDirty() {
   getActiveDocument().dirty = true;
 }

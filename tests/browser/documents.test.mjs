@@ -9,7 +9,8 @@ const BEGIN = '-----BEGIN GLS DISPLAY SETTINGS-----';
 
 // Installed before the page's scripts: an in-memory host with files, dialog answers and failures.
 function fakeHostInit() {
-  const fake = { calls: [], files: {}, openAnswer: null, saveAnswer: null, fail: {}, settings: '{}' };
+  // hold[command]: its calls wait in `held` until the test lets them through (answered then)
+  const fake = { calls: [], files: {}, openAnswer: null, saveAnswer: null, fail: {}, settings: '{}', hold: {}, held: [] };
   window.__fake = fake;
   const answer = (command, args) => {
     switch (command) {
@@ -34,6 +35,11 @@ function fakeHostInit() {
     invoke(command, args) {
       fake.calls.push({ command, args });
       if (fake.fail[command]) return Promise.reject(fake.fail[command]);
+      if (fake.hold[command]) {
+        return new Promise((resolve, reject) => {
+          fake.held.push({ command, go: () => { try { resolve(answer(command, args || {})); } catch (error) { reject(error); } } });
+        });
+      }
       try {
         return Promise.resolve(answer(command, args || {}));
       } catch (error) {
@@ -526,6 +532,140 @@ test('function keys: pressing the assigned key again releases it; F12 rests in d
     await inPage.setEditorSelection(page, 0, 1);
     await page.keyboard.press('F12');
     assert.equal(await page.evaluate(() => document.getElementById('codeText').value), 'ÿc9aÿc0bc');
+  } finally {
+    await page.context().close();
+  }
+});
+
+// Holding back a host command, and letting its waiting calls through.
+const held = {
+  hold: (page, command) => page.evaluate((c) => { window.__fake.hold[c] = true; }, command),
+  waiting: (page, command) => page.waitForFunction((c) => window.__fake.held.some((h) => h.command === c), command, { timeout: 10000 }),
+  release: (page, command) => page.evaluate((c) => {
+    const fake = window.__fake;
+    delete fake.hold[c];
+    const go = fake.held.filter((h) => h.command === c);
+    fake.held = fake.held.filter((h) => h.command !== c);
+    for (const h of go) h.go();
+  }, command),
+};
+
+async function typeAtEnd(page, text) {
+  const length = await page.evaluate(() => document.getElementById('editorText').value.length);
+  await inPage.setEditorSelection(page, length, length);
+  await page.keyboard.type(text);
+  await page.waitForFunction((t) => document.getElementById('editorText').value.endsWith(t), text);
+}
+
+const clickTab = (page, id) => page.click(`.document-tab[data-document-id="${id}"] .document-tab-title`);
+const waitStatus = (page, pattern) => page.waitForFunction(
+  (p) => new RegExp(p).test(document.getElementById('statusBar').textContent), pattern.source, { timeout: 10000 });
+
+test('a save waits for the host while the user types: the later text stays unsaved, and Exit still asks', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    await loadText(page, 'alpha', 'C:\\Docs\\a.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\a.txt'] = 'alpha'; });
+    await typeAtEnd(page, ' one');
+    await held.hold(page, 'save_file_at_path');
+    await page.keyboard.press('Control+s');
+    await held.waiting(page, 'save_file_at_path');
+    await page.keyboard.type(' two');
+    await page.waitForFunction(() => document.getElementById('editorText').value === 'alpha one two');
+    await held.release(page, 'save_file_at_path');
+    await waitStatus(page, /저장 완료/);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\a.txt']), 'alpha one');
+    const doc = await inPage.active(page);
+    assert.deepEqual([doc.text, doc.dirty, doc.path], ['alpha one two', true, 'C:\\Docs\\a.txt']);
+    assert.equal(await page.locator('.document-tab.active.dirty').count(), 1, 'the tab still shows unsaved changes');
+    assert.match(await inPage.statusText(page), /저장하는 동안 바뀐 내용은 아직 저장되지 않았습니다/);
+
+    // Exit asks about the unsaved text; the exit walk's own save is judged by the same rule
+    const asking = inPage.call(page, 'confirmExitWithUnsavedDocument');
+    await page.waitForSelector('text=변경사항을 저장할까요?');
+    await held.hold(page, 'save_file_at_path');
+    await page.keyboard.press('y');
+    await held.waiting(page, 'save_file_at_path');
+    await typeAtEnd(page, ' three');
+    await held.release(page, 'save_file_at_path');
+    assert.equal(await asking, false, 'the walk stops at a document typed into during its save');
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\a.txt']), 'alpha one two');
+    const after = await inPage.active(page);
+    assert.deepEqual([after.text, after.dirty], ['alpha one two three', true]);
+
+    // a save with nothing typed meanwhile leaves it clean
+    assert.equal(await inPage.call(page, 'saveFile'), true);
+    assert.equal((await inPage.active(page)).dirty, false);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
+test('a save waits for the host while the user switches tabs: only the saved document takes the path', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    await loadText(page, 'first', 'C:\\Docs\\a.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\a.txt'] = 'first'; });
+    await typeAtEnd(page, ' A');
+    const a = (await inPage.active(page)).id;
+    await page.click('.document-tab-add');
+    await typeAtEnd(page, 'bee');
+    const b = (await inPage.active(page)).id;
+    assert.notEqual(a, b);
+
+    // Ctrl+S in A, then a click on B while the write is on its way
+    await clickTab(page, a);
+    await held.hold(page, 'save_file_at_path');
+    await page.keyboard.press('Control+s');
+    await held.waiting(page, 'save_file_at_path');
+    await clickTab(page, b);
+    await held.release(page, 'save_file_at_path');
+    await waitStatus(page, /저장 완료/);
+    const byId = async () => Object.fromEntries((await inPage.docs(page)).map((d) => [d.id, d]));
+    let docs = await byId();
+    assert.deepEqual([docs[a].path, docs[a].dirty, docs[a].text], ['C:\\Docs\\a.txt', false, 'first A']);
+    assert.deepEqual([docs[b].path, docs[b].dirty, docs[b].text], [null, true, 'bee'], 'B keeps its own state');
+    assert.equal((await inPage.active(page)).id, b);
+    assert.equal(await page.locator(`.document-tab.dirty[data-document-id="${a}"]`).count(), 0, "A's tab shows it saved");
+
+    // Ctrl+S in B asks for a name (refused here) and writes nothing over A's file
+    await page.keyboard.press('Control+s');
+    await waitStatus(page, /저장 취소/);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\a.txt']), 'first A');
+    assert.equal(await page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'save_file_at_path').length), 1);
+
+    // Save As of B; while its dialog is open (it covers the page) the file manager hands over
+    // A's file, which brings A forward: B takes the chosen path all the same
+    await page.evaluate(() => { window.__fake.saveAnswer = 'C:\\Docs\\bee.txt'; });
+    await held.hold(page, 'save_file_dialog');
+    await page.keyboard.press('Control+Shift+s');
+    await held.waiting(page, 'save_file_dialog');
+    await page.evaluate(async () => (await import('/src/fileMenu/handOver.js')).openTxtPaths(['C:\\Docs\\a.txt'], 'Windows 쉘 열기'));
+    assert.equal((await inPage.active(page)).id, a);
+    await held.release(page, 'save_file_dialog');
+    await waitStatus(page, /다른이름으로 저장 완료/);
+    docs = await byId();
+    assert.deepEqual([docs[b].path, docs[b].name, docs[b].dirty], ['C:\\Docs\\bee.txt', 'bee.txt', false]);
+    assert.deepEqual([docs[a].path, docs[a].name, docs[a].dirty], ['C:\\Docs\\a.txt', 'a.txt', false]);
+    const recent = await page.evaluate(async () => (await import('/src/preferences.js')).getRecentDocuments().map((e) => e.path));
+    assert.ok(recent.includes('C:\\Docs\\bee.txt'));
+
+    // A's file vanished; a switch to B while the host checks: no dialog opens for either
+    await typeAtEnd(page, ' more');
+    const dialogs = () => page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'save_file_dialog').length);
+    const dialogsBefore = await dialogs();
+    await page.evaluate(() => { delete window.__fake.files['C:\\Docs\\a.txt']; });
+    await held.hold(page, 'file_exists');
+    await page.keyboard.press('Control+s');
+    await held.waiting(page, 'file_exists');
+    await clickTab(page, b);
+    await held.release(page, 'file_exists');
+    await waitStatus(page, /원본 파일이 없어 저장하지 않았습니다/);
+    assert.equal(await dialogs(), dialogsBefore);
+    docs = await byId();
+    assert.deepEqual([docs[a].dirty, docs[b].dirty, docs[b].path], [true, false, 'C:\\Docs\\bee.txt']);
+    assert.deepEqual(page.pageErrors, []);
   } finally {
     await page.context().close();
   }

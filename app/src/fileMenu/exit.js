@@ -69,8 +69,10 @@ export async function confirmExitWithUnsavedDocument() {
       continue;
     }
     if (answer === 'save') {
+      // the walk goes on only when this document (not whichever is shown now) holds no unsaved text
       const ok = await saveFile();
-      if (ok && !getActiveDocument().dirty) continue;
+      const saved = findDocument(doc.id);
+      if (ok && !(saved && saved.dirty)) continue;
       return false;
     }
     if (findDocument(rememberedId)) activateDocumentInViews(rememberedId, '종료 취소');

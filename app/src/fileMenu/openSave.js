@@ -22,10 +22,9 @@ import {
   createDocument,
   createOrActivateDocumentFromPath,
   getActiveDocument,
-  getActiveDocumentRendering,
   getDefaultRenderingSettings,
   listDocuments,
-  markSaved,
+  markDocumentSaved,
   state,
 } from '../state.js';
 import { setErrorMessage, setStatusMessage } from '../statusBar.js';
@@ -304,12 +303,15 @@ export function countColorCodes(rawCode) {
   return model && Array.isArray(model.colorStops) ? model.colorStops.length : 0;
 }
 
-// Removes redundant colour codes as one undoable step; answers how many went.
-export function cleanupActiveRawCodeBeforeSave() {
-  const raw = state.rawCode;
+// The redundant colour codes of a raw code: the cleaned text and how many codes go.
+function cleanupOf(raw) {
   const cleaned = cleanupRawColorCodes(raw);
-  if (cleaned === raw) return 0;
-  const removed = Math.max(0, countColorCodes(raw) - countColorCodes(cleaned));
+  const removed = cleaned === raw ? 0 : Math.max(0, countColorCodes(raw) - countColorCodes(cleaned));
+  return { raw, cleaned, removed };
+}
+
+// Puts the cleaned text into the active document as one undoable step.
+function applyCleanup(cleaned) {
   const view = state.activeView === 'code' ? 'code' : 'editor';
   const snapshot = captureDocumentSnapshot(view);
   applyDocumentTextAction(cleaned, {
@@ -319,21 +321,29 @@ export function cleanupActiveRawCodeBeforeSave() {
     actionType: 'save-color-cleanup',
     selectionRestoreMode: 'preserve',
   });
-  return removed;
 }
 
-export function activeTextToWrite() {
+// Removes redundant colour codes as one undoable step; answers how many went.
+export function cleanupActiveRawCodeBeforeSave() {
+  const cleanup = cleanupOf(state.rawCode);
+  if (cleanup.cleaned === cleanup.raw) return 0;
+  applyCleanup(cleanup.cleaned);
+  return cleanup.removed;
+}
+
+// The text a save of the document writes for the given raw code: the code and, when wanted, the
+// block of its display settings.
+function textToWrite(doc, rawCode) {
   const prefs = safePreferences();
-  let rendering;
-  try {
-    rendering = getActiveDocumentRendering();
-  } catch {
-    rendering = getActiveDocument().rendering;
-  }
-  return composeTextForSave(state.rawCode, rendering, {
+  const rendering = doc.rendering && typeof doc.rendering === 'object' ? { ...doc.rendering } : getDefaultRenderingSettings();
+  return composeTextForSave(rawCode, rendering, {
     includeMetadata: prefs.saveDisplaySettingsInFile !== false,
     defaults: getDefaultRenderingSettings(),
   });
+}
+
+export function activeTextToWrite() {
+  return textToWrite(getActiveDocument(), state.rawCode);
 }
 
 function withCount(text, removed) {
@@ -341,6 +351,8 @@ function withCount(text, removed) {
 }
 
 const SAVE_STATUS = { write: '저장 완료', dialog: '다른이름으로 저장 완료', download: '다운로드 방식으로 저장' };
+const CHANGED_DURING_SAVE = '저장하는 동안 바뀐 내용은 아직 저장되지 않았습니다';
+const SWITCHED_BEFORE_SAVE_AS = '원본 파일이 없어 저장하지 않았습니다: 그사이 다른 문서로 전환됨';
 
 // Status text after a successful write of the given kind, naming the clean-up count.
 export function saveStatusText(kind, removed = 0) {
@@ -354,31 +366,59 @@ export function chooseSaveRoute({ path, hostAvailable, fileExists: exists }) {
   return exists ? 'write' : 'missing';
 }
 
-function afterSaved(path, message) {
-  markSaved(path || undefined);
+function documentById(id) {
+  return listDocuments().find((doc) => doc.id === id) || null;
+}
+
+// What a save writes, taken as it starts: the document by id and the text for its file. The user
+// may type or switch tabs until the write comes back, so its end is judged against these.
+function takeSave(doc, rawCode = doc.documentText) {
+  return { id: doc.id, text: textToWrite(doc, rawCode) };
+}
+
+// The end of a write: the document written (not the active one) takes the path, and is clean only
+// while it still holds the written text and display settings; later changes keep it unsaved.
+function afterSaved(save, path, message) {
   rememberRecent(path);
+  const doc = documentById(save.id);
+  const clean = !!doc && textToWrite(doc, doc.documentText) === save.text;
+  markDocumentSaved(save.id, path, clean);
   renderRecentDocuments();
   refreshStatus();
-  setStatusMessage(message, { type: 'success' });
+  if (doc && !clean) setStatusMessage(message, { type: 'warning', detail: CHANGED_DURING_SAVE, timeout: 4000 });
+  else setStatusMessage(message, { type: 'success' });
 }
 
 export async function saveFile({ skipWarnings = false } = {}) {
   if (!skipWarnings && !(await runSaveWarnings())) return false;
-  const removed = cleanupActiveRawCodeBeforeSave();
-  const text = activeTextToWrite();
-  const path = state.currentFilePath;
+  const doc = getActiveDocument();
+  const path = doc.currentFilePath;
   const hostAvailable = isHostAvailable();
   if (chooseSaveRoute({ path, hostAvailable, fileExists: true }) !== 'write') {
-    return saveFileAs({ skipWarnings: true, cleanupCount: removed });
+    return saveFileAs({ skipWarnings: true });
   }
   try {
     const exists = await fileExists(path);
-    if (chooseSaveRoute({ path, hostAvailable, fileExists: exists }) === 'missing') {
-      setStatusMessage('원본 파일이 없어 다른 이름으로 저장을 엽니다.', { type: 'warning' });
-      return saveFileAs({ skipWarnings: true, cleanupCount: removed });
+    // the question took a host round trip: the document may have been closed, renamed or left
+    const target = documentById(doc.id);
+    if (!target || target.currentFilePath !== path) {
+      setStatusMessage('저장 취소');
+      return false;
     }
-    const saved = await saveFileAtPath(path, text);
-    afterSaved(typeof saved === 'string' && saved ? saved : path, saveStatusText('write', removed));
+    const active = getActiveDocument().id === target.id;
+    if (chooseSaveRoute({ path, hostAvailable, fileExists: exists }) === 'missing') {
+      if (!active) {
+        setStatusMessage(SWITCHED_BEFORE_SAVE_AS, { type: 'warning' });
+        return false;
+      }
+      setStatusMessage('원본 파일이 없어 다른 이름으로 저장을 엽니다.', { type: 'warning' });
+      return saveFileAs({ skipWarnings: true });
+    }
+    // the clean-up edits the views, so only a document still shown is cleaned
+    const removed = active ? cleanupActiveRawCodeBeforeSave() : 0;
+    const save = takeSave(target);
+    const saved = await saveFileAtPath(path, save.text);
+    afterSaved(save, typeof saved === 'string' && saved ? saved : path, saveStatusText('write', removed));
     return true;
   } catch (error) {
     setErrorMessage('저장 실패: ' + errorText(error));
@@ -399,28 +439,38 @@ function downloadText(text, fileName) {
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
-// cleanupCount carries the clean-up of a save that turned into a save as, whose own
-// clean-up then finds nothing left to remove.
-export async function saveFileAs({ skipWarnings = false, cleanupCount = 0 } = {}) {
-  if (!skipWarnings && !(await runSaveWarnings())) return false;
-  const removed = cleanupActiveRawCodeBeforeSave() + (Number(cleanupCount) > 0 ? Number(cleanupCount) : 0);
-  const text = activeTextToWrite();
+// The clean-up of a save as, once the file is written: into the document it was made for, while
+// that is shown and holds the text it was made from.
+function applyCleanupAfterSave(save, cleanup) {
+  if (cleanup.cleaned === cleanup.raw) return;
   const doc = getActiveDocument();
+  if (doc.id !== save.id || doc.documentText !== cleanup.raw) return;
+  applyCleanup(cleanup.cleaned);
+}
+
+// The file takes the cleaned text; the document is cleaned only once the save went ahead (a
+// cancelled dialog leaves it as it was).
+export async function saveFileAs({ skipWarnings = false } = {}) {
+  if (!skipWarnings && !(await runSaveWarnings())) return false;
+  const doc = getActiveDocument();
+  const cleanup = cleanupOf(doc.documentText);
+  const save = takeSave(doc, cleanup.cleaned);
   const suggested = suggestedSaveName(doc);
   if (!isHostAvailable()) {
     try {
-      downloadText(text, suggested);
+      downloadText(save.text, suggested);
     } catch (error) {
       setErrorMessage('저장 실패: ' + errorText(error));
       return false;
     }
-    afterSaved(null, saveStatusText('download', removed));
+    applyCleanupAfterSave(save, cleanup);
+    afterSaved(save, null, saveStatusText('download', cleanup.removed));
     return true;
   }
   let answer;
   try {
     answer = await withNativeDialogGuard(() =>
-      saveFileDialog(text, doc.currentFilePath || null, safePreferences().defaultSaveDirectory, suggested),
+      saveFileDialog(save.text, doc.currentFilePath || null, safePreferences().defaultSaveDirectory, suggested),
     );
   } catch (error) {
     setErrorMessage('저장 실패: ' + errorText(error));
@@ -430,7 +480,8 @@ export async function saveFileAs({ skipWarnings = false, cleanupCount = 0 } = {}
     setStatusMessage('저장 취소');
     return false;
   }
-  afterSaved(answer, saveStatusText('dialog', removed));
+  applyCleanupAfterSave(save, cleanup);
+  afterSaved(save, answer, saveStatusText('dialog', cleanup.removed));
   return true;
 }
 
@@ -502,7 +553,8 @@ export async function confirmSaveOrDiscardActiveDocument() {
   const answer = await askSaveChanges(doc);
   if (answer === 'save') {
     const ok = await saveFile();
-    return ok && !getActiveDocument().dirty ? 'save' : 'cancel';
+    const saved = documentById(doc.id);
+    return ok && !(saved && saved.dirty) ? 'save' : 'cancel';
   }
   return answer === 'discard' ? 'discard' : 'cancel';
 }
