@@ -670,3 +670,29 @@ test('a save waits for the host while the user switches tabs: only the saved doc
     await page.context().close();
   }
 });
+
+test('Save As cleans redundant colour codes only when the file is written; a cancelled one changes nothing', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    await loadText(page, 'ÿc1ÿc1xÿc1y', 'C:\\Docs\\codes.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\codes.txt'] = 'ÿc1ÿc1xÿc1y'; });
+    // the dialog refused, directly and through a save whose file vanished
+    await page.evaluate(() => { window.__fake.saveAnswer = null; });
+    assert.equal(await inPage.call(page, 'saveFileAs'), false);
+    await page.evaluate(() => { delete window.__fake.files['C:\\Docs\\codes.txt']; });
+    assert.equal(await inPage.call(page, 'saveFile'), false);
+    let doc = await inPage.active(page);
+    assert.deepEqual([doc.text, doc.undo, doc.dirty], ['ÿc1ÿc1xÿc1y', 0, false], 'the document is as it was');
+    assert.equal(await page.evaluate(() => document.getElementById('codeText').value), 'ÿc1ÿc1xÿc1y');
+
+    await page.evaluate(() => { window.__fake.saveAnswer = 'C:\\Docs\\clean.txt'; });
+    assert.equal(await inPage.call(page, 'saveFileAs'), true);
+    doc = await inPage.active(page);
+    assert.deepEqual([doc.text, doc.undo, doc.dirty, doc.path], ['ÿc1xy', 1, false, 'C:\\Docs\\clean.txt']);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\clean.txt']), 'ÿc1xy');
+    assert.match(await inPage.statusText(page), /다른이름으로 저장 완료 \(색상코드 2개 정리\)/);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
