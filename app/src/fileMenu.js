@@ -51,6 +51,7 @@ export {
   openRecent,
   showPreferences,
   getRecentRenderCallback,
+  useRecentMenuCloser,
 } from './fileMenu/recent.js';
 export {
   restoreOpenDocumentSession,

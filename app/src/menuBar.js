@@ -548,6 +548,7 @@ export function initMenuBar() {
   document.addEventListener('selectionchange', () => safe(() => menuState.updateMenuState()));
   document.addEventListener('select', () => safe(() => menuState.updateMenuState()), true);
 
+  fileMenu.useRecentMenuCloser(closeMenusWithFocusReturn);
   try {
     fileMenu.renderRecentDocuments();
   } catch (error) {

@@ -2,6 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
+import { fakeHostScript } from '../harness/fakeHost.mjs';
 
 let b;
 before(async () => {
@@ -348,5 +349,86 @@ test('Ctrl+Z and Ctrl+Y step the document history; the editor history request do
   // the tool-strip button runs the same command
   await page.click('.tool-button[data-command="edit:redo"]');
   assert.equal(await value(), 'abc');
+  await page.context().close();
+});
+
+// A host with a few files to open, for the recent-documents list.
+async function filesHostAnswer(command, args, fake) {
+  switch (command) {
+    case 'read_settings_json': return fake.settings;
+    case 'write_settings_json': fake.settings = args.content; return null;
+    case 'read_file_at_path':
+      if (Object.prototype.hasOwnProperty.call(fake.files, args.path)) return { path: args.path, content: fake.files[args.path] };
+      throw 'The system cannot find the file specified. (os error 2)';
+    case 'file_exists': return Object.prototype.hasOwnProperty.call(fake.files, args.path);
+    case 'take_pending_open_file_paths': return [];
+    default: return null;
+  }
+}
+
+async function openWithFiles() {
+  const files = { 'C:\\Docs\\a.txt': 'aaa', 'C:\\Docs\\b.txt': 'bbb' };
+  const init = `${fakeHostScript(filesHostAnswer, `fake.settings = '{}'; fake.files = ${JSON.stringify(files)};`)} localStorage.clear();`;
+  const page = await b.openPage('/index.html', { init });
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 15000 });
+  await page.evaluate(async () => {
+    const prefs = await import('/src/preferences.js');
+    for (const path of ['C:\\Docs\\gone.txt', 'C:\\Docs\\a.txt', 'C:\\Docs\\b.txt']) prefs.addRecentDocument(path);
+    (await import('/src/fileMenu.js')).renderRecentDocuments();
+  });
+  return page;
+}
+
+const activePath = (page) => page.evaluate(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath);
+const alertSlot = (page) => page.evaluate(async () => (await import('/src/statusBar.js')).getStatusSlot('alert'));
+// Opens the File menu and clicks the entry; answers where the click landed.
+const clickRecent = async (page, path) => {
+  await page.click('.menu-group[data-menu="file"] > .menu-button');
+  const entry = page.locator(`.recent-open-button[title="${path.replace(/\\/g, '\\\\')}"]`);
+  const box = await entry.boundingBox();
+  const point = [box.x + box.width / 2, box.y + box.height / 2];
+  await page.mouse.click(...point);
+  return point;
+};
+
+test('a click on a recent document closes the File menu and opens that document', async () => {
+  const page = await openWithFiles();
+  await page.click('#editorText');
+  const point = await clickRecent(page, 'C:\\Docs\\a.txt');
+  await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === 'C:\\Docs\\a.txt');
+  const info = await menuInfo(page);
+  assert.equal(info.open, null, 'the menu is closed');
+  assert.equal(info.active, 'editorText', 'the focus is back in the document');
+  // the list re-ordered (a.txt leads now, b.txt stands where a.txt was); a second click where the
+  // pointer rests opens nothing
+  const order = await page.evaluate(() => Array.from(document.querySelectorAll('.recent-open-button')).map((el) => el.title));
+  assert.deepEqual(order.slice(0, 2), ['C:\\Docs\\a.txt', 'C:\\Docs\\b.txt']);
+  const reads = () => page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'read_file_at_path').length);
+  assert.equal(await reads(), 1);
+  await page.mouse.click(...point);
+  assert.equal(await reads(), 1, 'an entry asks the host for its file as it is clicked; none was');
+  assert.equal(await activePath(page), 'C:\\Docs\\a.txt');
+  assert.deepEqual(page.pageErrors, []);
+  await page.context().close();
+});
+
+test('the error of a refused open gives way to the next command that succeeds', async () => {
+  const page = await openWithFiles();
+  // a recent document that is gone, then one that opens
+  await clickRecent(page, 'C:\\Docs\\gone.txt');
+  await page.waitForFunction(async () => (await import('/src/statusBar.js')).getStatusSlot('alert').visible);
+  assert.match((await alertSlot(page)).value, /최근 문서 열기 실패/);
+  await clickRecent(page, 'C:\\Docs\\b.txt');
+  await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === 'C:\\Docs\\b.txt');
+  assert.equal((await alertSlot(page)).visible, false, 'the error is gone');
+  assert.match(await statusText(page), /파일 열기 완료/);
+
+  // a hand-over of a file that is not a text file, then of one that opens
+  await page.evaluate(async () => (await import('/src/fileMenu/handOver.js')).openTxtPaths(['C:\\Docs\\x.md'], 'Windows 쉘 열기'));
+  assert.match((await alertSlot(page)).value, /txt 파일이 없습니다/);
+  await page.evaluate(async () => (await import('/src/fileMenu/handOver.js')).openTxtPaths(['C:\\Docs\\a.txt'], 'Windows 쉘 열기'));
+  assert.equal(await activePath(page), 'C:\\Docs\\a.txt');
+  assert.equal((await alertSlot(page)).visible, false);
+  assert.deepEqual(page.pageErrors, []);
   await page.context().close();
 });

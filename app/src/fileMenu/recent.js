@@ -8,7 +8,7 @@ import { hasTxtExtension } from './paths.js';
 import { errorText } from './support.js';
 import { renderRecentDocuments, useRecentOpener } from './recentList.js';
 
-export { useRecentMenu, getRecentRenderCallback, renderRecentDocuments } from './recentList.js';
+export { useRecentMenu, useRecentMenuCloser, getRecentRenderCallback, renderRecentDocuments } from './recentList.js';
 
 export async function openRecent(path) {
   if (!hasTxtExtension(path)) {

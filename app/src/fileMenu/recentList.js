@@ -15,6 +15,13 @@ export function useRecentOpener(open) {
   if (typeof open === 'function') openRecentEntry = open;
 }
 
+// The menu bar's own close (it returns the focus to the document), handed in by the menu bar.
+let closeOpenMenu = () => {};
+
+export function useRecentMenuCloser(close) {
+  if (typeof close === 'function') closeOpenMenu = close;
+}
+
 export function useRecentMenu(element, render) {
   if (element) recentMenuElement = element;
   if (typeof render === 'function') recentRenderCallback = render;
@@ -78,7 +85,8 @@ export function renderRecentDocuments() {
     pathLine.textContent = folder;
     open.append(nameLine, pathLine);
     open.addEventListener('click', () => {
-      if (typeof document !== 'undefined') document.dispatchEvent(new CustomEvent('glsm-close-menus'));
+      // closed first: the list is drawn anew in its new order, under the pointer of a second click
+      closeOpenMenu();
       openRecentEntry(path);
     });
 
