@@ -275,6 +275,7 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force, de
     lastShownAt = t;
   }
   const alertChannel = kind === 'error' || kind === 'warning';
+  if (kind === 'success') endStandingAlert();
   const channel = alertChannel ? 'alert' : 'message';
   const keep = !!sticky || kind === 'error';
   let shownLabel = label;
@@ -326,11 +327,17 @@ export function setCodeStatusMessage(text = READY, { type, tone, detail } = {}) 
   });
 }
 
-export function beginUserAction() {
+// An error or warning kept standing ends with the next user action and with the next command that
+// succeeds (its success replaces it).
+export function endStandingAlert() {
   if (!stickyAlert) return;
   stickyAlert = false;
   clearTimer('alert');
   setStatusSlot('alert', undefined, { visible: false });
+}
+
+export function beginUserAction() {
+  endStandingAlert();
 }
 
 export function formatCount(value) {

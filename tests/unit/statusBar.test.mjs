@@ -116,6 +116,18 @@ test('a later non-sticky warning replaces a sticky error and expires', () => {
   assert.equal(visible('alert'), false);
 });
 
+test('a standing error ends with the next success; a plain message leaves it standing', () => {
+  status.setErrorMessage('최근 문서 열기 실패: 없음');
+  status.setStatusMessage('글리프 목록 준비 중...');
+  assert.equal(visible('alert'), true, 'a plain message is no success');
+  status.setStatusMessage('저장 완료', { type: 'success' });
+  assert.equal(visible('alert'), false);
+  assert.equal(value('message'), '저장 완료');
+  status.setErrorMessage('오류 3');
+  status.endStandingAlert();
+  assert.equal(visible('alert'), false);
+});
+
 test('message timeouts: default 1.5 s, 0 keeps the text, labels by type', () => {
   status.setStatusMessage('완료됨', { type: 'success' });
   assert.equal(status.getStatusSlot('message').label, '완료');

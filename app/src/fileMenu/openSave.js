@@ -27,7 +27,7 @@ import {
   markDocumentSaved,
   state,
 } from '../state.js';
-import { setErrorMessage, setStatusMessage } from '../statusBar.js';
+import { endStandingAlert, setErrorMessage, setStatusMessage } from '../statusBar.js';
 import {
   activateDocumentInViews,
   applyDocumentTextAction,
@@ -144,6 +144,8 @@ export async function loadOpenedFile(opened, { forceNewDocument = false, showSta
   rememberRecent(path);
   persistOpenDocuments();
   renderRecentDocuments();
+  // the open succeeded: an error left by an earlier refused one no longer stands
+  endStandingAlert();
   const openMessage = created ? '파일 열기 완료' : '이미 열린 문서';
   if (reportLargeMode(openMessage)) refreshStatus();
   else refreshStatus(openMessage);
