@@ -309,3 +309,43 @@ test('without the host: export downloads the settings, import is unsupported, us
   assert.match(await alertText(page), /^사용자 데이터 삭제 실패: /);
   await page.context().close();
 });
+
+test('editor panel: typing a new size scales the line height from the values the edit began with', async () => {
+  const page = await openApp();
+  const lineHeight = async () => (await field(page, '기본 줄 간격 크기')).inputValue();
+  await openPrefs(page);
+  await tab(page, 'rendering');
+  const size = await field(page, '기본 글꼴 크기');
+  await size.click({ clickCount: 3 });
+  assert.equal(await size.evaluate((el) => el.value.slice(el.selectionStart, el.selectionEnd)), '25', 'the size is selected');
+  // 2 reads as 6 on its way to 22; the result does not build on that
+  await page.keyboard.type('22');
+  assert.equal(await lineHeight(), '23.8', '27 × 22 / 25, to one decimal');
+  // a size back as it began gives the line height back; an emptied size reads as the base
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  assert.equal(await lineHeight(), '27');
+  await page.keyboard.type('50');
+  assert.equal(await lineHeight(), '54');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('22');
+  // the next edit begins from the line height the last one left, kept through leaving its field
+  await (await field(page, '기본 줄 간격 크기')).focus();
+  await (await field(page, '기본 줄 간격 크기')).evaluate((el) => el.blur());
+  assert.equal(await lineHeight(), '23.8');
+  await size.click({ clickCount: 3 });
+  await page.keyboard.type('44');
+  assert.equal(await lineHeight(), '47.6', '23.8 × 44 / 22');
+  await footer(page, '확인');
+  await page.waitForFunction(() => window.__prefsClosed === true);
+  const stored = (await prefs(page)).defaultRendering;
+  assert.deepEqual([stored.fontSizePt, stored.lineHeightPt], [44, 47.6]);
+
+  // the stored decimal shows as it is when the window opens again
+  await openPrefs(page);
+  await tab(page, 'rendering');
+  assert.equal(await lineHeight(), '47.6');
+  assert.deepEqual(page.pageErrors, []);
+  await page.context().close();
+});

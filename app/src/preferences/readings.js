@@ -97,6 +97,11 @@ export function wholeNumberText(value) {
   return String(Math.round(Number(value)));
 }
 
+// A reading to one decimal, without a trailing ".0".
+export function decimalText(value) {
+  return String(Math.round(Number(value) * 10) / 10);
+}
+
 export function numberHintText(min, max) {
   return `숫자만 입력할 수 있습니다. 범위: ${min}~${max}.`;
 }

@@ -18,7 +18,7 @@ import { attachFilteredInputHint, showInputHint, hideInputHint } from '../inputF
 import { el, button, row, divider, textField, numberField, checkbox, select, defaultMarkedSelect } from './formControls.js';
 import {
   readGeneralForm, readSaveForm, readThemeForm, readEditorNumbers, shownBaseName, exampleDocumentName,
-  followLineHeight, wholeNumberText,
+  followLineHeight, wholeNumberText, decimalText,
 } from './readings.js';
 import { createColorLinkTab } from './colorLinkTable.js';
 import { createFontPickers } from './fontPickers.js';
@@ -349,27 +349,35 @@ function buildEditorTab(ctx) {
   });
   const whole = (fallback, min, max) => (v) => wholeNumberText(readDecimal(v, fallback, min, max));
   const size = numberField('', { min: 6, max: 999, unit: 'pt' });
-  const lineHeight = numberField('', { min: 6, max: 2000, unit: 'pt', format: whole(27, 6, 2000) });
+  // the line height keeps the one decimal its scaling gives
+  const lineHeight = numberField('', { min: 6, max: 2000, unit: 'pt', format: (v) => decimalText(readDecimal(v, 27, 6, 2000)) });
   const align = select([{ value: 'left', label: '왼쪽 정렬' }, { value: 'center', label: '가운데 정렬' }, { value: 'right', label: '오른쪽 정렬' }], 'left');
   const tabWidth = numberField('', { min: 1, max: 32 });
   const fallbackSize = numberField('', { min: 6, max: 999, unit: 'pt', format: whole(20, 6, 999) });
   const fallbackLine = numberField('', { min: 6, max: 2000, unit: 'pt', format: whole(24, 6, 2000) });
   const lineNumberSize = numberField('', { min: 8, max: 32, unit: 'px' });
   const gutterWidth = numberField('', { min: 32, max: 120, unit: 'px' });
-  let ratioBase = 25;
-  const follow = () => {
-    const next = followLineHeight(ratioBase, size.input.value, lineHeight.input.value);
-    if (next.lineHeight !== null) lineHeight.input.value = wholeNumberText(next.lineHeight);
-    ratioBase = next.size;
+  // The size and line height as an edit of the size began: every keystroke scales from these, not
+  // from the clamped reading of the keystroke before (typing 22 first reads 2, which clamps to 6).
+  let ratioBase = { size: 25, lineHeight: 27 };
+  const takeRatioBase = () => {
+    ratioBase = {
+      size: readDecimal(size.input.value, 25, 6, 999),
+      lineHeight: readDecimal(lineHeight.input.value, 27, 6, 2000),
+    };
   };
+  const follow = () => {
+    const next = followLineHeight(ratioBase.size, size.input.value, ratioBase.lineHeight);
+    lineHeight.input.value = decimalText(next.lineHeight === null ? ratioBase.lineHeight : next.lineHeight);
+  };
+  size.input.addEventListener('focus', takeRatioBase);
   size.input.addEventListener('input', follow);
   size.input.addEventListener('blur', () => {
     follow();
-    size.input.value = wholeNumberText(readDecimal(size.input.value, ratioBase, 6, 999));
+    size.input.value = wholeNumberText(readDecimal(size.input.value, ratioBase.size, 6, 999));
+    takeRatioBase();
   });
-  lineHeight.input.addEventListener('blur', () => {
-    ratioBase = readDecimal(size.input.value, 25, 6, 999);
-  });
+  lineHeight.input.addEventListener('blur', takeRatioBase);
   gutterWidth.input.addEventListener('input', () => setRootProperty('--line-gutter-width', `${normalizeLineNumberGutterWidthPx(gutterWidth.input.value)}px`));
 
   panel.append(
@@ -407,8 +415,8 @@ function buildEditorTab(ctx) {
     fill(p, { fonts = true } = {}) {
       const r = p.defaultRendering || {};
       size.input.value = wholeNumberText(r.fontSizePt);
-      lineHeight.input.value = wholeNumberText(r.lineHeightPt);
-      ratioBase = readDecimal(size.input.value, 25, 6, 999);
+      lineHeight.input.value = decimalText(readDecimal(r.lineHeightPt, 27, 6, 2000));
+      takeRatioBase();
       align.value = ['left', 'center', 'right'].includes(r.textAlign) ? r.textAlign : 'left';
       tabWidth.input.value = String(r.tabWidth);
       fallbackSize.input.value = wholeNumberText(p.zeroWidthFallbackFontSizePt);
