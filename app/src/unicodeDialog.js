@@ -209,6 +209,28 @@ function storeSettings(settings) {
   return saved;
 }
 
+// Stores a change of the favourites or the default; a refused write (a full storage among others)
+// is reported, and the picker goes on with what the storage holds. Answers whether it was stored.
+function storeOrReport(write) {
+  try {
+    write();
+    return true;
+  } catch (error) {
+    const kept = getGlyphSettings();
+    takeFavorites(kept.favoriteCodes);
+    s.defaultCode = kept.defaultCode;
+    statusBar.setErrorMessage(`유니코드 즐겨찾기 저장 실패: ${errorText(error)}`);
+    return false;
+  }
+}
+
+// The grid redrawn after a refused write, from what is stored.
+function redrawAsStored() {
+  rebuildGrid();
+  dropUnlistedEditSelection();
+  drawNow();
+}
+
 function rebuildGrid() {
   s.displayCodes = rebuildDisplayCodes(s.favoriteCodes, s.defaultCode, s.supportedCodes, s.favoriteLookup);
   s.displayIndex = displayIndexOf(s.displayCodes, s.favoriteLookup);
@@ -475,7 +497,10 @@ function addFavorites(codes) {
     statusBar.setStatusMessage('즐겨찾기에 추가할 글리프가 없습니다.');
     return;
   }
-  storeSettings({ favoriteCodes: s.favoriteCodes.concat(adding), defaultCode: s.defaultCode });
+  if (!storeOrReport(() => storeSettings({ favoriteCodes: s.favoriteCodes.concat(adding), defaultCode: s.defaultCode }))) {
+    redrawAsStored();
+    return;
+  }
   rebuildGrid();
   dropUnlistedEditSelection();
   drawNow();
@@ -499,7 +524,11 @@ async function removeFavorites(codes) {
     return;
   }
   const gone = new Set(removing);
-  storeSettings({ favoriteCodes: s.favoriteCodes.filter((code) => !gone.has(code)), defaultCode: s.defaultCode });
+  if (!storeOrReport(() => storeSettings({ favoriteCodes: s.favoriteCodes.filter((code) => !gone.has(code)), defaultCode: s.defaultCode }))) {
+    redrawAsStored();
+    focusGrid();
+    return;
+  }
   const current = s.selectedCode;
   rebuildGrid();
   dropUnlistedEditSelection();
@@ -515,7 +544,10 @@ async function removeFavorites(codes) {
 function toggleDefault() {
   if (s.editMode) return;
   if (defaultToggleClears()) {
-    storeSettings({ favoriteCodes: s.favoriteCodes, defaultCode: DEFAULT_GLYPH_CODE });
+    if (!storeOrReport(() => storeSettings({ favoriteCodes: s.favoriteCodes, defaultCode: DEFAULT_GLYPH_CODE }))) {
+      redrawAsStored();
+      return;
+    }
     rebuildGrid();
     s.selectedCode = DEFAULT_GLYPH_CODE;
     scrollCodeIntoView(DEFAULT_GLYPH_CODE);
@@ -523,7 +555,10 @@ function toggleDefault() {
     statusBar.setStatusMessage('유니코드 기본값 해제');
     return;
   }
-  storeSettings({ favoriteCodes: s.favoriteCodes, defaultCode: s.selectedCode });
+  if (!storeOrReport(() => storeSettings({ favoriteCodes: s.favoriteCodes, defaultCode: s.selectedCode }))) {
+    redrawAsStored();
+    return;
+  }
   rebuildGrid();
   drawNow();
   statusBar.setStatusMessage(`기본 글리프 ${unicodeAddress(s.defaultCode)} 지정`);
@@ -535,9 +570,15 @@ async function restoreDefaults() {
     focusGrid();
     return;
   }
-  const saved = resetGlyphSettings();
-  takeFavorites(saved.favoriteCodes);
-  s.defaultCode = saved.defaultCode;
+  if (!storeOrReport(() => {
+    const saved = resetGlyphSettings();
+    takeFavorites(saved.favoriteCodes);
+    s.defaultCode = saved.defaultCode;
+  })) {
+    redrawAsStored();
+    focusGrid();
+    return;
+  }
   rebuildGrid();
   s.selectedCode = s.defaultCode;
   if (s.editMode) {

@@ -156,3 +156,46 @@ test('an unreadable output font leaves favourites and default with empty glyphs'
   assert.equal(await slot(page, 'alert'), '현재 폰트의 글리프 목록을 읽을 수 없습니다: font file not found');
   assert.equal(await page.textContent(`${cell('2060')} .unicode-glyph`), '');
 });
+
+test('a favourite change the storage refuses is reported, and the list stays as stored', async () => {
+  const page = await openPicker();
+  await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042'], defaultCode: '2060' }));
+  await page.click('.unicode-close');
+  await page.keyboard.press('Control+g');
+  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  await page.click('.unicode-edit');
+  const stored = () => page.evaluate(async () => (await import('/src/unicodeStore.js')).getGlyphSettings().favoriteCodes);
+  const refuse = (on) => page.evaluate((yes) => {
+    if (!window.__setItem) window.__setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = yes
+      ? function refused() { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); }
+      : window.__setItem;
+  }, on);
+  const alert = () => page.evaluate(async () => (await import('/src/statusBar.js')).getStatusSlot('alert'));
+
+  await refuse(true);
+  // adding by its star
+  await page.click(`${cell('0043')} .unicode-star`);
+  let a = await alert();
+  assert.equal(a.visible, true);
+  assert.equal(a.value, '유니코드 즐겨찾기 저장 실패: The quota has been exceeded.');
+  assert.deepEqual((await state(page)).favoriteCodes, ['0041', '0042']);
+  assert.equal(await page.textContent(`${cell('0043')} .unicode-star`), '☆');
+  // removing with Delete and its confirmation
+  await page.click(cell('0041'));
+  await page.keyboard.press('Delete');
+  await page.click('.modal-footer button:has-text("확인")');
+  await page.waitForFunction(async () => (await import('/src/statusBar.js')).getStatusSlot('alert').visible
+    && document.querySelector('.modal-window') === null);
+  assert.deepEqual((await state(page)).favoriteCodes, ['0041', '0042']);
+  assert.equal(await page.textContent(`${cell('0041')} .unicode-star`), '★');
+  assert.deepEqual(await stored(), ['0041', '0042']);
+
+  // the storage takes writes again: the same star adds
+  await refuse(false);
+  await page.click(`${cell('0043')} .unicode-star`);
+  assert.deepEqual((await state(page)).favoriteCodes, ['0041', '0042', '0043']);
+  assert.deepEqual(await stored(), ['0041', '0042', '0043']);
+  assert.deepEqual(page.pageErrors, []);
+  await page.context().close();
+});
