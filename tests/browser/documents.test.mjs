@@ -696,3 +696,42 @@ test('Save As cleans redundant colour codes only when the file is written; a can
     await page.context().close();
   }
 });
+
+test('a document brought forward by a hand-over, a new tab or a tab click keeps its own caret', async () => {
+  const page = await openApp(fakeHostInit);
+  try {
+    const caret = () => page.evaluate(() => {
+      const el = document.getElementById('editorText');
+      return [el.selectionStart, el.selectionEnd];
+    });
+    await page.evaluate(() => {
+      window.__fake.files['C:\\Docs\\a.txt'] = 'aaaaaaaaaa';
+      window.__fake.files['C:\\Docs\\b.txt'] = 'bbbbbbbbbbbbbbbb';
+    });
+    const handOver = (path) => page.evaluate(async (p) => (await import('/src/fileMenu/handOver.js')).openTxtPaths([p], 'Windows 쉘 열기'), path);
+    await handOver('C:\\Docs\\a.txt');
+    await inPage.setEditorSelection(page, 7, 7);
+    const a = (await inPage.active(page)).id;
+    await handOver('C:\\Docs\\b.txt');
+    await inPage.setEditorSelection(page, 2, 5);
+    const b = (await inPage.active(page)).id;
+
+    // the open file comes forward with its caret, not with the one of the document before it
+    await handOver('C:\\Docs\\a.txt');
+    assert.equal((await inPage.active(page)).id, a);
+    assert.deepEqual(await caret(), [7, 7]);
+    await clickTab(page, b);
+    assert.deepEqual(await caret(), [2, 5], "B's caret was kept with B");
+    await clickTab(page, a);
+    assert.deepEqual(await caret(), [7, 7]);
+
+    // a new tab starts at its start; its source's caret stays with the source
+    await page.click('.document-tab-add');
+    assert.deepEqual(await caret(), [0, 0]);
+    await clickTab(page, a);
+    assert.deepEqual(await caret(), [7, 7]);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});

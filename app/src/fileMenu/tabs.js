@@ -170,6 +170,12 @@ export async function duplicateDocumentTab(id) {
     renderingExplicit: !!source.renderingExplicit,
     systemGeneratedName: false,
   });
+  // the copy starts where its source stood (the saved state above holds the shown document's)
+  const copy = (part) => (part && typeof part === 'object' ? { ...part } : null);
+  const selection = source.selection || {};
+  const scroll = source.scroll || {};
+  doc.selection = { code: copy(selection.code), editor: copy(selection.editor) };
+  doc.scroll = { code: copy(scroll.code) || { top: 0, left: 0 }, editor: copy(scroll.editor) || { top: 0, left: 0 } };
   activateDocumentInViews(doc.id, '문서 복제');
   syncTextAreasFromState('문서 복제');
   persistOpenDocuments();

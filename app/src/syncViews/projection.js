@@ -167,6 +167,7 @@ function restorePendingSelection() {
 // The visible text into the editor. A document that turns large-document mode on does so first,
 // so that the editor control never takes the whole of a large text; one that turns it off, after.
 function projectIntoEditor() {
+  views.shownDocumentId = activeDocId();
   const raw = rawCode();
   const becomesLarge = largeText.analyzeLargeTextMode(raw).active;
   if (becomesLarge) largeText.refreshLargeTextMode({ exact: true });

@@ -26,10 +26,19 @@ export function snapshotWithRaw(view, raw) {
   return snap;
 }
 
+// The document the views show; null when it was closed since.
+function shownDocument() {
+  const id = views.shownDocumentId;
+  if (id === null || id === undefined) return store.getActiveDocument();
+  return store.listDocuments().find((doc) => doc.id === id) || null;
+}
+
+// Keeps the views' caret and scroll with the document they show. A document made or brought forward
+// just before (a hand-over, a new tab) is not shown yet and keeps its own.
 export function saveActiveDocumentViewState() {
   let doc;
   try {
-    doc = store.getActiveDocument();
+    doc = shownDocument();
   } catch {
     return;
   }

@@ -50,6 +50,9 @@ export const views = {
   measureStyleKey: '',
   measureCanvas: null,
   liveCompositionRaw: null,
+  // the document whose text the views were last filled with: their caret and scroll are its own,
+  // also while another document has been made active and the views have not followed yet
+  shownDocumentId: null,
 };
 
 // Input records taken before each native input, by control.
