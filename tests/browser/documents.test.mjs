@@ -27,6 +27,7 @@ function fakeHostInit() {
         fake.files[fake.saveAnswer] = args.content;
         return fake.saveAnswer;
       case 'take_pending_open_file_paths': return [];
+      case 'read_recovery_documents': return fake.recovery || null;
       case 'get_default_save_directory': return 'C:\\Docs';
       default: return null;
     }
@@ -671,6 +672,118 @@ test('a save waits for the host while the user switches tabs: only the saved doc
   }
 });
 
+// Both routes that write a file, each held while the user types into the saved document and then
+// moves to another tab and types there.
+const HELD_SAVES = [
+  { name: 'save', key: 'Control+s', command: 'save_file_at_path', file: 'C:\\Docs\\a.txt', status: /저장 완료/ },
+  { name: 'save as', key: 'Control+Shift+s', command: 'save_file_dialog', file: 'C:\\Docs\\a2.txt', status: /다른이름으로 저장 완료/ },
+];
+
+for (const route of HELD_SAVES) {
+  test(`${route.name} held while the user types and switches tabs: neither document is taken for saved, and Ctrl+S in the other writes over nothing`, async () => {
+    const page = await openApp(fakeHostInit);
+    try {
+      await loadText(page, 'first', 'C:\\Docs\\a.txt');
+      await page.evaluate((answer) => { window.__fake.files['C:\\Docs\\a.txt'] = 'first'; window.__fake.saveAnswer = answer; }, route.file);
+      await typeAtEnd(page, ' A');
+      const a = (await inPage.active(page)).id;
+      await page.click('.document-tab-add');
+      await typeAtEnd(page, 'bee');
+      const b = (await inPage.active(page)).id;
+      await clickTab(page, a);
+
+      await held.hold(page, route.command);
+      await page.keyboard.press(route.key);
+      await held.waiting(page, route.command);
+      await typeAtEnd(page, ' late');
+      // keys, as the dialog's cover takes the pointer
+      await page.keyboard.press('Control+PageDown');
+      await page.waitForFunction(async (id) => (await import('/src/state.js')).getActiveDocument().id === id, b);
+      await typeAtEnd(page, ' B2');
+      await held.release(page, route.command);
+      await waitStatus(page, route.status);
+
+      const byId = Object.fromEntries((await inPage.docs(page)).map((d) => [d.id, d]));
+      assert.equal(await page.evaluate((f) => window.__fake.files[f], route.file), 'first A', 'the file holds what the save took');
+      assert.deepEqual([byId[a].path, byId[a].dirty, byId[a].text], [route.file, true, 'first A late']);
+      assert.deepEqual([byId[b].path, byId[b].dirty, byId[b].text], [null, true, 'bee B2'], 'B keeps its own state');
+      assert.equal(await page.locator(`.document-tab.dirty[data-document-id="${a}"]`).count(), 1);
+      assert.match(await inPage.statusText(page), /저장하는 동안 바뀐 내용은 아직 저장되지 않았습니다/);
+
+      // Ctrl+S in B asks for a name (refused) and writes nothing over A's file
+      await page.evaluate(() => { window.__fake.saveAnswer = null; });
+      const writesBefore = await page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'save_file_at_path').length);
+      await page.keyboard.press('Control+s');
+      await waitStatus(page, /저장 취소/);
+      assert.equal(await page.evaluate((f) => window.__fake.files[f], route.file), 'first A');
+      assert.equal(await page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'save_file_at_path').length), writesBefore);
+
+      // back in A, a save with nothing typed meanwhile writes the later text and leaves it clean
+      await page.keyboard.press('Control+PageUp');
+      await page.waitForFunction(async (id) => (await import('/src/state.js')).getActiveDocument().id === id, a);
+      assert.equal(await inPage.call(page, 'saveFile'), true);
+      assert.equal(await page.evaluate((f) => window.__fake.files[f], route.file), 'first A late');
+      assert.equal((await inPage.active(page)).dirty, false);
+      assert.deepEqual(page.pageErrors, []);
+    } finally {
+      await page.context().close();
+    }
+  });
+}
+
+test('the exit walk asks about a document typed into while its save, or the last copies, were on their way', async () => {
+  // a host that keeps recovery copies, so the exit writes them before it ends the program
+  const init = `(${fakeHostInit})(); window.__fake.recovery = { documents: [] };`;
+  const page = await openApp(init);
+  try {
+    await loadText(page, 'alpha', 'C:\\Docs\\a.txt');
+    await loadText(page, 'beta', 'C:\\Docs\\b.txt');
+    await page.evaluate(() => { window.__fake.files['C:\\Docs\\a.txt'] = 'alpha'; window.__fake.files['C:\\Docs\\b.txt'] = 'beta'; });
+    const ids = (await inPage.docs(page)).filter((d) => d.path).map((d) => d.id);
+    const [a, b] = ids;
+    await clickTab(page, a);
+    await typeAtEnd(page, ' one');
+    const exits = () => page.evaluate(() => window.__fake.calls.filter((c) => c.command === 'exit_app').length);
+
+    // yes for A; while A's write is held the user goes to B (clean when the walk began) and types
+    const walking = inPage.call(page, 'confirmExitWithUnsavedDocument');
+    await page.waitForSelector('text=변경사항을 저장할까요?');
+    await held.hold(page, 'save_file_at_path');
+    await page.keyboard.press('y');
+    await held.waiting(page, 'save_file_at_path');
+    await clickTab(page, b);
+    await typeAtEnd(page, ' two');
+    await held.release(page, 'save_file_at_path');
+    await page.waitForFunction(() => /"b\.txt"/.test(document.querySelector('.save-changes-body')?.textContent || ''), null, { timeout: 10000 });
+    await page.keyboard.press('c');
+    assert.equal(await walking, false, 'the walk stops at the question about B');
+    let docs = Object.fromEntries((await inPage.docs(page)).map((d) => [d.id, d]));
+    assert.deepEqual([docs[a].dirty, docs[b].dirty, docs[b].text], [false, true, 'beta two']);
+
+    // Exit: no for B, whose copy the exit then removes; typing while that is on its way brings
+    // the question back instead of ending the program
+    await page.evaluate(async () => (await import('/src/recoveryStore.js')).syncRecoveryStore());
+    await page.waitForFunction(() => window.__fake.calls.some((c) => c.command === 'write_recovery_text' || c.command === 'patch_recovery_text'));
+    await held.hold(page, 'remove_recovery_document');
+    const exiting = inPage.call(page, 'exitApplication', { showModePrompt: false });
+    await page.waitForSelector('text=변경사항을 저장할까요?');
+    await page.keyboard.press('n');
+    await held.waiting(page, 'remove_recovery_document');
+    await clickTab(page, a);
+    await typeAtEnd(page, ' late');
+    await held.release(page, 'remove_recovery_document');
+    await page.waitForFunction(() => /"a\.txt"/.test(document.querySelector('.save-changes-body')?.textContent || ''), null, { timeout: 10000 });
+    await page.keyboard.press('c');
+    assert.equal(await exiting, false);
+    assert.equal(await exits(), 0, 'the program was not ended over unsaved text');
+    docs = await inPage.docs(page);
+    assert.deepEqual(docs.map((d) => [d.text, d.dirty]), [['alpha one late', true]]);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.context().close();
+  }
+});
+
 test('Save As cleans redundant colour codes only when the file is written; a cancelled one changes nothing', async () => {
   const page = await openApp(fakeHostInit);
   try {
@@ -691,6 +804,27 @@ test('Save As cleans redundant colour codes only when the file is written; a can
     assert.deepEqual([doc.text, doc.undo, doc.dirty, doc.path], ['ÿc1xy', 1, false, 'C:\\Docs\\clean.txt']);
     assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\clean.txt']), 'ÿc1xy');
     assert.match(await inPage.statusText(page), /다른이름으로 저장 완료 \(색상코드 2개 정리\)/);
+
+    // typing while the dialog is open: the file has the cleaned text, the document keeps its codes
+    // and what was typed, and stays unsaved
+    await page.evaluate(() => {
+      const el = document.getElementById('codeText');
+      el.focus();
+      el.setSelectionRange(el.value.length, el.value.length);
+    });
+    await page.keyboard.type('ÿc1ÿc1q');
+    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().documentText === 'ÿc1xyÿc1ÿc1q');
+    await page.evaluate(() => { window.__fake.saveAnswer = 'C:\\Docs\\late.txt'; });
+    await held.hold(page, 'save_file_dialog');
+    await page.keyboard.press('Control+Shift+s');
+    await held.waiting(page, 'save_file_dialog');
+    await page.keyboard.type('!');
+    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().documentText.endsWith('!'));
+    await held.release(page, 'save_file_dialog');
+    await waitStatus(page, /정리한 색상코드는 파일에만 저장되었습니다/);
+    assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\late.txt']), 'ÿc1xyq');
+    doc = await inPage.active(page);
+    assert.deepEqual([doc.text, doc.dirty, doc.path], ['ÿc1xyÿc1ÿc1q!', true, 'C:\\Docs\\late.txt']);
     assert.deepEqual(page.pageErrors, []);
   } finally {
     await page.context().close();

@@ -45,22 +45,28 @@ export async function minimizeApplicationToTray() {
   return true;
 }
 
+function dirtyDocuments() {
+  try {
+    return getDirtyDocuments();
+  } catch {
+    return listDocuments().filter((doc) => doc.dirty);
+  }
+}
+
+// The unsaved documents one by one, the shown one first. The list is read again after every
+// answer: a document typed into while a save of the walk was on its way is asked about too.
 export async function confirmExitWithUnsavedDocument() {
   const active = getActiveDocument();
-  let dirty;
-  try {
-    dirty = getDirtyDocuments();
-  } catch {
-    dirty = listDocuments().filter((doc) => doc.dirty);
-  }
-  const ordered = [...dirty.filter((doc) => doc.id === active.id), ...dirty.filter((doc) => doc.id !== active.id)];
-  if (ordered.length === 0) return true;
+  if (dirtyDocuments().length === 0) return true;
   const rememberedId = active.id;
   saveActiveDocumentViewState();
-  for (const doc of ordered) {
-    if (!findDocument(doc.id)) continue;
+  for (;;) {
+    const dirty = dirtyDocuments();
+    const doc = dirty.find((d) => d.id === getActiveDocument().id) || dirty[0];
+    if (!doc) break;
     activateDocumentInViews(doc.id, '저장할 문서 전환');
     const answer = await askSaveChanges(doc);
+    if (!findDocument(doc.id)) continue;
     if (answer === 'discard') {
       closeDocument(doc.id);
       ensureActiveUntitledDocumentName();
@@ -69,9 +75,11 @@ export async function confirmExitWithUnsavedDocument() {
       continue;
     }
     if (answer === 'save') {
-      // the walk goes on only when this document (not whichever is shown now) holds no unsaved text
+      // the save is of the document asked about, even when another came forward meanwhile
+      if (getActiveDocument().id !== doc.id) activateDocumentInViews(doc.id, '저장할 문서 전환');
       const ok = await saveFile();
       const saved = findDocument(doc.id);
+      // the walk goes on only when this document (not whichever is shown now) holds no unsaved text
       if (ok && !(saved && saved.dirty)) continue;
       return false;
     }
@@ -81,6 +89,19 @@ export async function confirmExitWithUnsavedDocument() {
     return false;
   }
   persistOpenDocuments();
+  return true;
+}
+
+// The walk, the last copies, and the exit; typing while the copies are written sends the walk
+// round again rather than ending the program over unsaved text.
+async function walkAndExit() {
+  for (;;) {
+    if (!(await confirmExitWithUnsavedDocument())) return false;
+    persistOpenDocuments();
+    await syncRecoveryStore();  // copies of the documents just discarded go too
+    if (dirtyDocuments().length === 0) break;
+  }
+  await exitApp();
   return true;
 }
 
@@ -105,14 +126,10 @@ export async function exitApplication({ showModePrompt = true } = {}) {
       return false;
     }
   }
+  if (isHostAvailable()) return walkAndExit();
   if (!(await confirmExitWithUnsavedDocument())) return false;
   persistOpenDocuments();
-  if (isHostAvailable()) {
-    await syncRecoveryStore();  // copies of the documents just discarded go too
-    await exitApp();
-  } else if (typeof window !== 'undefined') {
-    window.close();
-  }
+  if (typeof window !== 'undefined') window.close();
   return true;
 }
 
@@ -121,14 +138,6 @@ export async function exitApplication({ showModePrompt = true } = {}) {
 const NO_TRAY_ANSWER = /system tray not available/i;
 const NO_TRAY_WARNING = '알림 영역이 없어 트레이 대신 종료합니다';
 let noTrayWarned = false;
-
-async function exitAfterWalk() {
-  if (!(await confirmExitWithUnsavedDocument())) return false;
-  persistOpenDocuments();
-  await syncRecoveryStore();
-  await exitApp();
-  return true;
-}
 
 // Hides to the tray for a close request; answers 'hidden', 'failed' or 'no-tray'.
 async function hideForClose() {
@@ -155,7 +164,7 @@ async function handleWindowCloseRequest() {
         noTrayWarned = true;
         setStatusMessage(NO_TRAY_WARNING, { type: 'warning', timeout: 3500 });
       }
-      await exitAfterWalk();
+      await walkAndExit();
     }
   } catch (error) {
     setErrorMessage('종료 실패: ' + errorText(error));

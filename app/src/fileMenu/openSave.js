@@ -354,6 +354,7 @@ function withCount(text, removed) {
 
 const SAVE_STATUS = { write: '저장 완료', dialog: '다른이름으로 저장 완료', download: '다운로드 방식으로 저장' };
 const CHANGED_DURING_SAVE = '저장하는 동안 바뀐 내용은 아직 저장되지 않았습니다';
+const CLEANUP_LEFT_UNSAVED = '문서가 바뀌거나 전환되어 정리한 색상코드는 파일에만 저장되었습니다';
 const SWITCHED_BEFORE_SAVE_AS = '원본 파일이 없어 저장하지 않았습니다: 그사이 다른 문서로 전환됨';
 
 // Status text after a successful write of the given kind, naming the clean-up count.
@@ -372,22 +373,33 @@ function documentById(id) {
   return listDocuments().find((doc) => doc.id === id) || null;
 }
 
-// What a save writes, taken as it starts: the document by id and the text for its file. The user
-// may type or switch tabs until the write comes back, so its end is judged against these.
+// The display settings a save writes for the document (its block, or nothing when none is written).
+function settingsToWrite(doc) {
+  return textToWrite(doc, '');
+}
+
+// What a save writes, taken as it starts: the document by id, the text for its file, and the count
+// of the document's text changes and its display settings at that moment. The user may type or
+// switch tabs until the write comes back, so its end is judged against these.
 function takeSave(doc, rawCode = doc.documentText) {
-  return { id: doc.id, text: textToWrite(doc, rawCode) };
+  return { id: doc.id, text: textToWrite(doc, rawCode), changeCounter: doc.changeCounter, settings: settingsToWrite(doc) };
+}
+
+// Whether the document still holds what the save took: no text change since, the same settings.
+function holdsSavedState(doc, save) {
+  return !!doc && doc.changeCounter === save.changeCounter && settingsToWrite(doc) === save.settings;
 }
 
 // The end of a write: the document written (not the active one) takes the path, and is clean only
 // while it still holds the written text and display settings; later changes keep it unsaved.
-function afterSaved(save, path, message) {
+function afterSaved(save, path, message, detail = CHANGED_DURING_SAVE) {
   rememberRecent(path);
   const doc = documentById(save.id);
-  const clean = !!doc && textToWrite(doc, doc.documentText) === save.text;
+  const clean = holdsSavedState(doc, save);
   markDocumentSaved(save.id, path, clean);
   renderRecentDocuments();
   refreshStatus();
-  if (doc && !clean) setStatusMessage(message, { type: 'warning', detail: CHANGED_DURING_SAVE, timeout: 4000 });
+  if (doc && !clean) setStatusMessage(message, { type: 'warning', detail, timeout: 4000 });
   else setStatusMessage(message, { type: 'success' });
 }
 
@@ -442,12 +454,21 @@ function downloadText(text, fileName) {
 }
 
 // The clean-up of a save as, once the file is written: into the document it was made for, while
-// that is shown and holds the text it was made from.
+// that is shown and has not changed since; the save then stands for the cleaned text. Answers
+// false when the document still holds codes the file no longer has.
 function applyCleanupAfterSave(save, cleanup) {
-  if (cleanup.cleaned === cleanup.raw) return;
+  if (cleanup.cleaned === cleanup.raw) return true;
   const doc = getActiveDocument();
-  if (doc.id !== save.id || doc.documentText !== cleanup.raw) return;
+  if (doc.id !== save.id || doc.changeCounter !== save.changeCounter) return false;
   applyCleanup(cleanup.cleaned);
+  save.changeCounter = doc.changeCounter;
+  return true;
+}
+
+// The end of a save as: the clean-up, then the document marked by what it holds.
+function afterSavedAs(save, cleanup, path, message) {
+  const cleaned = applyCleanupAfterSave(save, cleanup);
+  afterSaved(save, path, message, cleaned ? CHANGED_DURING_SAVE : CLEANUP_LEFT_UNSAVED);
 }
 
 // The file takes the cleaned text; the document is cleaned only once the save went ahead (a
@@ -465,8 +486,7 @@ export async function saveFileAs({ skipWarnings = false } = {}) {
       setErrorMessage('저장 실패: ' + errorText(error));
       return false;
     }
-    applyCleanupAfterSave(save, cleanup);
-    afterSaved(save, null, saveStatusText('download', cleanup.removed));
+    afterSavedAs(save, cleanup, null, saveStatusText('download', cleanup.removed));
     return true;
   }
   let answer;
@@ -482,8 +502,7 @@ export async function saveFileAs({ skipWarnings = false } = {}) {
     setStatusMessage('저장 취소');
     return false;
   }
-  applyCleanupAfterSave(save, cleanup);
-  afterSaved(save, answer, saveStatusText('dialog', cleanup.removed));
+  afterSavedAs(save, cleanup, answer, saveStatusText('dialog', cleanup.removed));
   return true;
 }
 
