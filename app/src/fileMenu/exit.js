@@ -53,16 +53,16 @@ function dirtyDocuments() {
   }
 }
 
-// The unsaved documents one by one, the shown one first. The list is read again after every
+// The unsaved documents one by one, the shown one first, then in tab order. The list is read again after every
 // answer: a document typed into while a save of the walk was on its way is asked about too.
 export async function confirmExitWithUnsavedDocument() {
   const active = getActiveDocument();
   if (dirtyDocuments().length === 0) return true;
   const rememberedId = active.id;
   saveActiveDocumentViewState();
-  for (;;) {
+  for (let round = 0; ; round += 1) {
     const dirty = dirtyDocuments();
-    const doc = dirty.find((d) => d.id === getActiveDocument().id) || dirty[0];
+    const doc = (round === 0 && dirty.find((d) => d.id === rememberedId)) || dirty[0];
     if (!doc) break;
     activateDocumentInViews(doc.id, '저장할 문서 전환');
     const answer = await askSaveChanges(doc);
