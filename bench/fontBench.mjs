@@ -5,6 +5,7 @@
 //   node bench/fontBench.mjs
 import fs from 'node:fs';
 import { parseFontCmap, dataUrlToBytes } from '../app/src/fontCmap.js';
+import { CRAFTED } from '../tests/harness/craftedFonts.mjs';
 import { startBrowser } from '../tests/harness/browser.mjs';
 
 const stats = (values) => {
@@ -90,6 +91,16 @@ function cmapFigures() {
   const f4 = worstFormat4Font();
   const format4 = time(() => parseFontCmap(f4), 3);
   console.log(`crafted: 4,096 full-range format 4 segments with glyph arrays: median ${ms(format4.median)}, max ${ms(format4.max)}`);
+  console.log('crafted, at about 1, 8 and 64 MiB (time per MiB; steps of work; whole or stopped by the budget):');
+  for (const [name, build] of CRAFTED) {
+    for (const size of [1, 8, 64]) {
+      const { bytes } = build(size * 1048576);
+      const report = {};
+      const run = time(() => parseFontCmap(bytes, report), 3);
+      const mib = bytes.length / 1048576;
+      console.log(`  ${name}, ${mib.toFixed(2)} MiB: median ${ms(run.median)} (${ms(run.median / mib)} per MiB), ${report.work} steps, ${report.complete ? 'whole' : 'stopped'}`);
+    }
+  }
 }
 
 // A fake host: 500 installed fonts; the output font is a synthetic one covering 65,000 codes.

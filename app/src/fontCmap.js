@@ -1,10 +1,13 @@
 // Which code points a font draws: reads the character maps of a font file (or of every face of a
 // collection) and answers the code points that map to a glyph other than glyph 0.
 //
-// The reader is built for hostile files: every read is bounds-checked, a damaged subtable is
-// dropped alone, a structure at a file offset already read is not read again, and runs of codes
-// enter as ranges into one difference array, so the work stays bounded by the file's size and
-// the code space rather than by what its counts claim.
+// The reader is built for hostile files, whose counts and offsets can make every structure be
+// read many times over. Every read is bounds-checked and a damaged subtable is dropped alone. A
+// face reads its first character map only, and of that the few best Unicode subtables, each
+// once. A format 4 table gives each code to the first segment whose end reaches it, as a lookup
+// does, so its segments cannot read one glyph array over and over. Runs of codes enter as ranges
+// into one difference array. Over all that, every loop draws its steps from one budget that grows
+// with the file's size: a file whose structures ask for more stops there and answers what it read.
 import { readFontFileDataUrl } from './fileApi.js';
 import { BUILTIN_FONT_SOURCE, BUILTIN_FALLBACK_FONT_SOURCE, getFontSource, getFontCssFamily, listSystemFontEntries } from './fontService.js';
 
@@ -12,6 +15,13 @@ const MAX_CODE_POINT = 0x10ffff;
 const MAX_COLLECTION_FACES = 4096;
 const MAX_FORMAT10_COUNT = 0x110000;
 const MAX_GROUPS = 0x200000;
+// A real character map keeps one or two Unicode subtables (a BMP one and a full one); a few more
+// leave room for odd but honest fonts.
+const MAX_SUBTABLES_PER_MAP = 4;
+// Steps of work per byte of the file, plus a floor for small files. A sound font reads each of
+// its structures once, well under one step per byte.
+const WORK_PER_BYTE = 4;
+const WORK_FLOOR = 1 << 20;
 
 const BUILTIN_ASSETS = {
   [BUILTIN_FONT_SOURCE]: { key: 'builtin:vanilla', file: 'embedded_vanilla.ttf', failure: 'built-in font load failed (' },
@@ -19,6 +29,22 @@ const BUILTIN_ASSETS = {
 };
 
 const readings = new Map();
+
+// ---- the work budget ------------------------------------------------------------------------
+
+function makeBudget(byteLength) {
+  return { left: WORK_PER_BYTE * byteLength + WORK_FLOOR, used: 0, complete: true };
+}
+
+// Grants up to `steps` steps of a loop; a loop granted fewer stops early and the reading is
+// marked incomplete.
+function take(budget, steps) {
+  const granted = Math.max(0, Math.min(steps, budget.left));
+  budget.left -= granted;
+  budget.used += granted;
+  if (granted < steps) budget.complete = false;
+  return granted;
+}
 
 // ---- coverage as a difference array ---------------------------------------------------------
 
@@ -58,13 +84,14 @@ function fits(view, offset, size) {
   return offset >= 0 && size >= 0 && offset + size <= view.byteLength;
 }
 
-function readFormat0(view, at, coverage) {
+function readFormat0(view, at, coverage, budget) {
   const length = view.getUint16(at + 2);
   if (length < 262 || !fits(view, at, length)) return;
-  for (let code = 0; code < 256; code += 1) if (view.getUint8(at + 6 + code) !== 0) addCode(coverage, code);
+  const count = take(budget, 256);
+  for (let code = 0; code < count; code += 1) if (view.getUint8(at + 6 + code) !== 0) addCode(coverage, code);
 }
 
-function readFormat4(view, at, coverage) {
+function readFormat4(view, at, coverage, budget) {
   const length = view.getUint16(at + 2);
   if (length < 16 || !fits(view, at, length)) return;
   const segX2 = view.getUint16(at + 6);
@@ -75,9 +102,16 @@ function readFormat4(view, at, coverage) {
   const starts = ends + segX2 + 2;
   const deltas = starts + segX2;
   const rangeOffsets = deltas + segX2;
-  for (let i = 0; i < segCount; i += 1) {
+  const segments = take(budget, segCount);
+  // Codes below `next` belong to an earlier segment (a lookup takes the first segment whose end
+  // reaches the code), so each code is read at most once however the segments overlap.
+  let next = 0;
+  for (let i = 0; i < segments && next <= 0xffff; i += 1) {
     const last = view.getUint16(ends + 2 * i);
-    const first = view.getUint16(starts + 2 * i);
+    if (last < next) continue;
+    const segmentStart = view.getUint16(starts + 2 * i);
+    const first = Math.max(next, segmentStart);
+    next = last + 1;
     if (first > last) continue;
     const delta = view.getInt16(deltas + 2 * i);
     const wordAt = rangeOffsets + 2 * i;
@@ -93,41 +127,46 @@ function readFormat4(view, at, coverage) {
       }
       continue;
     }
+    // The entry of code c lies at base + 2 (c - segmentStart); codes whose entry would lie past
+    // the subtable are left out, so the loop stops there.
     const base = wordAt + rangeOffset;
-    // Codes whose glyph entry would lie past the subtable are left out, so the loop stops there.
-    const readable = Math.min(last - first + 1, Math.floor((end - base) / 2));
-    for (let k = 0; k < readable; k += 1) {
+    const from = first - segmentStart;
+    const to = Math.min(last - segmentStart + 1, Math.floor((end - base) / 2));
+    const count = take(budget, Math.max(0, to - from));
+    for (let k = from; k < from + count; k += 1) {
       const id = view.getUint16(base + 2 * k);
-      if (id !== 0 && (id + delta) % 65536 !== 0) addCode(coverage, first + k);
+      if (id !== 0 && (id + delta) % 65536 !== 0) addCode(coverage, segmentStart + k);
     }
   }
 }
 
-function readFormat6(view, at, coverage) {
+function readFormat6(view, at, coverage, budget) {
   const length = view.getUint16(at + 2);
   if (length < 10 || !fits(view, at, length)) return;
   const first = view.getUint16(at + 6);
   const count = view.getUint16(at + 8);
   if (10 + 2 * count > length) return;
-  for (let i = 0; i < count; i += 1) if (view.getUint16(at + 10 + 2 * i) !== 0) addCode(coverage, first + i);
+  const readable = take(budget, count);
+  for (let i = 0; i < readable; i += 1) if (view.getUint16(at + 10 + 2 * i) !== 0) addCode(coverage, first + i);
 }
 
-function readFormat10(view, at, coverage) {
+function readFormat10(view, at, coverage, budget) {
   const length = view.getUint32(at + 4);
   if (length < 20 || !fits(view, at, length)) return;
   const first = view.getUint32(at + 12);
   const count = view.getUint32(at + 16);
   if (count > MAX_FORMAT10_COUNT || 20 + 2 * count > length) return;
-  const readable = Math.min(count, Math.max(0, MAX_CODE_POINT - first + 1));
+  const readable = take(budget, Math.min(count, Math.max(0, MAX_CODE_POINT - first + 1)));
   for (let i = 0; i < readable; i += 1) if (view.getUint16(at + 20 + 2 * i) !== 0) addCode(coverage, first + i);
 }
 
-function readGroups(view, at, coverage, oneGlyphPerGroup) {
+function readGroups(view, at, coverage, budget, oneGlyphPerGroup) {
   const length = view.getUint32(at + 4);
   if (length < 16 || !fits(view, at, length)) return;
   const groups = view.getUint32(at + 12);
   if (groups > MAX_GROUPS || 16 + 12 * groups > length) return;
-  for (let i = 0; i < groups; i += 1) {
+  const readable = take(budget, groups);
+  for (let i = 0; i < readable; i += 1) {
     const g = at + 16 + 12 * i;
     const first = view.getUint32(g);
     const last = view.getUint32(g + 4);
@@ -147,49 +186,65 @@ const SUBTABLE_READERS = {
   4: readFormat4,
   6: readFormat6,
   10: readFormat10,
-  12: (view, at, coverage) => readGroups(view, at, coverage, false),
-  13: (view, at, coverage) => readGroups(view, at, coverage, true),
+  12: (view, at, coverage, budget) => readGroups(view, at, coverage, budget, false),
+  13: (view, at, coverage, budget) => readGroups(view, at, coverage, budget, true),
 };
 
-function usesEncoding(platform, encoding) {
-  return platform === 0 || (platform === 3 && (encoding === 1 || encoding === 10));
+// The order in which a text engine picks a Unicode subtable: full repertoire first, then BMP;
+// -1 for an encoding that is not Unicode.
+function encodingRank(platform, encoding) {
+  if (platform === 3) return encoding === 10 ? 0 : encoding === 1 ? 3 : -1;
+  if (platform !== 0) return -1;
+  return [7, 6, 5, 4, 2, 8, 1][encoding] ?? 8;
 }
 
 // ---- tables and faces -----------------------------------------------------------------------
 
-function readCharacterMap(view, at, coverage, seen) {
+function readCharacterMap(view, at, coverage, budget, seen) {
   if (!fits(view, at, 4)) return;
   const count = view.getUint16(at + 2);
   if (!fits(view, at + 4, 8 * count)) return;
-  for (let i = 0; i < count; i += 1) {
+  const records = take(budget, count);
+  const candidates = [];
+  for (let i = 0; i < records; i += 1) {
     const record = at + 4 + 8 * i;
-    if (!usesEncoding(view.getUint16(record), view.getUint16(record + 2))) continue;
-    const sub = at + view.getUint32(record + 4);
+    const rank = encodingRank(view.getUint16(record), view.getUint16(record + 2));
+    if (rank >= 0) candidates.push({ rank, index: i, sub: at + view.getUint32(record + 4) });
+  }
+  candidates.sort((a, b) => a.rank - b.rank || a.index - b.index);
+  let read = 0;
+  for (const { sub } of candidates) {
+    if (read >= MAX_SUBTABLES_PER_MAP) break;
     if (!fits(view, sub, 2) || seen.subtables.has(sub)) continue;
     seen.subtables.add(sub);
     const reader = SUBTABLE_READERS[view.getUint16(sub)];
     if (!reader) continue;
+    read += 1;
     try {
-      reader(view, sub, coverage);
+      reader(view, sub, coverage, budget);
     } catch {
       // a read out of bounds drops this subtable; what it added so far stays
     }
   }
 }
 
-function readFace(view, at, coverage, seen) {
+function readFace(view, at, coverage, budget, seen) {
   if (seen.faces.has(at)) return;
   seen.faces.add(at);
   if (!fits(view, at, 12)) return;
   const tables = view.getUint16(at + 4);
   if (!fits(view, at + 12, 16 * tables)) return;
-  for (let i = 0; i < tables; i += 1) {
+  const readable = take(budget, tables);
+  for (let i = 0; i < readable; i += 1) {
     const record = at + 12 + 16 * i;
     if (view.getUint32(record) !== 0x636d6170) continue; // "cmap"
+    // A face has one character map; a second record of the tag is not read.
     const offset = view.getUint32(record + 8);
-    if (seen.maps.has(offset)) continue;
-    seen.maps.add(offset);
-    readCharacterMap(view, offset, coverage, seen);
+    if (!seen.maps.has(offset)) {
+      seen.maps.add(offset);
+      readCharacterMap(view, offset, coverage, budget, seen);
+    }
+    return;
   }
 }
 
@@ -199,18 +254,26 @@ function toView(buffer) {
   return null;
 }
 
-export function parseFontCmap(buffer) {
+// `report`, when given, receives `work` (the steps spent) and `complete` (false when the file's
+// structures asked for more than its size allows and the reading stopped early).
+export function parseFontCmap(buffer, report) {
   const view = toView(buffer);
   if (!view || view.byteLength < 12) throw new Error('invalid font data');
   const coverage = makeCoverage();
+  const budget = makeBudget(view.byteLength);
   const seen = { faces: new Set(), maps: new Set(), subtables: new Set() };
   if (view.getUint32(0) === 0x74746366) {
     // "ttcf"
     const faces = view.getUint32(8);
     if (faces === 0 || faces > MAX_COLLECTION_FACES || !fits(view, 12, 4 * faces)) throw new Error('invalid font collection');
-    for (let i = 0; i < faces; i += 1) readFace(view, view.getUint32(12 + 4 * i), coverage, seen);
+    const readable = take(budget, faces);
+    for (let i = 0; i < readable; i += 1) readFace(view, view.getUint32(12 + 4 * i), coverage, budget, seen);
   } else {
-    readFace(view, 0, coverage, seen);
+    readFace(view, 0, coverage, budget, seen);
+  }
+  if (report && typeof report === 'object') {
+    report.work = budget.used;
+    report.complete = budget.complete;
   }
   return coveredCodes(coverage);
 }
