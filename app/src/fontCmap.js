@@ -204,6 +204,7 @@ function readCharacterMap(view, at, coverage, budget, seen) {
   if (!fits(view, at, 4)) return;
   const count = view.getUint16(at + 2);
   if (!fits(view, at + 4, 8 * count)) return;
+  seen.mapsRead += 1;
   const records = take(budget, count);
   const candidates = [];
   for (let i = 0; i < records; i += 1) {
@@ -254,14 +255,15 @@ function toView(buffer) {
   return null;
 }
 
-// `report`, when given, receives `work` (the steps spent) and `complete` (false when the file's
-// structures asked for more than its size allows and the reading stopped early).
+// `report`, when given, receives `work` (the steps spent), `complete` (false when the file's
+// structures asked for more than its size allows and the reading stopped early) and `maps` (how
+// many character maps were found whole enough to read).
 export function parseFontCmap(buffer, report) {
   const view = toView(buffer);
   if (!view || view.byteLength < 12) throw new Error('invalid font data');
   const coverage = makeCoverage();
   const budget = makeBudget(view.byteLength);
-  const seen = { faces: new Set(), maps: new Set(), subtables: new Set() };
+  const seen = { faces: new Set(), maps: new Set(), subtables: new Set(), mapsRead: 0 };
   if (view.getUint32(0) === 0x74746366) {
     // "ttcf"
     const faces = view.getUint32(8);
@@ -274,6 +276,7 @@ export function parseFontCmap(buffer, report) {
   if (report && typeof report === 'object') {
     report.work = budget.used;
     report.complete = budget.complete;
+    report.maps = seen.mapsRead;
   }
   return coveredCodes(coverage);
 }
@@ -331,10 +334,17 @@ async function readCodes(entry, path) {
     if (!path) throw new Error('font file path unavailable');
     bytes = dataUrlToBytes(await readFontFileDataUrl(path));
   }
-  return parseFontCmap(bytes).map(formatCodeHex);
+  const report = {};
+  const codes = parseFontCmap(bytes, report);
+  // A file without a readable character map is no font (or a damaged one): say so rather than
+  // answer that it draws nothing.
+  if (!report.maps) throw new Error('no character map in the font file');
+  return Uint32Array.from(codes);
 }
 
-export async function loadFontCmapCodes(entry) {
+// The code points a font draws, ascending, as numbers: a font that draws every code point costs a
+// typed array rather than a million texts.
+export async function loadFontCoverage(entry) {
   const e = entry && typeof entry === 'object' ? entry : {};
   const source = getFontSource(e);
   const asset = BUILTIN_ASSETS[source];
@@ -350,4 +360,9 @@ export async function loadFontCmapCodes(entry) {
     });
   }
   return (await reading).slice();
+}
+
+// The same as hexadecimal code texts ("00A0").
+export async function loadFontCmapCodes(entry) {
+  return Array.from(await loadFontCoverage(entry), formatCodeHex);
 }

@@ -20,7 +20,7 @@ import {
   getFontDisplayName,
   makeFontEntry,
 } from './fontService.js';
-import { loadFontCmapCodes } from './fontCmap.js';
+import { loadFontCmapCodes, loadFontCoverage, formatCodeHex } from './fontCmap.js';
 
 export const FAVORITES_MAGIC = '# GLSM_UNICODE_FAVORITES v1';
 export const LEGACY_FAVORITES_MAGIC = '# GLSM_UNICODE_LIST v1';
@@ -99,12 +99,10 @@ export function badLinesMessage(lines) {
 
 // ---- grid order and geometry ----------------------------------------------------------------
 
-// Membership and position in a list of codes in ascending order, by binary search: a list of
-// every code point needs no set of a million texts.
-export function sortedCodeLookup(codes) {
-  const numbers = Uint32Array.from(codes, codeNumber);
-  const indexOf = (code) => {
-    const n = codeNumber(code);
+// Membership and position in code numbers in ascending order, by binary search: a list of every
+// code point needs no set of a million texts.
+export function sortedNumberLookup(numbers) {
+  const indexOfNumber = (n) => {
     let low = 0;
     let high = numbers.length - 1;
     while (low <= high) {
@@ -115,7 +113,24 @@ export function sortedCodeLookup(codes) {
     }
     return -1;
   };
-  return { has: (code) => indexOf(code) >= 0, indexOf, size: numbers.length };
+  const indexOf = (code) => indexOfNumber(codeNumber(code));
+  return { has: (code) => indexOf(code) >= 0, indexOf, indexOfNumber, numbers, size: numbers.length };
+}
+
+export function sortedCodeLookup(codes) {
+  return sortedNumberLookup(Uint32Array.from(codes, codeNumber));
+}
+
+// How many of the ascending `numbers` are below `n`.
+function countBelow(numbers, n) {
+  let low = 0;
+  let high = numbers.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (numbers[mid] < n) low = mid + 1;
+    else high = mid;
+  }
+  return low;
 }
 
 function isAscending(codes) {
@@ -123,29 +138,61 @@ function isAscending(codes) {
   return true;
 }
 
-export function rebuildDisplayCodes(favorites, defaultCode, supported, favoriteLookup = null) {
-  const out = isAscending(favorites) ? favorites.slice() : Array.from(new Set(favorites)).sort(byNumber);
-  const lookup = favoriteLookup || sortedCodeLookup(out);
-  const listed = new Set();
-  for (const code of [defaultCode, ...supported]) {
-    if (!listed.has(code) && !lookup.has(code)) {
-      out.push(code);
-      listed.add(code);
-    }
+// The grid's order: the favourites ascending, then the default code when it is no favourite, then
+// the supported codes (a lookup over ascending numbers) that are neither. The list is worked out
+// per position rather than built, so a font that draws every code point costs no list of a
+// million texts: `at(i)` is the code at position i, `get(code)` its position or undefined.
+export function makeDisplayList(favorites, defaultCode, supported, favoriteLookup = null) {
+  const ascending = isAscending(favorites);
+  const head = ascending ? favorites.slice() : Array.from(new Set(favorites)).sort(byNumber);
+  const lookup = (ascending && favoriteLookup) || sortedCodeLookup(head);
+  const extra = lookup.has(defaultCode) ? null : defaultCode;
+  const lead = head.length + (extra === null ? 0 : 1);
+  // Positions in `supported` the tail leaves out (favourites and the default), ascending.
+  const left = new Set();
+  for (const code of extra === null ? head : head.concat([extra])) {
+    const j = supported.indexOf(code);
+    if (j >= 0) left.add(j);
   }
-  return out;
+  const skipped = Uint32Array.from(left).sort();
+  // The tail's position t is supported position t + k, k being how many skipped positions come
+  // before it: the number of i with skipped[i] - i <= t.
+  const supportedIndexOfTail = (t) => {
+    let low = 0;
+    let high = skipped.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (skipped[mid] - mid <= t) low = mid + 1;
+      else high = mid;
+    }
+    return t + low;
+  };
+  const length = lead + supported.size - skipped.length;
+  const at = (i) => {
+    if (!(i >= 0 && i < length)) return undefined;
+    if (i < head.length) return head[i];
+    if (i < lead) return extra;
+    return formatCodeHex(supported.numbers[supportedIndexOfTail(i - lead)]);
+  };
+  const get = (code) => {
+    const f = lookup.indexOf(code);
+    if (f >= 0) return f;
+    if (extra !== null && codeNumber(code) === codeNumber(extra)) return head.length;
+    const j = supported.indexOf(code);
+    return j >= 0 ? lead + j - countBelow(skipped, j) : undefined;
+  };
+  const slice = (from, to) => {
+    const out = [];
+    for (let i = Math.max(0, from); i < Math.min(length, to); i += 1) out.push(at(i));
+    return out;
+  };
+  return { length, at, get, has: (code) => get(code) !== undefined, slice };
 }
 
-// Grid positions: the favourites lead the grid in ascending order, the few codes after them are kept
-// in a map.
-function displayIndexOf(displayCodes, favoriteLookup) {
-  const tail = new Map();
-  for (let i = favoriteLookup.size; i < displayCodes.length; i += 1) tail.set(displayCodes[i], i);
-  const get = (code) => {
-    const i = favoriteLookup.indexOf(code);
-    return i >= 0 ? i : tail.get(code);
-  };
-  return { has: (code) => get(code) !== undefined, get };
+export function rebuildDisplayCodes(favorites, defaultCode, supported, favoriteLookup = null) {
+  const numbers = Uint32Array.from(new Set(Array.from(supported, codeNumber))).sort();
+  const list = makeDisplayList(favorites, defaultCode, sortedNumberLookup(numbers), favoriteLookup);
+  return list.slice(0, list.length);
 }
 
 export function gridColumns(clientWidth) {
@@ -178,11 +225,9 @@ const s = {
   favoriteCodes: [],
   defaultCode: DEFAULT_GLYPH_CODE,
   selectedCode: DEFAULT_GLYPH_CODE,
-  supportedCodes: [],
-  supportedSet: new Set(),
+  supported: sortedCodeLookup([]),
   builtinSet: new Set(),
-  displayCodes: [],
-  displayIndex: new Map(),
+  display: makeDisplayList([], DEFAULT_GLYPH_CODE, sortedCodeLookup([])),
   favoriteLookup: sortedCodeLookup([]),
   outputFontEntry: null,
   outputFontFamily: BUILTIN_FONT_CSS_FAMILY,
@@ -232,15 +277,14 @@ function redrawAsStored() {
 }
 
 function rebuildGrid() {
-  s.displayCodes = rebuildDisplayCodes(s.favoriteCodes, s.defaultCode, s.supportedCodes, s.favoriteLookup);
-  s.displayIndex = displayIndexOf(s.displayCodes, s.favoriteLookup);
-  if (!s.displayIndex.has(s.selectedCode)) {
-    s.selectedCode = s.displayIndex.has(s.defaultCode) ? s.defaultCode : s.displayCodes[0] || s.defaultCode;
+  s.display = makeDisplayList(s.favoriteCodes, s.defaultCode, s.supported, s.favoriteLookup);
+  if (!s.display.has(s.selectedCode)) {
+    s.selectedCode = s.display.has(s.defaultCode) ? s.defaultCode : s.display.at(0) || s.defaultCode;
   }
 }
 
 function dropUnlistedEditSelection() {
-  for (const code of Array.from(s.selectedCodes)) if (!s.displayIndex.has(code)) s.selectedCodes.delete(code);
+  for (const code of Array.from(s.selectedCodes)) if (!s.display.has(code)) s.selectedCodes.delete(code);
 }
 
 const isOpen = () => !!(s.win && s.win.isConnected);
@@ -268,7 +312,7 @@ function glyphFamily() {
 
 // What a cell shows besides its selection mark.
 function cellKey(code, favorites) {
-  return `${favorites.has(code) ? 1 : 0}${code === s.defaultCode ? 1 : 0}${s.supportedSet.has(code) ? 1 : 0}${s.editMode ? 1 : 0}`;
+  return `${favorites.has(code) ? 1 : 0}${code === s.defaultCode ? 1 : 0}${s.supported.has(code) ? 1 : 0}${s.editMode ? 1 : 0}`;
 }
 
 function markCell(cell) {
@@ -292,7 +336,7 @@ function buildCell(code, favorites) {
     marker.dataset.tip = '기본값으로 지정된 글리프';
     cell.appendChild(marker);
   }
-  const covered = s.supportedSet.has(code);
+  const covered = s.supported.has(code);
   const glyph = el('span', 'unicode-glyph', covered ? codeToChar(code) : '');
   if (!covered) cell.dataset.tip = '현재 출력 폰트에서는 이 글리프를 지원하지 않습니다.';
   cell.append(glyph, el('span', 'unicode-code', `U+${code}`));
@@ -305,7 +349,7 @@ function renderVirtualGrid() {
   if (!isOpen()) return;
   const { grid, spacer, layer } = s.els;
   const columns = gridColumns(grid.clientWidth);
-  const { totalRows, first, end } = gridRowRange(s.displayCodes.length, columns, grid.scrollTop, grid.clientHeight);
+  const { totalRows, first, end } = gridRowRange(s.display.length, columns, grid.scrollTop, grid.clientHeight);
   spacer.style.height = `${2 * GRID_PADDING + totalRows * ROW_HEIGHT}px`;
   layer.style.transform = `translateY(${GRID_PADDING + first * ROW_HEIGHT}px)`;
   layer.style.gridTemplateColumns = `repeat(${columns}, minmax(0, 1fr))`;
@@ -315,9 +359,9 @@ function renderVirtualGrid() {
   const kept = new Map();
   for (const node of layer.children) kept.set(node.dataset.code, node);
   const fragment = document.createDocumentFragment();
-  const last = Math.min(s.displayCodes.length, end * columns);
+  const last = Math.min(s.display.length, end * columns);
   for (let i = first * columns; i < last; i += 1) {
-    const code = s.displayCodes[i];
+    const code = s.display.at(i);
     const old = kept.get(code);
     fragment.appendChild(old && old.glsmDrawKey === cellKey(code, favorites) ? markCell(old) : buildCell(code, favorites));
   }
@@ -355,7 +399,7 @@ function drawSummary() {
   fontName.textContent = s.outputFontEntry ? getFontDisplayName(s.outputFontEntry) : '알 수 없음';
   summaryRight.textContent = s.loading
     ? '글리프 목록 준비 중...'
-    : `즐겨찾기 ${statusBar.formatCount(s.favoriteCodes.length)}개 · 현재 폰트 지원 ${statusBar.formatCount(s.supportedCodes.length)}개`;
+    : `즐겨찾기 ${statusBar.formatCount(s.favoriteCodes.length)}개 · 현재 폰트 지원 ${statusBar.formatCount(s.supported.size)}개`;
 }
 
 function drawPreview() {
@@ -363,14 +407,14 @@ function drawPreview() {
   const code = s.selectedCode;
   const char = codeToChar(code);
   defaultGlyph.textContent = s.builtinSet.has(code) ? char : '';
-  outputGlyph.textContent = s.supportedSet.has(code) ? char : '';
+  outputGlyph.textContent = s.supported.has(code) ? char : '';
   outputGlyph.style.fontFamily = glyphFamily();
   previewCode.textContent = unicodeAddress(code);
 }
 
 function addableCodes(codes) {
   const favorites = s.favoriteLookup;
-  return codes.filter((code) => s.displayIndex.has(code) && !favorites.has(code));
+  return codes.filter((code) => s.display.has(code) && !favorites.has(code));
 }
 
 function removableCodes(codes) {
@@ -405,7 +449,7 @@ function focusGrid() {
 }
 
 function scrollCodeIntoView(code) {
-  const index = s.displayIndex.get(code);
+  const index = s.display.get(code);
   if (index === undefined || !isOpen()) return;
   const grid = s.els.grid;
   const columns = gridColumns(grid.clientWidth);
@@ -426,10 +470,10 @@ function setEditSelection(codes, current) {
 
 function editClick(code, { shift, toggle }) {
   if (shift) {
-    if (!s.selectionAnchorCode || !s.displayIndex.has(s.selectionAnchorCode)) s.selectionAnchorCode = code;
-    const a = s.displayIndex.get(s.selectionAnchorCode);
-    const b = s.displayIndex.get(code);
-    const range = s.displayCodes.slice(Math.min(a, b), Math.max(a, b) + 1);
+    if (!s.selectionAnchorCode || !s.display.has(s.selectionAnchorCode)) s.selectionAnchorCode = code;
+    const a = s.display.get(s.selectionAnchorCode);
+    const b = s.display.get(code);
+    const range = s.display.slice(Math.min(a, b), Math.max(a, b) + 1);
     setEditSelection(toggle ? Array.from(s.selectedCodes).concat(range) : range, code);
   } else if (toggle) {
     const next = new Set(s.selectedCodes);
@@ -452,8 +496,8 @@ function insertCode(code) {
 }
 
 function moveTo(index) {
-  const clamped = Math.max(0, Math.min(s.displayCodes.length - 1, index));
-  const code = s.displayCodes[clamped];
+  const clamped = Math.max(0, Math.min(s.display.length - 1, index));
+  const code = s.display.at(clamped);
   if (!code) return;
   s.selectedCode = code;
   if (s.editMode) {
@@ -467,9 +511,9 @@ function moveTo(index) {
 
 function onGridKey(event) {
   if (!isOpen()) return;
-  const index = s.displayIndex.get(s.selectedCode) ?? 0;
+  const index = s.display.get(s.selectedCode) ?? 0;
   const columns = gridColumns(s.els.grid.clientWidth);
-  const moves = { ArrowRight: index + 1, ArrowLeft: index - 1, ArrowDown: index + columns, ArrowUp: index - columns, Home: 0, End: s.displayCodes.length - 1 };
+  const moves = { ArrowRight: index + 1, ArrowLeft: index - 1, ArrowDown: index + columns, ArrowUp: index - columns, Home: 0, End: s.display.length - 1 };
   if (event.key in moves) {
     event.preventDefault();
     moveTo(moves[event.key]);
@@ -532,7 +576,7 @@ async function removeFavorites(codes) {
   const current = s.selectedCode;
   rebuildGrid();
   dropUnlistedEditSelection();
-  if (!s.selectedCodes.size && s.displayIndex.has(current)) {
+  if (!s.selectedCodes.size && s.display.has(current)) {
     s.selectedCodes = new Set([current]);
     s.selectedCode = current;
   }
@@ -660,8 +704,7 @@ async function refreshFontGlyphs() {
   const number = s.loadNumber;
   const current = () => number === s.loadNumber && isOpen();
   s.loading = true;
-  s.supportedCodes = [];
-  s.supportedSet = new Set();
+  s.supported = sortedCodeLookup([]);
   rebuildGrid();
   drawNow();
   statusBar.setStatusMessage('글리프 목록 준비 중...');
@@ -678,7 +721,7 @@ async function refreshFontGlyphs() {
   s.outputFontFamily = (entry && fontCssFamilyForDrawing(entry)) || rendering.fontFamily || BUILTIN_FONT_CSS_FAMILY;
   drawSummary();
   const [output, vanilla, fallback] = await Promise.allSettled([
-    entry ? loadFontCmapCodes(entry) : Promise.reject(new Error('font entry unavailable')),
+    entry ? loadFontCoverage(entry) : Promise.reject(new Error('font entry unavailable')),
     loadFontCmapCodes(makeFontEntry({ source: BUILTIN_FONT_SOURCE })),
     loadFontCmapCodes(makeFontEntry({ source: BUILTIN_FALLBACK_FONT_SOURCE })),
   ]);
@@ -690,8 +733,7 @@ async function refreshFontGlyphs() {
     statusBar.setErrorMessage(`현재 폰트의 글리프 목록을 읽을 수 없습니다: ${errorText(output.reason)}`);
     return;
   }
-  s.supportedCodes = output.value;
-  s.supportedSet = new Set(output.value);
+  s.supported = sortedNumberLookup(output.value);
   rebuildGrid();
   dropUnlistedEditSelection();
   scrollCodeIntoView(s.selectedCode);
@@ -941,8 +983,7 @@ export function openUnicodeDialog() {
   s.editMode = false;
   s.selectedCodes = new Set();
   s.selectionAnchorCode = null;
-  s.supportedCodes = [];
-  s.supportedSet = new Set();
+  s.supported = sortedCodeLookup([]);
   s.outputFontEntry = null;
   const content = buildContent();
   const width = Math.min(1160, Math.max(720, window.innerWidth - 32));
@@ -972,8 +1013,8 @@ export function getUnicodeDialogState() {
     selectedCodes: Array.from(s.selectedCodes).sort(byNumber),
     favoriteCodes: s.favoriteCodes.slice(),
     defaultCode: s.defaultCode,
-    supportedCount: s.supportedCodes.length,
-    displayCount: s.displayCodes.length,
+    supportedCount: s.supported.size,
+    displayCount: s.display.length,
     outputFontFamily: s.outputFontFamily,
   };
 }

@@ -4,14 +4,18 @@ import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
+import * as sfnt from '../harness/sfnt.mjs';
+import { sharedGlyphArrayFormat4 } from '../harness/craftedFonts.mjs';
 
 async function pickerHostAnswer(command, args, fake) {
   switch (command) {
     case 'read_settings_json': return fake.settings;
     case 'write_settings_json': fake.settings = args.content; return null;
     case 'list_system_fonts': return [];
-    case 'file_exists': return args.path === '/fonts/broken.ttf';
-    case 'read_font_file_data_url': throw 'font file not found';
+    case 'file_exists': return args.path === '/fonts/broken.ttf' || args.path === '/fonts/chosen.ttf';
+    case 'read_font_file_data_url':
+      if (args.path === '/fonts/chosen.ttf' && fake.fontUrl) return fake.fontUrl;
+      throw 'font file not found';
     case 'open_file_dialog': return fake.openAnswer;
     case 'save_file_dialog': fake.saved = args; return fake.saveAnswer;
     case 'take_pending_open_file_paths': return [];
@@ -198,4 +202,53 @@ test('a favourite change the storage refuses is reported, and the list stays as 
   assert.deepEqual(await stored(), ['0041', '0042', '0043']);
   assert.deepEqual(page.pageErrors, []);
   await page.context().close();
+});
+
+// A font file the user chose: broken, hostile, or drawing every code point. Each gets its message
+// or its codes, the favourites stay, and no task of the page runs long.
+test('a chosen font that is no font, is crafted to be slow, or draws every code point', async () => {
+  const MiB = 1048576;
+  const dataUrl = (bytes) => `data:font/ttf;base64,${Buffer.from(bytes).toString('base64')}`;
+  const cases = [
+    { name: 'text named like a font', bytes: new TextEncoder().encode('Not a font, only text with a font name.\n'.repeat(40)), error: 'no character map in the font file' },
+    { name: 'format 4 segments sharing one glyph array', bytes: sharedGlyphArrayFormat4(8 * MiB).bytes, count: 16375, last: '3FF6' },
+    { name: 'every code point', bytes: sfnt.font(sfnt.characterMap([sfnt.groupsTable(12, [[0, 0x10ffff, 1]])], [[3, 10, 0]])), count: 0x110000 - 2048 - 1, last: '10FFFF' },
+  ];
+  const settings = { version: 3, preferences: { defaultRendering: { fontSource: 'custom', fontPath: '/fonts/chosen.ttf', fontFileName: 'chosen.ttf' } } };
+  for (const c of cases) {
+    const init = `${fakeHostScript(pickerHostAnswer, `fake.settings = ${JSON.stringify(JSON.stringify(settings))}; fake.openAnswer = null; fake.saveAnswer = null;`)} localStorage.clear();`;
+    const page = await b.openPage('/index.html', { init, viewport: { width: 1280, height: 860 } });
+    await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
+    await page.evaluate((url) => {
+      window.__fake.fontUrl = url;
+      window.__longest = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+      }).observe({ entryTypes: ['longtask'] });
+    }, dataUrl(c.bytes));
+    await page.click('#editorText');
+    await page.keyboard.press('Control+g');
+    await page.waitForSelector('.unicode-window');
+    await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading, null, { timeout: 60000 });
+    // the long-task entry of the reading is reported after the task; a frame later it is in
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    const st = await state(page);
+    assert.ok(st.favoriteCodes.length > 0 && st.displayCount >= st.favoriteCodes.length, `${c.name}: favourites kept`);
+    if (c.error) {
+      assert.equal(st.supportedCount, 0, c.name);
+      assert.equal(await slot(page, 'alert'), `현재 폰트의 글리프 목록을 읽을 수 없습니다: ${c.error}`);
+    } else {
+      assert.equal(st.supportedCount, c.count, c.name);
+      await page.click('.unicode-grid');
+      await page.keyboard.press('End');
+      assert.equal((await state(page)).selectedCode, c.last, `${c.name}: the last code ends the grid`);
+    }
+    // 100 ms per MiB of the file, over a floor for a loaded machine; the reader that read every
+    // segment as asked spent 22 s on the 8 MiB file, and a list of every code point written out
+    // took 2 s.
+    const longest = await page.evaluate(() => window.__longest);
+    assert.ok(longest < 100 * (c.bytes.length / MiB) + 800, `${c.name}: a task of ${Math.round(longest)} ms`);
+    assert.deepEqual(page.pageErrors, [], c.name);
+    await page.context().close();
+  }
 });

@@ -2,7 +2,7 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { parseFontCmap, loadFontCmapCodes, dataUrlToBytes } from '../../app/src/fontCmap.js';
+import { parseFontCmap, loadFontCmapCodes, loadFontCoverage, dataUrlToBytes } from '../../app/src/fontCmap.js';
 import * as sfnt from '../harness/sfnt.mjs';
 
 const asset = (name) => fs.readFileSync(fileURLToPath(new URL(`../../app/assets/${name}`, import.meta.url)));
@@ -185,4 +185,21 @@ test('loading: hex codes, one shared reading per font, a failed reading tried ag
 test('host errors end the request with their text', async () => {
   installHost(() => Promise.reject(new Error('font file is too large')));
   await assert.rejects(loadFontCmapCodes({ source: 'custom', path: '/x/big.ttf' }), /font file is too large/);
+});
+
+test('a file with no readable character map fails with its reason; a symbol font draws nothing', async () => {
+  const symbolOnly = sfnt.font(sfnt.characterMap([sfnt.format6(0x41, [1])], [[3, 0, 0]]));
+  const files = {
+    '/x/notes.ttf': new TextEncoder().encode('This is a text file that was named like a font.\n'),
+    '/x/cut.ttf': sfnt.font(sfnt.characterMap([sfnt.format6(0x41, [1])], [[3, 1, 0]])).subarray(0, 30),
+    '/x/symbol.ttf': symbolOnly,
+  };
+  installHost((args) => Promise.resolve(dataUrl(files[args.path])));
+  await assert.rejects(loadFontCmapCodes({ source: 'custom', path: '/x/notes.ttf' }), /no character map in the font file/);
+  await assert.rejects(loadFontCoverage({ source: 'custom', path: '/x/cut.ttf' }), /no character map in the font file/);
+  assert.deepEqual(await loadFontCmapCodes({ source: 'custom', path: '/x/symbol.ttf' }), []);
+  files['/x/whole.ttf'] = sfnt.font(sfnt.characterMap([sfnt.format6(0x41, [1, 0, 1])], [[3, 1, 0]]));
+  const coverage = await loadFontCoverage({ source: 'custom', path: '/x/whole.ttf' });
+  assert.ok(coverage instanceof Uint32Array);
+  assert.deepEqual(Array.from(coverage), [0x41, 0x43]);
 });

@@ -5,6 +5,9 @@ import {
   parseFavoritesFile,
   badLinesMessage,
   rebuildDisplayCodes,
+  makeDisplayList,
+  sortedCodeLookup,
+  sortedNumberLookup,
   gridColumns,
   gridRowRange,
   scrollTargetForRow,
@@ -37,6 +40,43 @@ test('favourites file: address forms, comments, refused lines and markers', () =
 test('grid order: favourites, the default when it is none, then the font codes not listed yet', () => {
   assert.deepEqual(rebuildDisplayCodes(['E031', '2060'], '2060', ['0041', '2060', 'E031', 'AC00']), ['2060', 'E031', '0041', 'AC00']);
   assert.deepEqual(rebuildDisplayCodes(['E031'], '0042', ['0041', '0042']), ['E031', '0042', '0041']);
+});
+
+test('grid order without a built list: positions and codes agree with the list written out', () => {
+  const hex = (n) => n.toString(16).toUpperCase().padStart(4, '0');
+  const range = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => hex(a + i));
+  // [favourites, default, supported]: favourites inside, before, after and between the supported
+  // codes; the default a favourite, a supported code, or neither.
+  const cases = [
+    [[], '2060', []],
+    [['0041', '0043', '0050'], '0041', range(0x40, 0x4f)],
+    [['0040', '004F', 'E031'], '0045', range(0x40, 0x4f)],
+    [['0030'], '0060', range(0x40, 0x4f)],
+    [['0041', '0042', '0043'], '0044', range(0x41, 0x44)],
+    [['E031', '1F600'], '2060', range(0x20, 0x7e).concat(range(0xac00, 0xac10))],
+  ];
+  for (const [favorites, defaultCode, supported] of cases) {
+    const label = `${favorites} / ${defaultCode}`;
+    const written = rebuildDisplayCodes(favorites, defaultCode, supported);
+    const naive = favorites.slice();
+    for (const code of [defaultCode, ...supported]) if (!naive.includes(code)) naive.push(code);
+    assert.deepEqual(written, naive, label);
+    const list = makeDisplayList(favorites, defaultCode, sortedCodeLookup(supported));
+    assert.equal(list.length, naive.length, label);
+    naive.forEach((code, i) => {
+      assert.equal(list.at(i), code, `${label}: at ${i}`);
+      assert.equal(list.get(code), i, `${label}: position of ${code}`);
+    });
+    assert.equal(list.at(naive.length), undefined);
+    assert.equal(list.get('0010'), undefined, 'a code of none of the three');
+  }
+  // Every code point: the list is not written out, yet answers at once at both ends.
+  const all = sortedNumberLookup(new Uint32Array(0x110000).map((_, i) => i));
+  const list = makeDisplayList(['0041', '10FFFF'], '2060', all);
+  assert.equal(list.length, 0x110000);
+  assert.deepEqual([list.at(0), list.at(1), list.at(2), list.at(3), list.at(0x10ffff)], ['0041', '10FFFF', '2060', '0000', '10FFFE']);
+  assert.equal(list.get('0042'), 2 + 1 + 0x41);
+  assert.equal(list.get('2061'), 2 + 1 + 0x2061 - 2);
 });
 
 test('grid geometry', () => {
