@@ -339,11 +339,12 @@ async function readCodes(entry, path) {
   // A file without a readable character map is no font (or a damaged one): say so rather than
   // answer that it draws nothing.
   if (!report.maps) throw new Error('no character map in the font file');
-  return Uint32Array.from(codes);
+  return { codes: Uint32Array.from(codes), complete: report.complete };
 }
 
-// The code points a font draws, ascending, as numbers: a font that draws every code point costs a
-// typed array rather than a million texts.
+// The code points a font draws, ascending, as numbers (a font that draws every code point costs a
+// typed array rather than a million texts): { codes, complete }, `complete` false when the file's
+// character maps asked for more work than its size allows and only part of them was read.
 export async function loadFontCoverage(entry) {
   const e = entry && typeof entry === 'object' ? entry : {};
   const source = getFontSource(e);
@@ -359,10 +360,11 @@ export async function loadFontCoverage(entry) {
       if (readings.get(key) === reading) readings.delete(key);
     });
   }
-  return (await reading).slice();
+  const { codes, complete } = await reading;
+  return { codes: codes.slice(), complete };
 }
 
-// The same as hexadecimal code texts ("00A0").
+// The code points as hexadecimal texts ("00A0").
 export async function loadFontCmapCodes(entry) {
-  return Array.from(await loadFontCoverage(entry), formatCodeHex);
+  return Array.from((await loadFontCoverage(entry)).codes, formatCodeHex);
 }

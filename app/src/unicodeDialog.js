@@ -37,6 +37,7 @@ export const OVERSCAN_ROWS = 4;
 
 const TITLE = '유니코드 목록표';
 const IMPORT_TITLE = '즐겨찾기 불러오기';
+const PARTIAL_MAP_MESSAGE = '현재 폰트의 문자표가 손상되어 일부만 읽었습니다.';
 const DEFAULT_HELP =
   '기본 폰트 미리보기는 내장 기본 글꼴을 우선 사용하고, 그 글꼴에 없는 글리프는 내장 대체 글꼴에서 확인합니다. 게임 안의 실제 모습과 다를 수 있는 참고용입니다.';
 
@@ -733,11 +734,12 @@ async function refreshFontGlyphs() {
     statusBar.setErrorMessage(`현재 폰트의 글리프 목록을 읽을 수 없습니다: ${errorText(output.reason)}`);
     return;
   }
-  s.supported = sortedNumberLookup(output.value);
+  s.supported = sortedNumberLookup(output.value.codes);
   rebuildGrid();
   dropUnlistedEditSelection();
   scrollCodeIntoView(s.selectedCode);
   drawNow();
+  if (!output.value.complete) statusBar.setErrorMessage(PARTIAL_MAP_MESSAGE);
 }
 
 // ---- cell menu and tooltips -----------------------------------------------------------------

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 import * as sfnt from '../harness/sfnt.mjs';
-import { sharedGlyphArrayFormat4 } from '../harness/craftedFonts.mjs';
+import { sharedGlyphArrayFormat4, overlappingFaces } from '../harness/craftedFonts.mjs';
 
 async function pickerHostAnswer(command, args, fake) {
   switch (command) {
@@ -204,14 +204,15 @@ test('a favourite change the storage refuses is reported, and the list stays as 
   await page.context().close();
 });
 
-// A font file the user chose: broken, hostile, or drawing every code point. Each gets its message
-// or its codes, the favourites stay, and no task of the page runs long.
+// A font file the user chose: broken, hostile (read whole or in part), or drawing every code point.
+// Each gets its message or its codes, the favourites stay, and no task of the page runs long.
 test('a chosen font that is no font, is crafted to be slow, or draws every code point', async () => {
   const MiB = 1048576;
   const dataUrl = (bytes) => `data:font/ttf;base64,${Buffer.from(bytes).toString('base64')}`;
   const cases = [
     { name: 'text named like a font', bytes: new TextEncoder().encode('Not a font, only text with a font name.\n'.repeat(40)), error: 'no character map in the font file' },
     { name: 'format 4 segments sharing one glyph array', bytes: sharedGlyphArrayFormat4(8 * MiB).bytes, count: 16375, last: '3FF6' },
+    { name: 'faces overlapping one directory', bytes: overlappingFaces(MiB).bytes, count: 26, last: '005A', alert: '현재 폰트의 문자표가 손상되어 일부만 읽었습니다.' },
     { name: 'every code point', bytes: sfnt.font(sfnt.characterMap([sfnt.groupsTable(12, [[0, 0x10ffff, 1]])], [[3, 10, 0]])), count: 0x110000 - 2048 - 1, last: '10FFFF' },
   ];
   const settings = { version: 3, preferences: { defaultRendering: { fontSource: 'custom', fontPath: '/fonts/chosen.ttf', fontFileName: 'chosen.ttf' } } };
@@ -242,6 +243,7 @@ test('a chosen font that is no font, is crafted to be slow, or draws every code 
       await page.click('.unicode-grid');
       await page.keyboard.press('End');
       assert.equal((await state(page)).selectedCode, c.last, `${c.name}: the last code ends the grid`);
+      if (c.alert) assert.equal(await slot(page, 'alert'), c.alert);
     }
     // 100 ms per MiB of the file, over a floor for a loaded machine; the reader that read every
     // segment as asked spent 22 s on the 8 MiB file, and a list of every code point written out

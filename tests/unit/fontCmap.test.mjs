@@ -4,6 +4,9 @@ import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { parseFontCmap, loadFontCmapCodes, loadFontCoverage, dataUrlToBytes } from '../../app/src/fontCmap.js';
 import * as sfnt from '../harness/sfnt.mjs';
+import { overlappingFaces } from '../harness/craftedFonts.mjs';
+
+const MiB = 1048576;
 
 const asset = (name) => fs.readFileSync(fileURLToPath(new URL(`../../app/assets/${name}`, import.meta.url)));
 const parseOne = (subtable, records = [sfnt.windowsBmp()]) => parseFontCmap(sfnt.font(sfnt.characterMap([subtable], records)));
@@ -187,7 +190,7 @@ test('host errors end the request with their text', async () => {
   await assert.rejects(loadFontCmapCodes({ source: 'custom', path: '/x/big.ttf' }), /font file is too large/);
 });
 
-test('a file with no readable character map fails with its reason; a symbol font draws nothing', async () => {
+test('a file with no readable character map fails with its reason; a symbol font draws nothing; a crafted one says it was read in part', async () => {
   const symbolOnly = sfnt.font(sfnt.characterMap([sfnt.format6(0x41, [1])], [[3, 0, 0]]));
   const files = {
     '/x/notes.ttf': new TextEncoder().encode('This is a text file that was named like a font.\n'),
@@ -200,6 +203,9 @@ test('a file with no readable character map fails with its reason; a symbol font
   assert.deepEqual(await loadFontCmapCodes({ source: 'custom', path: '/x/symbol.ttf' }), []);
   files['/x/whole.ttf'] = sfnt.font(sfnt.characterMap([sfnt.format6(0x41, [1, 0, 1])], [[3, 1, 0]]));
   const coverage = await loadFontCoverage({ source: 'custom', path: '/x/whole.ttf' });
-  assert.ok(coverage instanceof Uint32Array);
-  assert.deepEqual(Array.from(coverage), [0x41, 0x43]);
+  assert.ok(coverage.codes instanceof Uint32Array);
+  assert.deepEqual([Array.from(coverage.codes), coverage.complete], [[0x41, 0x43], true]);
+  files['/x/crafted.ttf'] = overlappingFaces(MiB).bytes;
+  const crafted = await loadFontCoverage({ source: 'custom', path: '/x/crafted.ttf' });
+  assert.deepEqual([crafted.codes.length, crafted.complete], [26, false], 'read as far as its size allows');
 });
