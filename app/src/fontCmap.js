@@ -18,6 +18,7 @@ const MAX_GROUPS = 0x200000;
 // A real character map keeps one or two Unicode subtables (a BMP one and a full one); a few more
 // leave room for odd but honest fonts.
 const MAX_SUBTABLES_PER_MAP = 4;
+const CANDIDATES_PER_RANK = 8;
 // Steps of work per byte of the file, plus a floor for small files. A sound font reads each of
 // its structures once, well under one step per byte.
 const WORK_PER_BYTE = 4;
@@ -192,10 +193,13 @@ const SUBTABLE_READERS = {
 
 // The order in which a text engine picks a Unicode subtable: full repertoire first, then BMP;
 // -1 for an encoding that is not Unicode.
+const PLATFORM0_RANKS = [7, 6, 5, 4, 2, 8, 1];
+const RANKS = 9;
+
 function encodingRank(platform, encoding) {
   if (platform === 3) return encoding === 10 ? 0 : encoding === 1 ? 3 : -1;
   if (platform !== 0) return -1;
-  return [7, 6, 5, 4, 2, 8, 1][encoding] ?? 8;
+  return encoding < PLATFORM0_RANKS.length ? PLATFORM0_RANKS[encoding] : 8;
 }
 
 // ---- tables and faces -----------------------------------------------------------------------
@@ -205,16 +209,23 @@ function readCharacterMap(view, at, coverage, budget, seen) {
   const count = view.getUint16(at + 2);
   if (!fits(view, at + 4, 8 * count)) return;
   seen.mapsRead += 1;
-  const records = take(budget, count);
-  const candidates = [];
+  // An encoding record is weighed (read, ranked, compared), so it costs two steps.
+  const records = take(budget, 2 * count) >> 1;
+  // The first few distinct subtable offsets of each rank, in record order: a record costs a few
+  // reads and compares however many there are (a real map has one or two per rank).
+  const byRank = [];
+  for (let r = 0; r < RANKS; r += 1) byRank.push([]);
   for (let i = 0; i < records; i += 1) {
     const record = at + 4 + 8 * i;
     const rank = encodingRank(view.getUint16(record), view.getUint16(record + 2));
-    if (rank >= 0) candidates.push({ rank, index: i, sub: at + view.getUint32(record + 4) });
+    if (rank < 0) continue;
+    const bucket = byRank[rank];
+    if (bucket.length >= CANDIDATES_PER_RANK) continue;
+    const sub = at + view.getUint32(record + 4);
+    if (sub !== bucket[bucket.length - 1] && !bucket.includes(sub)) bucket.push(sub);
   }
-  candidates.sort((a, b) => a.rank - b.rank || a.index - b.index);
   let read = 0;
-  for (const { sub } of candidates) {
+  for (const sub of [].concat(...byRank)) {
     if (read >= MAX_SUBTABLES_PER_MAP) break;
     if (!fits(view, sub, 2) || seen.subtables.has(sub)) continue;
     seen.subtables.add(sub);

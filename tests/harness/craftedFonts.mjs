@@ -218,6 +218,29 @@ export function manyFacesSharedGlyphArrays(size) {
   return { bytes, expected: [[0, reach - 1]] };
 }
 
+// A collection of up to 4,096 faces, each naming a character map at its own offset in one region
+// that reads, from any multiple of 8, as a map of 65,535 Unicode records (as in
+// manyCmapTableRecords): every face's map asks for 65,535 records to be weighed.
+export function manyFacesManyRecords(size) {
+  const region = 4 + 8 * 0xffff + 8;
+  const faces = Math.max(2, Math.min(4096, Math.floor((size - region) / 36)));
+  const directoryAt = 12 + 4 * faces;
+  const regionAt = directoryAt + 28 * faces;
+  const bytes = new Uint8Array(Math.max(size, regionAt + 8 * faces + region));
+  const v = new DataView(bytes.buffer);
+  v.setUint32(0, 0x74746366);
+  v.setUint32(4, 0x00010000);
+  v.setUint32(8, faces);
+  for (let f = 0; f < faces; f += 1) {
+    const face = directoryAt + 28 * f;
+    v.setUint32(12 + 4 * f, face);
+    header(new DataView(bytes.buffer, face), 1);
+    tableRecord(v, face + 12, 'cmap', regionAt + 8 * f, region);
+  }
+  for (let p = regionAt; p + 8 <= bytes.length; p += 8) v.setUint16(p + 2, 0xffff);
+  return { bytes, expected: [] };
+}
+
 // Counts and lengths that claim more than the file holds: a format 12 table claiming twice its
 // groups, a format 4 table running past the end, a format 10 count past its length, a table
 // directory and a map count past the file; only a format 6 table (A..Z) is whole. Padded with
@@ -272,5 +295,6 @@ export const CRAFTED = [
   ['format 12 tables nested in one of huge groups', nestedFormat12],
   ['a collection of faces overlapping one table directory', overlappingFaces],
   ['a collection of faces whose format 4 tables share glyph arrays', manyFacesSharedGlyphArrays],
+  ['a collection of faces whose maps each list 65,535 records', manyFacesManyRecords],
   ['counts and lengths past the end of the file', lyingLengths],
 ];
