@@ -18,6 +18,7 @@ const MAX_GROUPS = 0x200000;
 // A real character map keeps one or two Unicode subtables (a BMP one and a full one); a few more
 // leave room for odd but honest fonts.
 const MAX_SUBTABLES_PER_MAP = 4;
+// Of each encoding rank, the first few distinct subtable offsets are weighed.
 const CANDIDATES_PER_RANK = 8;
 // Steps of work per byte of the file, plus a floor for small files. A sound font reads each of
 // its structures once, well under one step per byte.
