@@ -21,8 +21,9 @@ const MAX_SUBTABLES_PER_MAP = 4;
 // Of each encoding rank, the first few distinct subtable offsets are weighed.
 const CANDIDATES_PER_RANK = 8;
 // Steps of work per byte of the file, plus a floor for small files. A sound font reads each of
-// its structures once, well under one step per byte.
-const WORK_PER_BYTE = 4;
+// its structures once, well under one step per byte; a step takes up to about 10 ns in the page's
+// engine, so no file costs more than a few tens of milliseconds per MiB.
+const WORK_PER_BYTE = 2;
 const WORK_FLOOR = 1 << 20;
 
 const BUILTIN_ASSETS = {
@@ -210,8 +211,9 @@ function readCharacterMap(view, at, coverage, budget, seen) {
   const count = view.getUint16(at + 2);
   if (!fits(view, at + 4, 8 * count)) return;
   seen.mapsRead += 1;
-  // An encoding record is weighed (read, ranked, compared), so it costs two steps.
-  const records = take(budget, 2 * count) >> 1;
+  // An encoding record is weighed (read, ranked, compared): the costliest thing a step does, so
+  // it counts as four.
+  const records = take(budget, 4 * count) >> 2;
   // The first few distinct subtable offsets of each rank, in record order: a record costs a few
   // reads and compares however many there are (a real map has one or two per rank).
   const byRank = [];
