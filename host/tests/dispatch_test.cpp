@@ -40,7 +40,7 @@ TEST(CommandTable, EveryCommandReachesABodyOrItsNamedSlot) {
   const std::string args =
       R"({"startDir":null,"path":"/nonexistent/x.txt","content":"{}","url":"ftp://x","text":"t","enabled":true,)"
       R"("language":"ko","progress":1,"startMaximized":true,"width":1,"height":1,"role":"primary",)"
-      R"("key":"k","info":"{}","offset":0,"final":true,"totalLength":1,"start":0,"removedLength":0,"inserted":"t"})";
+      R"("key":"k","info":"{}","offset":0,"final":true,"totalLength":1,"start":0,"removedLength":0,"inserted":"t","sequence":0})";
   for (const auto& spec : core::commandTable()) {
     auto r = call(host.context, spec.name, args);
     EXPECT_EQ(r.payload.find("invalid args"), std::string::npos) << spec.name << ": " << r.payload;

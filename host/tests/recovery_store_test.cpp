@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/recovery_commands.hpp"
@@ -148,18 +149,106 @@ TEST(RecoveryStore, AnUnreadableFileIsReportedAndKeptWhileWholeOnesAreTaken) {
   EXPECT_TRUE(fs::exists(dir.path() / "notes.txt"));
 }
 
-TEST(RecoveryStore, AFileThatCannotBeWrittenIsReportedOnceAndTheTextIsStillHeld) {
+TEST(RecoveryStore, AFileThatCannotBeWrittenIsReportedOnceTriedAgainAndTheTextIsStillHeld) {
   TempDir dir;
   glsm::test::writeBytes(dir.path() / "file", "a file where the folder would be");
-  core::RecoveryStore store(dir.str("file/recovery"));
+  core::RecoveryStore store(dir.str("file/recovery"), {}, std::chrono::milliseconds(20));
   EXPECT_TRUE(store.open());
-  EXPECT_EQ(store.writeText("doc-w", "{}", 0, "abc", true, 3), std::nullopt);
+  std::mutex m;
+  std::vector<std::optional<std::string>> told;
+  store.setWriteStatusListener([&](const std::optional<std::string>& failure) {
+    std::lock_guard<std::mutex> lock(m);
+    told.push_back(failure);
+  });
+  auto toldNow = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    return told;
+  };
+  EXPECT_EQ(store.writeText("doc-w", "{}", 0, "abc", true, 3), std::nullopt);  // taken all the same
+  auto error = [&] {
+    for (int i = 0; i < 500 && toldNow().empty(); ++i) ::usleep(10000);
+    return toldNow();
+  }();
+  ASSERT_EQ(error.size(), 1u) << "told without another edit or a flush";
+  ASSERT_TRUE(error[0].has_value());
+  EXPECT_EQ(error[0]->rfind("recovery copy not written: ", 0), 0u) << *error[0];
+  EXPECT_EQ(store.currentWriteFailure(), error[0]);
+  // retries (one per interval) and further edits tell nothing new
+  ::usleep(150000);
+  EXPECT_EQ(store.patchText("doc-w", "{}", 3, 0, "d", 4, 0u), std::nullopt);
   ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
-  auto error = store.patchText("doc-w", "{}", 3, 0, "d", 4);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->rfind("recovery copy not written: ", 0), 0u) << *error;
-  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_EQ(toldNow().size(), 1u);
   EXPECT_EQ(store.documents().at(0).text, "abcd");
+
+  // the disk has room again: the next retry writes the file and says so; a new failure is told again
+  fs::remove(dir.path() / "file");
+  for (int i = 0; i < 500 && toldNow().size() < 2; ++i) ::usleep(10000);
+  ASSERT_EQ(toldNow().size(), 2u);
+  EXPECT_EQ(toldNow()[1], std::nullopt);
+  EXPECT_EQ(store.currentWriteFailure(), std::nullopt);
+  auto onDisk = core::decodeRecoveryRecord(glsm::test::readBytes(dir.path() / "file" / "recovery" / "doc-w.rec"));
+  ASSERT_TRUE(std::holds_alternative<core::RecoveryRecord>(onDisk));
+  EXPECT_EQ(std::get<core::RecoveryRecord>(onDisk).text, "abcd");
+  fs::remove(dir.path() / "file" / "recovery" / "doc-w.rec");
+  fs::create_directory(dir.path() / "file" / "recovery" / "doc-w.rec");  // not a file: never replaced
+  EXPECT_EQ(store.patchText("doc-w", "{}", 4, 0, "e", 5, 1u), std::nullopt);
+  for (int i = 0; i < 500 && toldNow().size() < 3; ++i) ::usleep(10000);
+  ASSERT_EQ(toldNow().size(), 3u);
+  EXPECT_TRUE(toldNow()[2].has_value());
+  store.remove("doc-w");  // the failing document goes: nothing fails any more
+  for (int i = 0; i < 500 && toldNow().size() < 4; ++i) ::usleep(10000);
+  ASSERT_EQ(toldNow().size(), 4u);
+  EXPECT_EQ(toldNow()[3], std::nullopt);
+  store.setWriteStatusListener({});
+}
+
+TEST(RecoveryStore, ChangesAreHeldAtOnceAndWrittenAtMostOncePerInterval) {
+  TempDir dir;
+  core::RecoveryStore store(dir.str(), {}, std::chrono::milliseconds(400));
+  store.open();
+  const auto file = dir.path() / "doc-t.rec";
+  auto textOnDisk = [&]() -> std::string {
+    auto bytes = glsm::test::readBytes(file);
+    auto record = core::decodeRecoveryRecord(bytes);
+    return std::holds_alternative<core::RecoveryRecord>(record) ? std::get<core::RecoveryRecord>(record).text : "";
+  };
+  ASSERT_EQ(store.writeText("doc-t", "{}", 0, "a", true, 1), std::nullopt);
+  for (int i = 0; i < 500 && !fs::exists(file); ++i) ::usleep(2000);
+  EXPECT_EQ(textOnDisk(), "a") << "the first version is written at once";
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint32_t i = 0; i < 5; ++i) ASSERT_EQ(store.patchText("doc-t", "{}", 1 + i, 0, "b", 2 + i, i), std::nullopt);
+  // held at once (a reloaded page reads them), on disk only when the interval has passed
+  EXPECT_EQ(store.documents().at(0).text, "abbbbb");
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) EXPECT_EQ(textOnDisk(), "a");
+  for (int i = 0; i < 500 && textOnDisk() != "abbbbb"; ++i) ::usleep(2000);
+  EXPECT_EQ(textOnDisk(), "abbbbb");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // a flush does not wait for the interval
+  ASSERT_EQ(store.patchText("doc-t", "{}", 6, 0, "c", 7, 5u), std::nullopt);
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_EQ(textOnDisk(), "abbbbbc");
+}
+
+TEST(RecoveryStore, AChangeThatDoesNotFollowTheLastOneTakenIsOutOfStepUntilAWholeText) {
+  TempDir dir;
+  core::RecoveryStore store(dir.str());
+  store.open();
+  ASSERT_EQ(store.writeText("doc-s", "{}", 0, "ab", true, 2), std::nullopt);
+  EXPECT_EQ(store.sequenceOf("doc-s"), 0u);
+  EXPECT_EQ(store.patchText("doc-s", "{}", 2, 0, "c", 3, 0u), std::nullopt);
+  EXPECT_EQ(store.sequenceOf("doc-s"), 1u);
+  // a change lost on the way: the next one names a sequence the store never took
+  auto gap = store.patchText("doc-s", "{}", 3, 0, "e", 4, 2u);
+  ASSERT_TRUE(gap.has_value());
+  EXPECT_NE(gap->find("out of step"), std::string::npos);
+  EXPECT_TRUE(store.patchText("doc-s", "{}", 3, 0, "e", 4, 0u).has_value()) << "an old number again";
+  // an empty change carries a new description and counts as one
+  EXPECT_EQ(store.patchText("doc-s", R"({"name":"n"})", 3, 0, "", 3, 1u), std::nullopt);
+  EXPECT_EQ(store.sequenceOf("doc-s"), 2u);
+  ASSERT_EQ(store.writeText("doc-s", "{}", 0, "whole", true, 5), std::nullopt);
+  EXPECT_EQ(store.sequenceOf("doc-s"), 0u);
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_EQ(store.documents().at(0).text, "whole");
 }
 
 TEST(RecoveryStore, OneProcessAtATimeHasTheFolder) {
@@ -212,6 +301,15 @@ TEST(RecoveryCommands, ReadAnswersTheTextsAndWhetherTheFileChangedSinceTheCopy) 
   EXPECT_EQ(answer["documents"][1]["fileNewer"], true);
   EXPECT_EQ(answer["unreadable"], nlohmann::json::array());
 
+  EXPECT_EQ(answer["documents"][0]["sequence"], 0);
+  EXPECT_TRUE(answer["writeFailure"].is_null());
+
   core::CommandContext off;
   EXPECT_EQ(core::readRecoveryDocuments(off).payload, "command `read_recovery_documents` is not available in this build");
+  // another running instance has the folder: this one says so instead of failing
+  core::CommandContext second;
+  second.recoveryKeptElsewhere = "/state/recovery";
+  auto elsewhere = nlohmann::json::parse(core::readRecoveryDocuments(second).payload);
+  EXPECT_EQ(elsewhere["keptElsewhere"], "/state/recovery");
+  EXPECT_EQ(elsewhere["documents"], nlohmann::json::array());
 }

@@ -133,7 +133,7 @@ CommandResult run(CommandContext& c, const CommandSpec& spec, const DecodedArgs&
                              a.number("totalLength"));
   if (name == "patch_recovery_text")
     return patchRecoveryText(c, a.text("key"), a.text("info"), a.number("start"), a.number("removedLength"),
-                             a.text("inserted"), a.number("totalLength"));
+                             a.text("inserted"), a.number("totalLength"), a.number("sequence"));
   if (name == "remove_recovery_document") return removeRecoveryDocument(c, a.text("key"));
   if (name == "flush_recovery_store") return flushRecoveryStore(c);
   return CommandResult::failure(commandNotFoundText(name));
@@ -185,7 +185,7 @@ const std::vector<CommandSpec>& commandTable() {
         {"totalLength", T::UnsignedInteger}}},
       {"patch_recovery_text",
        {{"key", T::Text}, {"info", T::Text}, {"start", T::UnsignedInteger}, {"removedLength", T::UnsignedInteger},
-        {"inserted", T::Text}, {"totalLength", T::UnsignedInteger}}},
+        {"inserted", T::Text}, {"totalLength", T::UnsignedInteger}, {"sequence", T::UnsignedInteger}}},
       {"remove_recovery_document", {{"key", T::Text}}},
       {"flush_recovery_store", {}},
   };

@@ -90,6 +90,8 @@ struct CommandContext {
   std::function<bool()> englishUi = [] { return false; };
   CommandHooks hooks;
   RecoveryStore* recovery = nullptr;  // none: the recovery commands are not available
+  // The folder another running instance keeps the copies in, when that is why there is no store.
+  std::string recoveryKeptElsewhere;
 };
 
 }  // namespace glsm::core

@@ -39,6 +39,11 @@ CommandResult answer(const std::optional<std::string>& error) {
 }  // namespace
 
 CommandResult readRecoveryDocuments(CommandContext& c) {
+  if (!c.recovery && !c.recoveryKeptElsewhere.empty()) {
+    return CommandResult::json(writeCompactJson({{"documents", nlohmann::json::array()},
+                                                 {"unreadable", nlohmann::json::array()},
+                                                 {"keptElsewhere", c.recoveryKeptElsewhere}}));
+  }
   if (!c.recovery) return missing("read_recovery_documents");
   nlohmann::json documents = nlohmann::json::array();
   for (auto& record : c.recovery->documents()) {
@@ -50,13 +55,17 @@ CommandResult readRecoveryDocuments(CommandContext& c) {
                          {"info", std::move(info)},
                          {"text", std::move(record.text)},
                          {"savedAt", record.savedAtMs},
-                         {"fileNewer", newer}});
+                         {"fileNewer", newer},
+                         {"sequence", c.recovery->sequenceOf(record.key)}});
   }
   nlohmann::json unreadable = nlohmann::json::array();
   for (const auto& file : c.recovery->unreadable()) {
     unreadable.push_back({{"fileName", file.fileName}, {"reason", file.reason}});
   }
-  return CommandResult::json(writeCompactJson({{"documents", std::move(documents)}, {"unreadable", std::move(unreadable)}}));
+  auto failure = c.recovery->currentWriteFailure();
+  return CommandResult::json(writeCompactJson({{"documents", std::move(documents)},
+                                               {"unreadable", std::move(unreadable)},
+                                               {"writeFailure", failure ? nlohmann::json(*failure) : nlohmann::json()}}));
 }
 
 CommandResult writeRecoveryText(CommandContext& c, const std::string& key, const std::string& info,
@@ -69,11 +78,11 @@ CommandResult writeRecoveryText(CommandContext& c, const std::string& key, const
 
 CommandResult patchRecoveryText(CommandContext& c, const std::string& key, const std::string& info,
                                 std::uint32_t start, std::uint32_t removedLength, const std::string& inserted,
-                                std::uint32_t totalLength) {
+                                std::uint32_t totalLength, std::uint32_t sequence) {
   if (!c.recovery) return missing("patch_recovery_text");
   auto object = infoObject(info);
   if (!object) return CommandResult::failure("the document's description is not a JSON object");
-  return answer(c.recovery->patchText(key, *object, start, removedLength, inserted, totalLength));
+  return answer(c.recovery->patchText(key, *object, start, removedLength, inserted, totalLength, sequence));
 }
 
 CommandResult removeRecoveryDocument(CommandContext& c, const std::string& key) {

@@ -45,8 +45,9 @@ std::string outOfStep(const std::string& key) { return "recovery text of " + key
 
 }  // namespace
 
-RecoveryStore::RecoveryStore(std::string folder, std::function<long long()> nowMs)
-    : folder_(std::move(folder)), nowMs_(nowMs ? std::move(nowMs) : systemNowMs) {}
+RecoveryStore::RecoveryStore(std::string folder, std::function<long long()> nowMs,
+                             std::chrono::milliseconds writeInterval)
+    : folder_(std::move(folder)), nowMs_(nowMs ? std::move(nowMs) : systemNowMs), writeInterval_(writeInterval) {}
 
 RecoveryStore::~RecoveryStore() {
   if (worker_.joinable()) {
@@ -146,27 +147,31 @@ std::optional<std::string> RecoveryStore::writeText(const std::string& key, cons
   post(std::move(stage));
   if (!final) {
     stagedLengths_[key] = length;
-    return takeWriteError();
+    return std::nullopt;
   }
   stagedLengths_.erase(key);
   lengths_[key] = length;
+  sequences_[key] = 0;
   Op commit;
   commit.kind = Op::Kind::Commit;
   commit.key = key;
   commit.info = info;
   commit.savedAtMs = nowMs_();
   post(std::move(commit));
-  return takeWriteError();
+  return std::nullopt;
 }
 
 std::optional<std::string> RecoveryStore::patchText(const std::string& key, const std::string& info, std::size_t start,
                                                     std::size_t removed, std::string inserted,
-                                                    std::size_t totalLength) {
+                                                    std::size_t totalLength, std::optional<std::uint32_t> sequence) {
   auto it = lengths_.find(key);
   if (it == lengths_.end() || start > it->second || removed > it->second - start) return outOfStep(key);
+  auto& last = sequences_[key];
+  if (sequence && *sequence != last) return outOfStep(key);
   const std::size_t length = it->second - removed + utf16Length(inserted);
   if (length != totalLength) return outOfStep(key);
   it->second = length;
+  last += 1;
   Op patch;
   patch.kind = Op::Kind::Patch;
   patch.key = key;
@@ -176,13 +181,19 @@ std::optional<std::string> RecoveryStore::patchText(const std::string& key, cons
   patch.text = std::move(inserted);
   patch.savedAtMs = nowMs_();
   post(std::move(patch));
-  return takeWriteError();
+  return std::nullopt;
+}
+
+std::uint32_t RecoveryStore::sequenceOf(const std::string& key) const {
+  auto it = sequences_.find(key);
+  return it == sequences_.end() ? 0 : it->second;
 }
 
 void RecoveryStore::remove(const std::string& key) {
   if (!isRecoveryKey(key) || keptKeys_.count(key)) return;
   lengths_.erase(key);
   stagedLengths_.erase(key);
+  sequences_.erase(key);
   Op op;
   op.kind = Op::Kind::Remove;
   op.key = key;
@@ -205,6 +216,16 @@ std::optional<std::string> RecoveryStore::takeWriteError() {
   return error;
 }
 
+void RecoveryStore::setWriteStatusListener(std::function<void(const std::optional<std::string>&)> listener) {
+  std::lock_guard<std::mutex> lock(listenerMutex_);  // waits for a call in progress
+  statusListener_ = std::move(listener);
+}
+
+std::optional<std::string> RecoveryStore::currentWriteFailure() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return currentFailure_;
+}
+
 void RecoveryStore::post(Op op) {
   if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
   {
@@ -217,24 +238,58 @@ void RecoveryStore::post(Op op) {
 void RecoveryStore::run() {
   for (;;) {
     std::deque<Op> batch;
+    const auto due = nextWriteDue();
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return !ops_.empty(); });
+      if (due) wake_.wait_until(lock, *due, [this] { return !ops_.empty(); });
+      else wake_.wait(lock, [this] { return !ops_.empty(); });
       batch.swap(ops_);
     }
     bool stop = false;
+    bool now = false;  // a flush or the end: everything pending is written at once
     std::vector<std::function<void()>> afterWrites;
     for (auto& op : batch) {
       if (op.kind == Op::Kind::Stop) stop = true;
-      else apply(op, afterWrites);
+      if (op.kind == Op::Kind::Flush) now = true;
+      if (op.kind != Op::Kind::Stop) apply(op, afterWrites);
     }
-    // Edits that came together are written once, as the latest version.
+    // Edits that came within one interval are written once, as the latest version.
+    const auto at = Clock::now();
     for (auto& [key, held] : held_) {
-      if (held.toWrite) writeHeld(key, held);
+      if (held.toWrite && (now || stop || held.writeDue <= at)) writeHeld(key, held);
+    }
+    const bool failing = std::any_of(held_.begin(), held_.end(), [](const auto& entry) { return entry.second.failed; });
+    if (failing != reportedFailing_) {
+      reportedFailing_ = failing;
+      reportWriteStatus(failing ? std::optional<std::string>(lastFailure_) : std::nullopt);
     }
     for (auto& answer : afterWrites) answer();
     if (stop) return;
   }
+}
+
+std::optional<RecoveryStore::Clock::time_point> RecoveryStore::nextWriteDue() const {
+  std::optional<Clock::time_point> due;
+  for (const auto& [key, held] : held_) {
+    if (held.toWrite && (!due || held.writeDue < *due)) due = held.writeDue;
+  }
+  return due;
+}
+
+void RecoveryStore::markToWrite(Held& held) {
+  if (held.toWrite) return;
+  held.toWrite = true;
+  // the first version of a document is written at once, later ones once per interval
+  held.writeDue = held.lastWrite == Clock::time_point{} ? Clock::now() : held.lastWrite + writeInterval_;
+}
+
+void RecoveryStore::reportWriteStatus(const std::optional<std::string>& failure) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    currentFailure_ = failure;
+  }
+  std::lock_guard<std::mutex> lock(listenerMutex_);
+  if (statusListener_) statusListener_(failure);
 }
 
 void RecoveryStore::apply(Op& op, std::vector<std::function<void()>>& afterWrites) {
@@ -257,7 +312,7 @@ void RecoveryStore::apply(Op& op, std::vector<std::function<void()>>& afterWrite
       }
       held.info = std::move(op.info);
       held.savedAtMs = op.savedAtMs;
-      held.toWrite = true;
+      markToWrite(held);
       break;
     }
     case Op::Kind::Patch: {
@@ -267,9 +322,10 @@ void RecoveryStore::apply(Op& op, std::vector<std::function<void()>>& afterWrite
       held.text.replace(std::min(op.start, held.text.size()), op.removed, utf16FromUtf8(op.text));
       held.info = std::move(op.info);
       held.savedAtMs = op.savedAtMs;
-      held.toWrite = true;
+      markToWrite(held);
       break;
     }
+
     case Op::Kind::Remove:
       held_.erase(op.key);
       staged_.erase(op.key);
@@ -291,10 +347,19 @@ void RecoveryStore::apply(Op& op, std::vector<std::function<void()>>& afterWrite
 
 void RecoveryStore::writeHeld(const std::string& key, Held& held) {
   held.toWrite = false;
+  held.lastWrite = Clock::now();
+  // a failed write is tried again after an interval, with or without further edits
+  auto failed = [&](std::string text) {
+    held.failed = true;
+    held.toWrite = true;
+    held.writeDue = held.lastWrite + writeInterval_;
+    if (!reportedFailing_ || lastFailure_.empty()) lastFailure_ = text;
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeError_ = std::move(text);
+  };
   if (!folderReady_) {
     if (auto error = platform::createDirectories(folder_)) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      writeError_ = "recovery copy not written: " + folder_ + ": " + platform::systemErrorText(error->code);
+      failed("recovery copy not written: " + folder_ + ": " + platform::systemErrorText(error->code));
       return;
     }
     ::chmod(folder_.c_str(), 0700);  // unsaved texts are for their owner only
@@ -303,11 +368,14 @@ void RecoveryStore::writeHeld(const std::string& key, Held& held) {
   const std::string bytes = encodeRecoveryRecord({key, held.info, held.savedAtMs, utf8FromUtf16(held.text)});
   const std::string path = folder_ + "/" + recoveryFileName(key);
   if (auto error = platform::replaceFileContents(path, bytes)) {
-    std::fprintf(stderr, "glossmith: the recovery file %s was not written: %s\n", path.c_str(),
-                 platform::systemErrorText(error->code).c_str());
-    std::lock_guard<std::mutex> lock(mutex_);
-    writeError_ = "recovery copy not written: " + path + ": " + platform::systemErrorText(error->code);
+    if (!held.failed) {
+      std::fprintf(stderr, "glossmith: the recovery file %s was not written: %s\n", path.c_str(),
+                   platform::systemErrorText(error->code).c_str());
+    }
+    failed("recovery copy not written: " + path + ": " + platform::systemErrorText(error->code));
+    return;
   }
+  held.failed = false;
 }
 
 void RecoveryStore::removeFileOf(const std::string& key) {

@@ -117,6 +117,7 @@ class HostApplicationImpl final : public HostApplication {
     if (!options_.trayState) options_.trayState = std::make_shared<core::TrayRuntimeState>();
     commandContext_.hooks = options_.hooks;
     commandContext_.recovery = options_.recovery;
+    commandContext_.recoveryKeptElsewhere = options_.recoveryKeptElsewhere;
   }
 
   ~HostApplicationImpl() override {

@@ -53,6 +53,7 @@ struct ApplicationOptions {
   core::CommandHooks hooks;
   SetupHook setup;
   core::RecoveryStore* recovery = nullptr;  // the recovery commands' store; none: not available
+  std::string recoveryKeptElsewhere;        // no store: another running instance keeps this folder
   // false: the main window is shown at start and the splash window stays hidden (no splash logic).
   // true: visibility follows the window records (main hidden, splash shown); the splash's finish
   // must then show the main window.

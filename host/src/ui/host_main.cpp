@@ -67,8 +67,9 @@ int run_later_launch(const std::vector<std::string>& paths, const HandOver& h) {
 }
 
 // The recovery store in the per-user state folder, its files read; none when GLSM_RECOVERY_STORE is
-// "off" (benchmarks compare against that) or there is no home.
-std::unique_ptr<core::RecoveryStore> open_recovery_store() {
+// "off" (benchmarks compare against that) or there is no home. When another running instance has
+// the folder, `keptElsewhere` names it, so the page can say that this window keeps no copies.
+std::unique_ptr<core::RecoveryStore> open_recovery_store(std::string& keptElsewhere) {
   if (qgetenv("GLSM_RECOVERY_STORE") == "off") return nullptr;
   const auto state = platform::stateHome();
   if (!state) return nullptr;
@@ -76,6 +77,7 @@ std::unique_ptr<core::RecoveryStore> open_recovery_store() {
   if (!store->open()) {
     std::fprintf(stderr, "glossmith: another instance keeps the recovery copies in %s; this one keeps none\n",
                  store->folder().c_str());
+    keptElsewhere = store->folder();
     return nullptr;
   }
   for (const auto& file : store->unreadable()) {
@@ -161,7 +163,8 @@ int host_main(int argc, char** argv) {
   }
 
   // Outlives the application: its destructor writes what the last commands handed over.
-  std::unique_ptr<core::RecoveryStore> recovery = open_recovery_store();
+  std::string recoveryKeptElsewhere;
+  std::unique_ptr<core::RecoveryStore> recovery = open_recovery_store(recoveryKeptElsewhere);
 
   auto splashRt = std::make_shared<SplashRuntime>();
   splashRt->state = std::make_shared<splash::StartupSplashState>();
@@ -171,6 +174,7 @@ int host_main(int argc, char** argv) {
   options.trayState = trayState;
   options.visibilityFromWindowRecords = true;
   options.recovery = recovery.get();
+  options.recoveryKeptElsewhere = recoveryKeptElsewhere;
   options.setup = [splashRt, hand, trayState, signalFd, store = recovery.get()](HostApplication& app) -> std::optional<std::string> {
     splashRt->app = &app;
     auto& hooks = app.hooks();
@@ -182,6 +186,7 @@ int host_main(int argc, char** argv) {
     };
     auto tray = install_tray_and_shell(app, trayState, [splashRt] { return splashRt->state->finished.load(); });
     watch_termination_signals(signalFd, recovery_exit_on_signal(app, store));
+    report_recovery_write_status(app, store);
 
     begin_startup_splash(*splashRt);
     if (auto error = init_tray_from_settings(*tray)) return error;
@@ -196,6 +201,7 @@ int host_main(int argc, char** argv) {
   };
 
   int code = runApplication(qapp, *context, std::move(options));
+  if (recovery) recovery->setWriteStatusListener({});  // the application is gone
   recovery.reset();
   release();
   return code;

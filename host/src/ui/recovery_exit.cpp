@@ -4,7 +4,10 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 
+#include "core/json_writer.hpp"
 #include "core/recovery_store.hpp"
 #include "ui/application.hpp"
 
@@ -35,6 +38,16 @@ std::function<void()> recovery_exit_on_signal(HostApplication& app, core::Recove
     app.emitToAll("glsm-recovery-flush-requested", "null");
     QTimer::singleShot(kPageFlushLimitMs, qApp, finish);
   };
+}
+
+void report_recovery_write_status(HostApplication& app, core::RecoveryStore* store) {
+  if (!store) return;
+  // called on the store's worker thread; emitToAll hands the event to the main thread
+  store->setWriteStatusListener([&app](const std::optional<std::string>& failure) {
+    nlohmann::json payload = {{"failing", failure.has_value()},
+                              {"message", failure ? nlohmann::json(*failure) : nlohmann::json()}};
+    app.emitToAll("glsm-recovery-write-status", core::writeCompactJson(payload));
+  });
 }
 
 }  // namespace glsm::ui

@@ -19,4 +19,8 @@ inline constexpr int kPageFlushLimitMs = 1500;
 // Without a store the handler exits at once.
 std::function<void()> recovery_exit_on_signal(HostApplication& app, core::RecoveryStore* store);
 
+// Tells the pages when the store's files start to fail to be written and when they are written
+// again: the event glsm-recovery-write-status with {"failing": bool, "message": text or null}.
+void report_recovery_write_status(HostApplication& app, core::RecoveryStore* store);
+
 }  // namespace glsm::ui
