@@ -246,8 +246,9 @@ export function writeRecoveryText(key, info, offset, text, final, totalLength) {
   return invokeHost('write_recovery_text', { key, info, offset, text, final, totalLength });
 }
 
-export function patchRecoveryText(key, info, start, removedLength, inserted, totalLength) {
-  return invokeHost('patch_recovery_text', { key, info, start, removedLength, inserted, totalLength });
+// `sequence`: the number of the last change the host took for this text (0 after a whole text).
+export function patchRecoveryText(key, info, start, removedLength, inserted, totalLength, sequence) {
+  return invokeHost('patch_recovery_text', { key, info, start, removedLength, inserted, totalLength, sequence });
 }
 
 export function removeRecoveryDocument(key) {

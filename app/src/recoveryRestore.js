@@ -109,7 +109,7 @@ function applyEntry(entry) {
     setActiveDocumentId(activeId);  // the views still show the active one
   }
   caretInto(doc, info.caret);
-  adoptRecoveredDocument(doc, entry.key, entry.text);
+  adoptRecoveredDocument(doc, entry.key, entry.text, Number(entry.sequence) || 0);
   return doc;
 }
 

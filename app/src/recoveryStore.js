@@ -1,10 +1,13 @@
-// Recovery copies of unsaved documents, kept by the host in a folder of its own: the page's own
-// storage dies with its renderer, the host's copy survives that and the end of the program.
+// Recovery copies of unsaved documents, kept by the host: the page's own storage dies with its
+// renderer, the host outlives that, holds every change in memory and writes the copies itself.
 //
-// Once a second the dirty documents whose text changed are sent: the first time (or when the host
-// lost step) the whole text in parts, after that only the span that changed. A copy goes when its
-// document is clean again (saved) or closed. Nothing here runs inside a keystroke; a pass over a
-// 10 MB document that changed costs a few milliseconds to find the changed span.
+// Each change of a document's text reaches the host as it happens: the change records of one task
+// are sent in a microtask (records that touch each other folded into one span), so a renderer that
+// ends right after a key loses nothing. A document that just became dirty (or whose host text went out of
+// step) is sent whole, in parts. Each change names the number of the last one the host took, so
+// a lost one is noticed and the text goes whole again. Once a second a light pass (no texts are
+// compared) sends what changed besides the text (name, path, tab order, caret, which document is
+// in front) and removes the copies of documents that were saved or closed.
 import {
   flushRecoveryStore,
   isHostAvailable,
@@ -13,7 +16,7 @@ import {
   removeRecoveryDocument,
   writeRecoveryText,
 } from './fileApi.js';
-import { getActiveDocument, listDocuments } from './state.js';
+import { getActiveDocument, listDocuments, onDocumentTextChange } from './state.js';
 import { changeBetween } from './textChange.js';
 import { setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
@@ -21,44 +24,42 @@ import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
 export const RECOVERY_PART_UNITS = 1 << 19;
-// The page's own work of a pass (finding a changed span, preparing a part) waits for an idle gap
-// of this length between keys, for at most RECOVERY_IDLE_WAIT_MS from the start of the pass, so a
-// pass never takes much longer than that however fast the typing.
+// The page's work for the later parts of a whole text waits for an idle gap of this length between
+// keys, for at most RECOVERY_IDLE_WAIT_MS from the start of the text.
 const IDLE_GAP_MS = 12;
 const RECOVERY_IDLE_WAIT_MS = 800;
 const OUT_OF_STEP = /out of step/;
-// The host took the text but could not write a file (a full disk): it still holds the text.
-const NOT_WRITTEN = /recovery copy not written/;
+// More separate spans than this in one task (a replace-all) go as one span around them all.
+const MAX_SPANS = 64;
 const UNAVAILABLE = /not available in this build/;
 
 let enabled = false;
 let timer = 0;
-let passing = null;
-let writeWarned = false;
-// document id -> { key, sentText (the host's text, or null when it has none), sentInfo }
+let unsubscribe = null;
+let flushQueued = false;
+let commandWarned = false;
+// documents whose text changed since the last flush
+const touched = new Set();
+// commands sent and not yet answered (a flush waits for them)
+const inFlight = new Set();
+// document id -> entry:
+//   key: the copy's name with the host
+//   counter: the document's change counter of the text the host has once it took what was sent
+//   sequence: the number of the last change the host took (0 after a whole text)
+//   pending: the changes since `counter`: { spans: [{ start, removedLength, insertedText,
+//            afterLength }], counter } to be applied one after the other
+//   wanted: the host needs the whole text (a gap in the changes, a refused command)
+//   sendingWhole: the parts of a whole text are on their way
+//   generation: counts the whole texts; answers to commands of an older one are ignored
+//   sentInfo: the description last sent
 const tracked = new Map();
 
 export function isRecoveryStoreEnabled() {
   return enabled;
 }
 
-// Resolves in an idle gap of the page's thread: between keys, not in the middle of one.
-let passStartedAt = 0;
-
-function idleGap() {
-  const w = typeof window !== 'undefined' ? window : null;
-  const left = passStartedAt + RECOVERY_IDLE_WAIT_MS - Date.now();
-  if (!w || typeof w.requestIdleCallback !== 'function' || left <= 0) return Promise.resolve();
-  return new Promise((resolve) => {
-    const ask = () => w.requestIdleCallback((deadline) => {
-      if (deadline.didTimeout || deadline.timeRemaining() >= IDLE_GAP_MS || Date.now() >= passStartedAt + RECOVERY_IDLE_WAIT_MS) resolve();
-      else ask();
-    }, { timeout: Math.max(1, passStartedAt + RECOVERY_IDLE_WAIT_MS - Date.now()) });
-    ask();
-  });
-}
-
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
 
 // {start, removedLength, inserted}: `after` is `before` with removedLength units at start replaced
 // by inserted.
@@ -72,6 +73,21 @@ export function partEnd(text, offset, units = RECOVERY_PART_UNITS) {
   let end = Math.min(text.length, offset + units);
   if (end < text.length && end > offset + 1 && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;
   return end;
+}
+
+// Two changes one after the other as one span: `folded` (or null) then `change` ({ start,
+// removedLength, insertedText } on the text `folded` made). The span is in the coordinates of the
+// text after both; its inserted units are read from that text when it is sent.
+export function foldChange(folded, change) {
+  const inserted = change.insertedText.length;
+  if (!folded) return { start: change.start, removedLength: change.removedLength, insertedLength: inserted };
+  const start = Math.min(folded.start, change.start);
+  const end = Math.max(folded.start + folded.insertedLength, change.start + change.removedLength);
+  return {
+    start,
+    removedLength: folded.removedLength + (end - start) - folded.insertedLength,
+    insertedLength: end - start - change.removedLength + inserted,
+  };
 }
 
 // ---- what the host keeps with a text ----
@@ -106,131 +122,317 @@ function caretOf(doc, active) {
   };
 }
 
-// Everything but the caret: a change of these alone is written too.
-function describe(doc, position) {
-  return {
+// The description the host keeps with a text. `active`: the document was in front, so a restore
+// puts it in front again.
+function infoOf(doc, docs, active) {
+  const isActive = doc === active;
+  return JSON.stringify({
     path: doc.currentFilePath || null,
     name: doc.currentFileName || null,
     generatedName: doc.systemGeneratedName === true,
     rendering: doc.renderingExplicit ? doc.rendering : null,
-    position,
-  };
+    position: docs.indexOf(doc),
+    active: isActive,
+    caret: caretOf(doc, isActive),
+  });
 }
 
-// ---- keeping the host's copies in step ----
+// ---- failures ----
 
-function reportFailure(error) {
-  const text = error && error.message ? error.message : String(error);
+function errorText(error) {
+  return error && error.message ? error.message : String(error);
+}
+
+function reportCommandFailure(error) {
+  const text = errorText(error);
   if (UNAVAILABLE.test(text)) {
-    enabled = false;
+    stop();
     return;
   }
-  if (OUT_OF_STEP.test(text) || writeWarned) return;
-  writeWarned = true;
+  if (OUT_OF_STEP.test(text) || commandWarned) return;
+  commandWarned = true;
   setStatusMessage(`복구 파일을 쓰지 못했습니다: ${text}`, { type: 'warning', timeout: 6000 });
 }
 
-// The parts go one after another without waiting for each answer (the host takes them in order),
-// each prepared in an idle gap; a refused part makes the last one fail too.
-async function sendWhole(entry, text, info) {
-  const sent = [];
-  let offset = 0;
-  do {
-    if (offset > 0) await idleGap();
-    const end = partEnd(text, offset);
-    sent.push(writeRecoveryText(entry.key, info, offset, text.slice(offset, end), end === text.length, text.length));
-    offset = end;
-  } while (offset < text.length);
-  await Promise.all(sent);
+// ---- sending ----
+
+function track(promise) {
+  inFlight.add(promise);
+  promise.then(() => inFlight.delete(promise), () => inFlight.delete(promise));
+  return promise;
 }
 
-async function sendDocument(entry, text, info) {
-  try {
-    if (entry.sentText !== null) {
-      const span = text === entry.sentText ? { start: text.length, removedLength: 0, inserted: '' } : changedSpan(entry.sentText, text);
-      if (span.inserted.length <= RECOVERY_PART_UNITS) {
-        await patchRecoveryText(entry.key, info, span.start, span.removedLength, span.inserted, text.length);
-        entry.sentText = text;
-        return;
-      }
+// A command for one whole text or change; a refusal asks for the whole text (at once when the host
+// lost step, at the next pass otherwise, so a host that keeps refusing is not asked in a loop).
+function send(entry, command) {
+  const generation = entry.generation;
+  return track(command().catch((error) => {
+    if (tracked.get(entry.id) !== entry || entry.generation !== generation) return;
+    entry.wanted = true;
+    entry.pending = null;
+    if (OUT_OF_STEP.test(errorText(error)) && !entry.retried) {
+      entry.retried = true;
+      touch(entry.id);
     }
-    entry.sentText = null;
-    await sendWhole(entry, text, info);
-    entry.sentText = text;
-  } catch (error) {
-    // the host has what was sent when only its file failed; otherwise the next pass sends it whole
-    entry.sentText = NOT_WRITTEN.test(String(error && error.message ? error.message : error)) ? text : null;
-    reportFailure(error);
+    reportCommandFailure(error);
+  }));
+}
+
+// Resolves in an idle gap of the page's thread: between keys, not in the middle of one.
+function idleGap(startedAt) {
+  const w = typeof window !== 'undefined' ? window : null;
+  const left = startedAt + RECOVERY_IDLE_WAIT_MS - Date.now();
+  if (!w || typeof w.requestIdleCallback !== 'function' || left <= 0) return Promise.resolve();
+  return new Promise((resolve) => {
+    const ask = () => w.requestIdleCallback((deadline) => {
+      if (deadline.didTimeout || deadline.timeRemaining() >= IDLE_GAP_MS || Date.now() >= startedAt + RECOVERY_IDLE_WAIT_MS) resolve();
+      else ask();
+    }, { timeout: Math.max(1, startedAt + RECOVERY_IDLE_WAIT_MS - Date.now()) });
+    ask();
+  });
+}
+
+// The whole text as it is now, in parts one after another without waiting for the answers (the
+// host takes them in order); the first part goes at once, later ones in idle gaps. Changes made
+// meanwhile are folded and follow the last part.
+function sendWhole(doc, entry, info) {
+  entry.generation += 1;
+  const generation = entry.generation;
+  entry.wanted = false;
+  entry.pending = null;
+  entry.sendingWhole = true;
+  entry.counter = doc.changeCounter;
+  entry.sequence = 0;
+  entry.sentInfo = info;
+  const text = doc.documentText;
+  const startedAt = Date.now();
+  const parts = async () => {
+    let offset = 0;
+    do {
+      if (offset > 0) await idleGap(startedAt);
+      if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;
+      const end = partEnd(text, offset);
+      const from = offset;
+      send(entry, () => writeRecoveryText(entry.key, info, from, text.slice(from, end), end === text.length, text.length));
+      offset = end;
+    } while (offset < text.length);
+    entry.sendingWhole = false;
+    if (entry.pending) touch(doc.id);
+  };
+  track(parts());
+}
+
+function sendPending(doc, entry, docs, active) {
+  const { spans, counter } = entry.pending;
+  const info = infoOf(doc, docs, active);
+  if (counter !== doc.changeCounter || spans.some((span) => span.insertedText.length > RECOVERY_PART_UNITS)) {
+    sendWhole(doc, entry, info);
+    return;
+  }
+  entry.pending = null;
+  entry.counter = counter;
+  entry.sentInfo = info;
+  for (const span of spans) {
+    const sequence = entry.sequence;
+    entry.sequence += 1;
+    send(entry, () => patchRecoveryText(entry.key, info, span.start, span.removedLength, span.insertedText, span.afterLength, sequence));
   }
 }
 
-async function removeCopy(entry) {
-  try {
-    await removeRecoveryDocument(entry.key);
-  } catch (error) {
-    reportFailure(error);
+// An empty change that carries a new description.
+function sendInfo(doc, entry, info) {
+  const sequence = entry.sequence;
+  entry.sequence += 1;
+  entry.sentInfo = info;
+  const length = doc.documentText.length;
+  send(entry, () => patchRecoveryText(entry.key, info, length, 0, '', length, sequence));
+}
+
+function removeCopy(id) {
+  const entry = tracked.get(id);
+  if (!entry) return;
+  tracked.delete(id);
+  entry.generation += 1;
+  track(removeRecoveryDocument(entry.key).catch((error) => reportCommandFailure(error)));
+}
+
+// Brings the host's copy of one document up to date: `withInfo` also sends a changed description.
+function syncDocument(doc, docs, active, withInfo) {
+  if (!doc.dirty) {
+    removeCopy(doc.id);
+    return;
+  }
+  let entry = tracked.get(doc.id);
+  if (!entry) {
+    entry = { id: doc.id, key: doc.id, counter: -1, sequence: 0, pending: null, wanted: true, sendingWhole: false, generation: 0, sentInfo: '', retried: false };
+    tracked.set(doc.id, entry);
+  }
+  if (entry.sendingWhole) return;
+  if (!entry.wanted && !entry.pending && entry.counter !== doc.changeCounter) entry.wanted = true;  // a change not told
+  if (entry.wanted) {
+    sendWhole(doc, entry, infoOf(doc, docs, active));
+    return;
+  }
+  if (entry.pending) {
+    sendPending(doc, entry, docs, active);
+    return;
+  }
+  if (withInfo) {
+    const info = infoOf(doc, docs, active);
+    if (info !== entry.sentInfo) sendInfo(doc, entry, info);
   }
 }
 
-async function syncPass() {
-  passStartedAt = Date.now();
-  const active = getActiveDocument();
+function flushChanges() {
+  flushQueued = false;
+  if (!enabled || touched.size === 0) return;
   const docs = listDocuments();
-  const live = new Set();
-  for (let position = 0; position < docs.length && enabled; position += 1) {
-    const doc = docs[position];
-    if (!doc.dirty) continue;
-    live.add(doc.id);
-    let entry = tracked.get(doc.id);
-    if (!entry) {
-      entry = { key: doc.id, sentText: null, sentInfo: '' };
-      tracked.set(doc.id, entry);
-    }
-    const described = JSON.stringify(describe(doc, position));
-    if (doc.documentText === entry.sentText && described === entry.sentInfo) continue;
-    await idleGap();
-    if (!listDocuments().includes(doc) || !doc.dirty) {
-      live.delete(doc.id);  // closed or saved meanwhile: its copy goes below
-      continue;
-    }
-    const text = doc.documentText;
-    const info = JSON.stringify({ ...describe(doc, position), caret: caretOf(doc, doc === active) });
-    await sendDocument(entry, text, info);
-    if (entry.sentText !== null) entry.sentInfo = described;
-  }
-  for (const [id, entry] of [...tracked]) {
-    if (live.has(id) || !enabled) continue;
-    tracked.delete(id);
-    await removeCopy(entry);
+  const active = getActiveDocument();
+  const ids = [...touched];
+  touched.clear();
+  for (const id of ids) {
+    const doc = docs.find((d) => d.id === id);
+    if (doc) syncDocument(doc, docs, active, false);
+    else removeCopy(id);
   }
 }
 
-// One pass at a time; a call during a pass gets a pass that starts after it.
-export function syncRecoveryStore() {
-  if (!enabled) return Promise.resolve();
-  const run = () => syncPass().catch((error) => reportFailure(error));
-  passing = (passing || Promise.resolve()).then(run, run);
-  return passing;
+function touch(id) {
+  touched.add(id);
+  if (flushQueued) return;
+  flushQueued = true;
+  queueMicrotask(flushChanges);
+}
+
+// `span` widened to whole characters of `text` (the text right after it), so it travels as valid
+// text.
+function wholeCharacters(span, text) {
+  let { start, removedLength } = span;
+  let end = start + span.insertedText.length;
+  if (start > 0 && isHighSurrogate(text.charCodeAt(start - 1))) {
+    start -= 1;
+    removedLength += 1;
+  }
+  if (end < text.length && isLowSurrogate(text.charCodeAt(end))) {
+    end += 1;
+    removedLength += 1;
+  }
+  return { start, removedLength, insertedText: text.slice(start, end), afterLength: text.length };
+}
+
+const asFolded = (span) => ({ start: span.start, removedLength: span.removedLength, insertedLength: span.insertedText.length });
+
+// The record joins the last span it touches, else follows it; the spans' texts are read from the
+// document's text right after the record.
+function addChange(pending, record, text) {
+  const spans = pending.spans;
+  const last = spans[spans.length - 1];
+  let span;
+  if (last && record.start <= last.start + last.insertedText.length && record.start + record.removedLength >= last.start) {
+    spans.pop();
+    span = foldChange(asFolded(last), record);
+  } else if (spans.length >= MAX_SPANS) {
+    span = foldChange(spans.reduce((folded, s) => foldChange(folded, s), null), record);
+    spans.length = 0;
+  }
+  if (span) {
+    spans.push(wholeCharacters({ start: span.start, removedLength: span.removedLength, insertedText: text.slice(span.start, span.start + span.insertedLength) }, text));
+  } else {
+    spans.push(wholeCharacters(record, text));
+  }
+  pending.counter = record.changeCounter;
+}
+
+function onTextChange(record, doc) {
+  if (!enabled) return;
+  const entry = tracked.get(doc.id);
+  if (entry && !entry.wanted) {
+    const last = entry.pending ? entry.pending.counter : entry.counter;
+    if (record.changeCounter !== last + 1) {
+      entry.wanted = true;  // a change went past unseen: the text goes whole
+      entry.pending = null;
+    } else {
+      if (!entry.pending) entry.pending = { spans: [], counter: entry.counter };
+      addChange(entry.pending, record, doc.documentText);
+    }
+  }
+  touch(doc.id);
+}
+
+// The light pass: every dirty document's copy in step (descriptions included), the copies of
+// saved and closed documents removed.
+function pass() {
+  if (!enabled) return;
+  flushChanges();
+  const docs = listDocuments();
+  const active = getActiveDocument();
+  const live = new Set();
+  for (const doc of docs) {
+    if (doc.dirty) live.add(doc.id);
+    syncDocument(doc, docs, active, true);
+  }
+  for (const id of [...tracked.keys()]) {
+    if (!live.has(id)) removeCopy(id);
+  }
+  for (const entry of tracked.values()) entry.retried = false;
+}
+
+async function settled() {
+  while (inFlight.size > 0) await Promise.all([...inFlight]);
+}
+
+// Sends what is not sent yet and resolves once the host answered it all.
+export async function syncRecoveryStore() {
+  if (!enabled) return;
+  pass();
+  await settled();
+  // a refusal answered meanwhile asks for a whole text
+  if ([...tracked.values()].some((entry) => entry.wanted || entry.pending)) {
+    pass();
+    await settled();
+  }
 }
 
 function schedule() {
   if (timer || !enabled) return;
-  timer = setTimeout(async () => {
-    await syncRecoveryStore();
+  timer = setTimeout(() => {
     timer = 0;
+    pass();
     schedule();
   }, RECOVERY_SYNC_INTERVAL_MS);
 }
 
-// A document that came back from a copy keeps that copy's key, and the host already holds its text.
-export function adoptRecoveredDocument(doc, key, text) {
-  tracked.set(doc.id, { key, sentText: text, sentInfo: '' });
+// A document that came back from a copy keeps that copy's key, and the host already holds its text
+// at `sequence`.
+export function adoptRecoveredDocument(doc, key, text, sequence = 0) {
+  const whole = doc.documentText === text;
+  tracked.set(doc.id, {
+    id: doc.id,
+    key,
+    counter: doc.changeCounter,
+    sequence: Number.isInteger(sequence) && sequence >= 0 ? sequence : 0,
+    pending: null,
+    wanted: !whole,
+    sendingWhole: false,
+    generation: 0,
+    sentInfo: '',
+    retried: false,
+  });
 }
 
-// Starts the passes; `available` says whether the host answered the store's first command.
+function stop() {
+  enabled = false;
+  if (timer) clearTimeout(timer);
+  timer = 0;
+  if (unsubscribe) unsubscribe();
+  unsubscribe = null;
+}
+
+// Starts the store; `available` says whether the host answered the store's first command.
 export function startRecoveryStore(available) {
   if (!available || !isHostAvailable() || enabled) return;
   enabled = true;
+  unsubscribe = onDocumentTextChange(onTextChange);
   schedule();
   // a termination signal: send what is left, then let the host write it out and end
   listenHostEvent('glsm-recovery-flush-requested', async () => {
@@ -238,17 +440,17 @@ export function startRecoveryStore(available) {
     try {
       await flushRecoveryStore();
     } catch (error) {
-      reportFailure(error);
+      reportCommandFailure(error);
     }
   }).catch((error) => console.warn('glsm-recovery-flush-requested', error));
 }
 
 // Test hook.
 export function resetRecoveryStoreForTests() {
-  enabled = false;
-  if (timer) clearTimeout(timer);
-  timer = 0;
-  passing = null;
-  writeWarned = false;
+  stop();
+  flushQueued = false;
+  commandWarned = false;
+  touched.clear();
+  inFlight.clear();
   tracked.clear();
 }

@@ -6,10 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { x, windowsNamed, waitUntil } from '../harness/x11.mjs';
+import { x, visibleWindowIds, windowsNamed, waitUntil } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = process.env.DISPLAY ? false : 'needs an X display (run under xvfb-run with a window manager)';
 
 const homes = [];
 const hosts = [];
@@ -83,49 +82,132 @@ function recoveryFiles(setup) {
   return fs.existsSync(setup.recovery) ? fs.readdirSync(setup.recovery).filter((n) => n.endsWith('.rec')) : [];
 }
 
-test('a renderer that dies keeps what was typed: the reloaded page has both documents back, dirty', { skip }, async () => {
+// The texts of the copies on disk, by file name ("GLSM-RECOVERY 1", a header line, the text).
+function copiesOnDisk(setup) {
+  const copies = {};
+  for (const name of recoveryFiles(setup)) {
+    try {
+      const bytes = fs.readFileSync(path.join(setup.recovery, name), 'utf8');
+      const headerEnd = bytes.indexOf('\n', bytes.indexOf('\n') + 1);
+      copies[name] = bytes.slice(headerEnd + 1);
+    } catch {
+      // replaced or removed meanwhile
+    }
+  }
+  return copies;
+}
+
+const copiesHold = (setup, texts) => {
+  const onDisk = Object.values(copiesOnDisk(setup));
+  return texts.every((text) => onDisk.includes(text));
+};
+
+// The renderer processes the host started: forked by its zygote, so they carry the zygote's
+// command line.
+function rendererPids(hostPid) {
+  const parents = new Map();
+  for (const name of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const cmd = fs.readFileSync(`/proc/${name}/cmdline`, 'utf8');
+      if (cmd.includes('--type=zygote')) parents.set(name, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return [...parents].filter(([, parent]) => parents.has(parent) && parents.get(parent) === String(hostPid)).map(([pid]) => pid);
+}
+
+// Ends the main page's renderer with `end`, acknowledges the host's message and answers the
+// reloaded page once it is up.
+async function afterRendererEnd(host, page, end) {
+  const before = new Set(windowsNamed(host.child.pid, '퀼마크'));
+  end();
+  // the message: a window of that title that was not there before, on screen
+  const notice = await waitUntil(
+    () => windowsNamed(host.child.pid, '퀼마크').find((id) => !before.has(id) && visibleWindowIds(host.child.pid).includes(id)),
+    { timeout: 15000, what: 'the message about the ended renderer' },
+  );
+  page.close();
+  // a key that went elsewhere before the message took the focus is sent again; the message is gone
+  // once the main window is listed without it (a search that fails while windows come and go lists
+  // nothing)
+  const gone = () => {
+    const ids = windowsNamed(host.child.pid, '퀼마크');
+    return ids.length > 0 && !ids.includes(notice);
+  };
+  let sent = 0;
+  await waitUntil(async () => {
+    if (gone()) return true;
+    if (sent > 0) await sleep(1000);  // the last key may still be on its way
+    if (gone()) return true;
+    x('xdotool', 'windowactivate', '--sync', notice);
+    x('xdotool', 'windowfocus', '--sync', notice);
+    x('xdotool', 'key', '--clearmodifiers', 'Return');
+    sent += 1;
+    return false;
+  }, { timeout: 15000, what: 'the message acknowledged' });
+  const again = await host.connectPage('index.html');
+  await again.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+  return again;
+}
+
+function activate(page, file) {
+  return page.evaluate(`import('/src/state.js').then(async (s) => {
+    const doc = s.listDocuments().find((d) => d.currentFilePath === ${JSON.stringify(file)});
+    const m = await import('/src/fileMenu.js');
+    return m.activateDocumentTab(doc.id);
+  })`);
+}
+
+test('a renderer that ends 150 ms after the last key loses nothing, and neither does a second end after more typing', async () => {
   const setup = newHome();
   const { host, page } = await launch(setup);
   try {
     const typed = await typeIntoTwoDocuments(page, setup.file);
-    await sleep(2000);
-    await waitUntil(() => windowsNamed(host.child.pid, '퀼마크').length === 1, { timeout: 15000, what: 'the main window' });
-    const [main] = windowsNamed(host.child.pid, '퀼마크');
-    page.send('Page.crash').catch(() => {}); // the renderer never answers
-    const notice = await waitUntil(
-      () => windowsNamed(host.child.pid, '퀼마크').find((id) => id !== main),
-      { timeout: 15000, what: 'the message about the ended renderer' },
-    );
-    page.close();
-    x('xdotool', 'windowactivate', '--sync', notice);
-    x('xdotool', 'key', '--clearmodifiers', 'Return');
-    const again = await host.connectPage('index.html');
+    const renderers = rendererPids(host.child.pid);
+    await sleep(150);
+    const again = await afterRendererEnd(host, page, () => page.send('Page.crash').catch(() => {}));  // never answered
+    await assertRestored(again, typed);
+    // the reloaded page's renderer: the one that was not there before
+    const [renderer, ...others] = rendererPids(host.child.pid).filter((pid) => !renderers.includes(pid));
+    assert.deepEqual(others, []);
+    assert.ok(renderer, 'the reloaded page has a renderer of its own');
+
+    // more typing in both documents, the untitled one last; this time the renderer is killed
+    await activate(again, setup.file);
+    await typeAtEnd(again, ' 더');
+    await activate(again, null);
+    await typeAtEnd(again, ' ÿc3more');
+    const typedAgain = (await documents(again)).filter((d) => d.dirty);
+    assert.deepEqual(typedAgain.map((d) => d.text), typed.map((d) => d.text + (d.path ? ' 더' : ' ÿc3more')));
+    await sleep(150);
+    const third = await afterRendererEnd(host, again, () => process.kill(Number(renderer), 'SIGKILL'));
     try {
-      await again.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
-      await assertRestored(again, typed);
+      await assertRestored(third, typedAgain);
       // saving one removes its copy; closing the other without saving removes the other
-      assert.equal(recoveryFiles(setup).length, 2);
-      await again.evaluate(`import('/src/state.js').then(async (s) => {
+      await waitUntil(() => recoveryFiles(setup).length === 2, { timeout: 5000, what: 'both copies' });
+      await third.evaluate(`import('/src/state.js').then(async (s) => {
         const doc = s.listDocuments().find((d) => d.currentFilePath === ${JSON.stringify(setup.file)});
         const m = await import('/src/fileMenu.js');
         await m.activateDocumentTab(doc.id);
         return m.saveFile({ skipWarnings: true });
       })`);
-      assert.equal(fs.readFileSync(setup.file, 'utf8'), typed.find((d) => d.path === setup.file).text);
-      await again.evaluate(`import('/src/state.js').then((s) => {
+      assert.equal(fs.readFileSync(setup.file, 'utf8'), typedAgain.find((d) => d.path === setup.file).text);
+      await third.evaluate(`import('/src/state.js').then((s) => {
         const doc = s.listDocuments().find((d) => d.dirty);
         s.closeDocument(doc.id);
       })`);
       await waitUntil(() => recoveryFiles(setup).length === 0, { timeout: 5000, what: 'the copies to go' });
     } finally {
-      again.close();
+      third.close();
     }
   } finally {
     await host.stop();
   }
 });
 
-test('SIGTERM right after typing: the copies are written before the orderly exit and the next start brings them back', { skip }, async () => {
+test('SIGTERM right after typing: the copies are written before the orderly exit and the next start brings them back', async () => {
   const setup = newHome();
   const first = await launch(setup);
   let typed;
@@ -161,7 +243,7 @@ test('SIGTERM right after typing: the copies are written before the orderly exit
   }
 });
 
-test('SIGHUP and SIGINT right after typing keep the text as SIGTERM does', { skip }, async () => {
+test('SIGHUP and SIGINT right after typing keep the text as SIGTERM does', async () => {
   for (const signal of ['SIGHUP', 'SIGINT']) {
     const setup = newHome();
     const first = await launch(setup);
@@ -185,13 +267,16 @@ test('SIGHUP and SIGINT right after typing keep the text as SIGTERM does', { ski
   }
 });
 
-test('SIGKILL two seconds after typing loses nothing; a copy older than its file on disk is offered, not applied', { skip }, async () => {
+test('SIGKILL once the copies are written (within a second of the last key) loses nothing; a copy older than its file on disk is offered, not applied', async () => {
   const setup = newHome();
   const first = await launch(setup);
   let typed;
   try {
     typed = await typeIntoTwoDocuments(first.page, setup.file);
-    await sleep(2000);
+    const typedAt = Date.now();
+    await waitUntil(() => copiesHold(setup, typed.map((d) => d.text)), { timeout: 10000, what: 'the copies on disk' });
+    // written once a second at most, so a kill loses at most the last second (a loaded machine is slower)
+    assert.ok(Date.now() - typedAt < 5000, `the copies took ${Date.now() - typedAt} ms`);
     first.page.close();
     process.kill(-first.host.child.pid, 'SIGKILL');
     await first.host.exited;
@@ -225,7 +310,7 @@ test('SIGKILL two seconds after typing loses nothing; a copy older than its file
   }
 });
 
-test('discarding at the exit walk removes the copy: the next start brings nothing back', { skip }, async () => {
+test('discarding at the exit walk removes the copy: the next start brings nothing back', async () => {
   const setup = newHome();
   const first = await launch(setup, []);
   try {

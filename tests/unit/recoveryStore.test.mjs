@@ -3,12 +3,14 @@ import assert from 'node:assert/strict';
 import {
   RECOVERY_PART_UNITS,
   changedSpan,
+  foldChange,
   partEnd,
   resetRecoveryStoreForTests,
   startRecoveryStore,
   syncRecoveryStore,
 } from '../../app/src/recoveryStore.js';
 import * as store from '../../app/src/state.js';
+import { applyChange } from '../../app/src/textChange.js';
 
 const apply = (before, span) => before.slice(0, span.start) + span.inserted + before.slice(span.start + span.removedLength);
 
@@ -50,36 +52,72 @@ test('parts of a whole text end between characters', () => {
   assert.equal(partEnd('😀', 0, 1), 1); // a part is never empty
 });
 
-// A host that keeps the texts the way the real one does and answers out of step where it would.
-function installHost() {
+// Any run of changes folded into one span rebuilds the last text from the first.
+test('changes folded one after another rebuild the text they made', () => {
+  let seed = 7;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  for (let run = 0; run < 300; run += 1) {
+    const first = 'abcdefghij'.repeat(1 + random(3));
+    let text = first;
+    let folded = null;
+    for (let step = 0; step < 1 + random(6); step += 1) {
+      const start = random(text.length + 1);
+      const removedLength = random(Math.min(4, text.length - start) + 1);
+      const change = { start, removedLength, insertedText: 'XYZ'.slice(0, random(4)) };
+      text = applyChange(text, change);
+      folded = foldChange(folded, change);
+    }
+    const inserted = text.slice(folded.start, folded.start + folded.insertedLength);
+    assert.equal(applyChange(first, { start: folded.start, removedLength: folded.removedLength, insertedText: inserted }), text, `run ${run}`);
+  }
+});
+
+// A host that keeps the texts the way the real one does: parts, then changes that name the number
+// of the last change taken; anything else is out of step.
+function installHost({ hold = false } = {}) {
   const held = new Map();
   const calls = [];
+  const waiting = [];
+  const answer = (command, args) => {
+    if (command === 'write_recovery_text') {
+      const staged = args.offset === 0 ? '' : held.get(`staged:${args.key}`);
+      if (staged === undefined) throw new Error(`recovery text of ${args.key} is out of step`);
+      const text = staged + args.text;
+      if (!args.final) held.set(`staged:${args.key}`, text);
+      else if (text.length !== args.totalLength) throw new Error(`recovery text of ${args.key} is out of step`);
+      else held.set(args.key, { text, sequence: 0, info: JSON.parse(args.info) });
+      return null;
+    }
+    if (command === 'patch_recovery_text') {
+      const copy = held.get(args.key);
+      if (!copy || copy.sequence !== args.sequence) throw new Error(`recovery text of ${args.key} is out of step`);
+      const next = copy.text.slice(0, args.start) + args.inserted + copy.text.slice(args.start + args.removedLength);
+      if (next.length !== args.totalLength) throw new Error(`recovery text of ${args.key} is out of step`);
+      held.set(args.key, { text: next, sequence: copy.sequence + 1, info: JSON.parse(args.info) });
+      return null;
+    }
+    if (command === 'remove_recovery_document') held.delete(args.key);
+    return null;
+  };
   globalThis.window = {
     glsmHost: {
       async invoke(command, args) {
         calls.push({ command, args });
-        if (command === 'write_recovery_text') {
-          const text = (args.offset === 0 ? '' : held.get(`staged:${args.key}`) ?? '') + args.text;
-          if (args.final) held.set(args.key, text);
-          else held.set(`staged:${args.key}`, text);
-          return null;
-        }
-        if (command === 'patch_recovery_text') {
-          const text = held.get(args.key);
-          if (text === undefined) throw 'recovery text of x is out of step';
-          const next = text.slice(0, args.start) + args.inserted + text.slice(args.start + args.removedLength);
-          if (next.length !== args.totalLength) throw 'recovery text of x is out of step';
-          held.set(args.key, next);
-          return null;
-        }
-        if (command === 'remove_recovery_document') held.delete(args.key);
-        return null;
+        if (hold) await new Promise((resolve) => waiting.push(resolve));
+        return answer(command, args);
       },
       listen: async () => () => {},
     },
+    // the later parts of a whole text wait for an idle gap: here the next turn of the loop
+    requestIdleCallback: (callback) => setTimeout(() => callback({ didTimeout: false, timeRemaining: () => 50 }), 0),
   };
-  return { held, calls };
+  return { held, calls, release: () => waiting.splice(0).forEach((resolve) => resolve()), textOf: (key) => held.get(key) && held.get(key).text };
 }
+
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
   resetRecoveryStoreForTests();
@@ -87,8 +125,14 @@ beforeEach(() => {
 });
 after(() => resetRecoveryStoreForTests());
 
-test('a pass sends a dirty document whole, then only its changes, and removes the copy once it is clean', async () => {
-  const { held, calls } = installHost();
+function type(doc, start, removedLength, insertedText) {
+  const change = { start, removedLength, insertedText };
+  store.setDocumentText(doc, applyChange(doc.documentText, change), change);
+  doc.dirty = true;
+}
+
+test('a dirty document goes whole, then the changes of each task go at once as one small change', async () => {
+  const { calls, textOf, held } = installHost();
   const doc = store.createDocument({ content: 'x'.repeat(RECOVERY_PART_UNITS + 10), dirty: true, name: 'New 01' });
   const clean = store.createDocument({ content: 'saved', path: '/d/a.txt' });
   startRecoveryStore(true);
@@ -97,40 +141,38 @@ test('a pass sends a dirty document whole, then only its changes, and removes th
     ['write_recovery_text', 0, false],
     ['write_recovery_text', RECOVERY_PART_UNITS, true],
   ]);
-  assert.equal(held.get(doc.id), doc.documentText);
-  assert.equal(JSON.parse(calls[0].args.info).name, 'New 01');
+  assert.equal(textOf(doc.id), doc.documentText);
+  assert.equal(held.get(doc.id).info.name, 'New 01');
 
   calls.length = 0;
   await syncRecoveryStore();
   assert.equal(calls.length, 0, 'nothing changed, nothing sent');
 
-  doc.documentText = `${doc.documentText.slice(0, 5)}typed${doc.documentText.slice(5)}`;
-  await syncRecoveryStore();
-  assert.deepEqual(calls.map((c) => [c.command, c.args.start, c.args.inserted]), [['patch_recovery_text', 5, 'typed']]);
-  assert.equal(held.get(doc.id), doc.documentText);
+  // three changes that touch in one task: one command, sent before any timer runs, without the
+  // whole text; a change far from them goes as a command of its own
+  type(doc, 5, 0, 'typed');
+  type(doc, 10, 0, '😀');
+  type(doc, 0, 2, '');
+  type(doc, doc.documentText.length - 1, 1, 'end');
+  assert.equal(calls.length, 0, 'not inside the key');
+  await Promise.resolve();
+  assert.deepEqual(calls.map((c) => [c.command, c.args.start, c.args.removedLength, c.args.inserted, c.args.sequence]), [
+    ['patch_recovery_text', 5, 0, 'typed😀', 0],
+    ['patch_recovery_text', 0, 2, '', 1],
+    ['patch_recovery_text', RECOVERY_PART_UNITS + 14, 1, 'end', 2],
+  ]);
+  await tick();
+  assert.equal(textOf(doc.id), doc.documentText);
 
-  // the host lost the text (a refused patch): the next pass sends it whole again
-  held.delete(doc.id);
-  doc.documentText += '!';
-  await syncRecoveryStore();
-  await syncRecoveryStore();
-  assert.equal(held.get(doc.id), doc.documentText);
-
-  // a file the host could not write: it still holds the text, so the next change is a patch again
-  const realInvoke = window.glsmHost.invoke;
-  window.glsmHost.invoke = async (command, args) => {
-    await realInvoke(command, args);
-    throw 'recovery copy not written: /s/doc.rec: No space left on device (os error 28)';
-  };
-  doc.documentText += '?';
-  await syncRecoveryStore();
-  window.glsmHost.invoke = realInvoke;
+  // a change in the middle of a surrogate pair travels with the whole character
   calls.length = 0;
-  doc.documentText += '#';
-  await syncRecoveryStore();
-  assert.deepEqual(calls.map((c) => c.command), ['patch_recovery_text']);
-  assert.equal(held.get(doc.id), doc.documentText);
+  const at = doc.documentText.indexOf('😀');
+  type(doc, at + 1, 1, '\ude01');  // 😀 becomes 😁 by its low unit alone
+  await tick();
+  assert.deepEqual(calls.map((c) => [c.args.start, c.args.removedLength, c.args.inserted]), [[at, 2, '😁']]);
+  assert.equal(textOf(doc.id), doc.documentText);
 
+  // saved: the copy goes at the next pass; a clean document never had one
   calls.length = 0;
   doc.dirty = false;
   await syncRecoveryStore();
@@ -139,4 +181,86 @@ test('a pass sends a dirty document whole, then only its changes, and removes th
   assert.equal(held.has(clean.id), false, 'a clean document never had a copy');
   store.closeDocument(doc.id);
   store.closeDocument(clean.id);
+});
+
+test('a lost change, on the way or past the store, makes the text go whole again; nothing is built on a gap', async () => {
+  const host = installHost();
+  const doc = store.createDocument({ content: 'base', dirty: true });
+  startRecoveryStore(true);
+  await syncRecoveryStore();
+  assert.equal(host.textOf(doc.id), 'base');
+
+  // the host lost a change (a renderer's command that never arrived): the next one is out of step
+  host.held.set(doc.id, { ...host.held.get(doc.id), sequence: 7 });
+  host.calls.length = 0;
+  type(doc, 4, 0, '1');
+  await syncRecoveryStore();
+  assert.deepEqual(host.calls.map((c) => c.command), ['patch_recovery_text', 'write_recovery_text']);
+  assert.equal(host.textOf(doc.id), 'base1');
+  type(doc, 5, 0, '2');
+  await syncRecoveryStore();
+  assert.equal(host.textOf(doc.id), 'base12');
+
+  // a change that went past the store's listener (the counter moved without a record)
+  doc.documentText = 'other';
+  doc.changeCounter += 1;
+  host.calls.length = 0;
+  await syncRecoveryStore();
+  assert.deepEqual(host.calls.map((c) => [c.command, c.args.text]), [['write_recovery_text', 'other']]);
+  type(doc, 0, 0, '>');
+  await syncRecoveryStore();
+  assert.equal(host.textOf(doc.id), '>other');
+  store.closeDocument(doc.id);
+  await syncRecoveryStore();
+  assert.equal(host.held.has(doc.id), false, 'a closed document loses its copy');
+});
+
+test('changes typed while the parts of a whole text are on their way follow it, in order', async () => {
+  const host = installHost({ hold: true });
+  const doc = store.createDocument({ content: 'y'.repeat(2 * RECOVERY_PART_UNITS + 3), dirty: true });
+  startRecoveryStore(true);
+  const synced = syncRecoveryStore();
+  assert.equal(host.calls.length, 1, 'the first part is on its way');
+  type(doc, 1, 0, 'A');  // between the parts, their answers held back
+  await tick();
+  assert.equal(host.calls.length, 2, 'the second part is on its way');
+  type(doc, doc.documentText.length, 0, 'Z');
+  for (let i = 0; i < 20; i += 1) {
+    host.release();
+    await tick();
+  }
+  await synced;
+  await syncRecoveryStore().then(() => undefined, () => undefined);
+  for (let i = 0; i < 5; i += 1) {
+    host.release();
+    await tick();
+  }
+  assert.equal(host.textOf(doc.id), doc.documentText);
+  assert.equal(host.calls.filter((c) => c.command === 'write_recovery_text' && c.args.offset === 0).length, 1, 'one whole text');
+  store.closeDocument(doc.id);
+});
+
+test('what changes beside the text (name, tab order, the document in front, caret) goes alone, as an empty change', async () => {
+  const host = installHost();
+  const first = store.createDocument({ content: 'one', dirty: true, name: 'New 01' });
+  const second = store.createDocument({ content: 'two', dirty: true, name: 'New 02' });
+  startRecoveryStore(true);
+  await syncRecoveryStore();
+  assert.deepEqual([host.held.get(first.id).info.active, host.held.get(second.id).info.active], [false, true]);
+  host.calls.length = 0;
+  first.currentFileName = 'Renamed';
+  store.setActiveDocumentId(first.id);
+  await syncRecoveryStore();
+  assert.deepEqual(host.calls.map((c) => [c.command, c.args.key, c.args.inserted, c.args.start]).sort(), [
+    ['patch_recovery_text', first.id, '', 3],
+    ['patch_recovery_text', second.id, '', 3],
+  ].sort());
+  assert.equal(host.held.get(first.id).info.name, 'Renamed');
+  assert.deepEqual([host.held.get(first.id).info.active, host.held.get(second.id).info.active], [true, false]);
+  assert.deepEqual([host.textOf(first.id), host.textOf(second.id)], ['one', 'two']);
+  host.calls.length = 0;
+  await syncRecoveryStore();
+  assert.equal(host.calls.length, 0);
+  store.closeDocument(first.id);
+  store.closeDocument(second.id);
 });
