@@ -1,7 +1,7 @@
 // Bringing unsaved documents back from the host's recovery copies: at a start after the program
 // ended without its exit walk, and in the page reloaded after its renderer died. Each comes back
-// dirty with its text, path, name and caret; a copy older than its file on disk is offered, not
-// applied unasked.
+// dirty with its text, path, name and caret, the one that was in front in front again; a copy
+// older than its file on disk is offered, not applied unasked.
 import { isHostAvailable, readRecoveryDocuments, removeRecoveryDocument } from './fileApi.js';
 import { showModal } from './modal.js';
 import { saveOpenDocumentPaths } from './preferences.js';
@@ -113,6 +113,23 @@ function applyEntry(entry) {
   return doc;
 }
 
+// The document to put in front: the one that was in front when the copies were made, else the one
+// written last; ties go to the later tab.
+export function frontEntryIndex(entries) {
+  let best = -1;
+  const rank = (entry) => [entry.info && entry.info.active === true ? 1 : 0, Number(entry.savedAt) || 0];
+  entries.forEach((entry, index) => {
+    if (best < 0) {
+      best = index;
+      return;
+    }
+    const [a, t] = rank(entry);
+    const [ba, bt] = rank(entries[best]);
+    if (a > ba || (a === ba && t >= bt)) best = index;
+  });
+  return best;
+}
+
 function show(target, message) {
   const active = getActiveDocument();
   if (target.id !== active.id) {
@@ -135,9 +152,9 @@ function show(target, message) {
 // Brings the entries back at once, the one typed in last in front, and says so.
 function bringBack(entries) {
   const pristine = listDocuments().length === 1 && isPristine(listDocuments()[0]) ? listDocuments()[0] : null;
-  const restored = entries.map((entry) => ({ doc: applyEntry(entry), savedAt: Number(entry.savedAt) || 0 }));
+  const restored = entries.map((entry) => ({ doc: applyEntry(entry) }));
   if (restored.length === 0) return 0;
-  const latest = restored.reduce((a, b) => (b.savedAt > a.savedAt ? b : a));
+  const latest = restored[frontEntryIndex(entries)];
   const message = `저장하지 않은 문서 ${countText(restored.length)}개를 복구했습니다`;
   show(latest.doc, message);
   if (pristine && !restored.some((r) => r.doc === pristine) && isPristine(pristine)) closeDocument(pristine.id);

@@ -38,6 +38,10 @@ let timer = 0;
 let unsubscribe = null;
 let flushQueued = false;
 let commandWarned = false;
+let infoQueued = false;
+let viewListener = null;
+// the document the descriptions last sent name as the one in front
+let sentActiveId = null;
 // documents whose text changed since the last flush
 const touched = new Set();
 // commands sent and not yet answered (a flush waits for them)
@@ -366,6 +370,7 @@ function pass() {
   flushChanges();
   const docs = listDocuments();
   const active = getActiveDocument();
+  sentActiveId = active.id;
   const live = new Set();
   for (const doc of docs) {
     if (doc.dirty) live.add(doc.id);
@@ -391,6 +396,17 @@ export async function syncRecoveryStore() {
     pass();
     await settled();
   }
+}
+
+// Another document came to the front (a tab switch, a close): the descriptions say so at once, so
+// a restore puts the right one in front even when the renderer ends within the second.
+function onViewSynced() {
+  if (!enabled || infoQueued || getActiveDocument().id === sentActiveId) return;
+  infoQueued = true;
+  queueMicrotask(() => {
+    infoQueued = false;
+    pass();
+  });
 }
 
 function schedule() {
@@ -426,6 +442,8 @@ function stop() {
   timer = 0;
   if (unsubscribe) unsubscribe();
   unsubscribe = null;
+  if (viewListener) window.removeEventListener('glsm-document-view-synced', viewListener);
+  viewListener = null;
 }
 
 // Starts the store; `available` says whether the host answered the store's first command.
@@ -433,6 +451,11 @@ export function startRecoveryStore(available) {
   if (!available || !isHostAvailable() || enabled) return;
   enabled = true;
   unsubscribe = onDocumentTextChange(onTextChange);
+  sentActiveId = getActiveDocument().id;
+  if (typeof window.addEventListener === 'function') {
+    viewListener = onViewSynced;
+    window.addEventListener('glsm-document-view-synced', viewListener);
+  }
   schedule();
   // a termination signal: send what is left, then let the host write it out and end
   listenHostEvent('glsm-recovery-flush-requested', async () => {
@@ -449,6 +472,8 @@ export function startRecoveryStore(available) {
 export function resetRecoveryStoreForTests() {
   stop();
   flushQueued = false;
+  infoQueued = false;
+  sentActiveId = null;
   commandWarned = false;
   touched.clear();
   inFlight.clear();

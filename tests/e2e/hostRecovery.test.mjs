@@ -207,12 +207,26 @@ test('a renderer that ends 150 ms after the last key loses nothing, and neither 
   }
 });
 
-test('SIGTERM right after typing: the copies are written before the orderly exit and the next start brings them back', async () => {
+test('SIGTERM right after typing: the copies are written before the orderly exit and the next start brings them back, the document typed in last in front', async () => {
   const setup = newHome();
   const first = await launch(setup);
   let typed;
   try {
-    typed = await typeIntoTwoDocuments(first.page, setup.file);
+    await typeIntoTwoDocuments(first.page, setup.file);
+    // the untitled tab moves before a.txt (both descriptions change) and gets one more key, not at its end
+    await first.page.evaluate(`import('/src/state.js').then(async (s) => {
+      const [a, untitled] = s.listDocuments();
+      const m = await import('/src/fileMenu.js');
+      return m.reorderDocumentTabs(untitled.id, a.id);
+    })`);
+    await first.page.evaluate(`(() => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      editor.setSelectionRange(3, 3);
+    })()`);
+    await first.page.send('Input.insertText', { text: 'Q' });
+    typed = (await documents(first.page)).filter((d) => d.dirty);
+    assert.deepEqual(typed.map((d) => d.path), [null, setup.file]);
     first.page.close();
     process.kill(first.host.child.pid, 'SIGTERM');
     const end = await Promise.race([first.host.exited, sleep(10000).then(() => 'still running')]);
@@ -233,8 +247,7 @@ test('SIGTERM right after typing: the copies are written before the orderly exit
       const editor = document.getElementById('editorText');
       return { path: m.getActiveDocument().currentFilePath, caret: editor.selectionStart, length: editor.value.length };
     })`);
-    assert.deepEqual(front, { path: null, caret: front.length, length: front.length });
-    assert.ok(front.length > 0);
+    assert.deepEqual(front, { path: null, caret: 4, length: 'newQ text 다'.length });  // the editor shows no codes
     assert.equal(fs.readFileSync(path.join(setup.recovery, 'doc-broken.rec'), 'utf8'), broken);
     assert.match(second.host.output(), /doc-broken\.rec is kept unread: the text holds 9 bytes instead of 99/);
   } finally {
