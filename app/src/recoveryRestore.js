@@ -1,7 +1,9 @@
 // Bringing unsaved documents back from the host's recovery copies: at a start after the program
 // ended without its exit walk, and in the page reloaded after its renderer died. Each comes back
 // dirty with its text, path, name and caret, the one that was in front in front again; a copy
-// older than its file on disk is offered, not applied unasked.
+// older than its file on disk is offered, not applied unasked. A copy never replaces unsaved text:
+// when its file's document holds some, the copy opens in a tab of its own. Every document owns at
+// most one copy, so closing it without saving, or saving it, removes that copy.
 import { isHostAvailable, readRecoveryDocuments, removeRecoveryDocument } from './fileApi.js';
 import { showModal } from './modal.js';
 import { saveOpenDocumentPaths } from './preferences.js';
@@ -17,6 +19,7 @@ import {
 import { formatCount, setStatusMessage } from './statusBar.js';
 import { activateDocumentInViews, refreshStatus, syncTextAreasFromState } from './syncViews.js';
 import { adoptRecoveredDocument, startRecoveryStore } from './recoveryStore.js';
+import { translateRuntimeUiText } from './uiLanguageRuntime.js';
 
 const asObject = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
 
@@ -83,25 +86,27 @@ function caretInto(doc, caret) {
 }
 
 // The document the copy belongs to: an open one with its path (reopened as saved on disk) takes
-// the copy's text, else a new one is made under the copy's key.
+// the copy's text, else a new one is made under the copy's key. An open one that holds unsaved
+// text keeps it: the copy then opens in a new tab without the path, named after the file.
 function applyEntry(entry) {
   const info = entry.info;
   const path = typeof info.path === 'string' && info.path ? info.path : null;
   const activeId = getActiveDocument().id;
   let doc = path ? listDocuments().find((d) => d.currentFilePath === path) : null;
-  if (doc) {
+  if (doc && !doc.dirty) {
     setDocumentText(doc, entry.text);
     doc.dirty = true;
     doc.undoStack = [];
     doc.redoStack = [];
     doc.historyText = null;
   } else {
+    const beside = !!doc;  // the file's tab holds newer unsaved text
     doc = createDocument({
       id: listDocuments().some((d) => d.id === entry.key) ? undefined : entry.key,
       content: entry.text,
-      path,
-      name: path ? null : info.name,
-      systemGeneratedName: info.generatedName === true,
+      path: beside ? null : path,
+      name: beside ? translateRuntimeUiText(`${entryName(entry)} (복구본)`) : path ? null : info.name,
+      systemGeneratedName: beside ? false : info.generatedName === true,
       dirty: true,
       rendering: info.rendering || undefined,
       renderingExplicit: !!info.rendering,

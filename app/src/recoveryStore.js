@@ -419,8 +419,14 @@ function schedule() {
 }
 
 // A document that came back from a copy keeps that copy's key, and the host already holds its text
-// at `sequence`.
+// at `sequence`. A copy the document had under another key goes: the document owns one copy.
 export function adoptRecoveredDocument(doc, key, text, sequence = 0) {
+  const before = tracked.get(doc.id);
+  if (before && before.key !== key) {
+    tracked.delete(doc.id);
+    before.generation += 1;
+    track(removeRecoveryDocument(before.key).catch((error) => reportCommandFailure(error)));
+  }
   const whole = doc.documentText === text;
   tracked.set(doc.id, {
     id: doc.id,

@@ -1,5 +1,6 @@
 // Nothing typed is lost: unsaved documents come back from the host's recovery store after the
-// renderer dies, after SIGTERM and after SIGKILL of the host, byte for byte.
+// renderer dies, after SIGTERM and after SIGKILL of the host, byte for byte; a copy never replaces
+// newer unsaved text.
 // Needs a display with a window manager: xvfb-run -a sh -c 'openbox & node --test tests/e2e/hostRecovery.test.mjs'
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -347,5 +348,76 @@ test('discarding at the exit walk removes the copy: the next start brings nothin
   } finally {
     second.page.close();
     await second.host.stop();
+  }
+});
+
+test('an older copy opened beside newer unsaved text of its file takes a tab of its own, and each copy goes with its tab', async () => {
+  const setup = newHome();
+  const killed = async ({ host, page }) => {
+    page.close();
+    process.kill(-host.child.pid, 'SIGKILL');
+    await host.exited;
+  };
+  const modalButton = (page, text) => page.evaluate(
+    `[...document.querySelectorAll('.modal-window button')].find((b) => b.textContent.includes(${JSON.stringify(text)})).click()`,
+  );
+  const offered = (page) => page.waitFor(
+    `document.querySelector('.modal-window') && document.querySelector('.modal-window').textContent.includes('a.txt')`,
+    { timeout: 15000 },
+  );
+
+  // typed into a.txt, then the program is killed; a.txt changes in another program
+  const first = await launch(setup);
+  await first.page.waitFor(`import('/src/state.js').then((m) => m.getActiveDocument().currentFilePath === ${JSON.stringify(setup.file)})`);
+  await typeAtEnd(first.page, ' edit-f');
+  await waitUntil(() => copiesHold(setup, [`${SAVED} edit-f`]), { timeout: 10000, what: 'the first copy' });
+  await killed(first);
+  fs.writeFileSync(setup.file, 'changed elsewhere');
+
+  // the copy is left for later; newer text is typed into the file's tab, then the program is killed
+  const second = await launch(setup, []);
+  await offered(second.page);
+  await modalButton(second.page, '나중에');
+  await second.page.waitFor(`!document.querySelector('.modal-window')`);
+  await activate(second.page, setup.file);
+  await typeAtEnd(second.page, ' newer');
+  await waitUntil(() => copiesHold(setup, [`${SAVED} edit-f`, 'changed elsewhere newer']), { timeout: 10000, what: 'both copies' });
+  await killed(second);
+
+  // the newer copy comes back into a.txt; the older one, opened, takes a tab of its own
+  const third = await launch(setup, []);
+  await offered(third.page);
+  assert.deepEqual((await documents(third.page)).filter((d) => d.dirty), [
+    { text: 'changed elsewhere newer', path: setup.file, name: 'a.txt', dirty: true },
+  ]);
+  await modalButton(third.page, '복구본 열기');
+  await assertRestored(third.page, [
+    { text: 'changed elsewhere newer', path: setup.file, name: 'a.txt', dirty: true },
+    { text: `${SAVED} edit-f`, path: null, name: 'a.txt (복구본)', dirty: true },
+  ], /저장하지 않은 문서 1개를 복구했습니다/);
+  const front = await third.page.evaluate(`import('/src/state.js').then((m) => m.getActiveDocument().currentFileName)`);
+  assert.equal(front, 'a.txt (복구본)');
+
+  // closing a tab without saving removes its copy, the one it owns and no other
+  const close = (where) => third.page.evaluate(`import('/src/state.js').then((s) => {
+    s.closeDocument(s.listDocuments().find((d) => ${where}).id);
+  })`);
+  await close(`d.currentFileName === 'a.txt (복구본)'`);
+  await waitUntil(() => {
+    const texts = Object.values(copiesOnDisk(setup));
+    return texts.length === 1 && texts[0] === 'changed elsewhere newer';
+  }, { timeout: 5000, what: 'the older copy to go' });
+  await close(`d.currentFilePath === ${JSON.stringify(setup.file)}`);
+  await waitUntil(() => recoveryFiles(setup).length === 0, { timeout: 5000, what: 'the newer copy to go' });
+  await killed(third);
+
+  const fourth = await launch(setup, []);
+  try {
+    assert.deepEqual((await documents(fourth.page)).filter((d) => d.dirty), []);
+    assert.equal(await fourth.page.evaluate(`!!document.querySelector('.modal-window')`), false, 'nothing is offered');
+    assert.equal(fs.readFileSync(setup.file, 'utf8'), 'changed elsewhere');
+  } finally {
+    fourth.page.close();
+    await fourth.host.stop();
   }
 });
