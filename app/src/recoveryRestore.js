@@ -18,7 +18,7 @@ import {
 } from './state.js';
 import { formatCount, setStatusMessage } from './statusBar.js';
 import { activateDocumentInViews, refreshStatus, syncTextAreasFromState } from './syncViews.js';
-import { adoptRecoveredDocument, startRecoveryStore } from './recoveryStore.js';
+import { adoptRecoveredDocument, noteRecoveryWriteStatus, startRecoveryStore } from './recoveryStore.js';
 import { translateRuntimeUiText } from './uiLanguageRuntime.js';
 
 const asObject = (value) => (value && typeof value === 'object' && !Array.isArray(value) ? value : {});
@@ -202,7 +202,16 @@ export async function restoreRecoveredDocuments() {
     answer = null;  // a host without the store
   }
   if (!answer || typeof answer !== 'object') return 0;
+  if (typeof answer.keptElsewhere === 'string') {
+    // another running instance has the folder: this window keeps no copies, and says so
+    setStatusMessage(`이 창은 복구 파일을 남기지 않습니다: 실행 중인 다른 창이 ${answer.keptElsewhere} 폴더를 쓰고 있습니다`, {
+      type: 'warning',
+      sticky: true,
+    });
+    return 0;
+  }
   startRecoveryStore(true);
+  if (typeof answer.writeFailure === 'string') noteRecoveryWriteStatus({ failing: true, message: answer.writeFailure });
   const entries = recoveredEntries(answer);
   const restored = bringBack(entries.filter((entry) => !entry.fileNewer));
   const offered = entries.filter((entry) => entry.fileNewer);

@@ -38,6 +38,8 @@ let timer = 0;
 let unsubscribe = null;
 let flushQueued = false;
 let commandWarned = false;
+// writing the files fails and the window was told
+let writeFailureShown = false;
 let infoQueued = false;
 let viewListener = null;
 // the document the descriptions last sent name as the one in front
@@ -156,6 +158,19 @@ function reportCommandFailure(error) {
   if (OUT_OF_STEP.test(text) || commandWarned) return;
   commandWarned = true;
   setStatusMessage(`복구 파일을 쓰지 못했습니다: ${text}`, { type: 'warning', timeout: 6000 });
+}
+
+// The host's word on writing the files: told once when it starts to fail, once when it works again.
+export function noteRecoveryWriteStatus(status) {
+  const s = status && typeof status === 'object' ? status : {};
+  if (s.failing) {
+    if (writeFailureShown) return;
+    writeFailureShown = true;
+    setStatusMessage(`복구 파일을 쓰지 못했습니다: ${s.message ? String(s.message) : ''}`, { type: 'warning', sticky: true });
+  } else if (writeFailureShown) {
+    writeFailureShown = false;
+    setStatusMessage('복구 파일을 다시 쓸 수 있습니다', { type: 'success', timeout: 6000 });  // ends the warning
+  }
 }
 
 // ---- sending ----
@@ -472,6 +487,8 @@ export function startRecoveryStore(available) {
       reportCommandFailure(error);
     }
   }).catch((error) => console.warn('glsm-recovery-flush-requested', error));
+  listenHostEvent('glsm-recovery-write-status', (event) => noteRecoveryWriteStatus(event && event.payload))
+    .catch((error) => console.warn('glsm-recovery-write-status', error));
 }
 
 // Test hook.
@@ -481,6 +498,7 @@ export function resetRecoveryStoreForTests() {
   infoQueued = false;
   sentActiveId = null;
   commandWarned = false;
+  writeFailureShown = false;
   touched.clear();
   inFlight.clear();
   tracked.clear();

@@ -1,6 +1,6 @@
 // Nothing typed is lost: unsaved documents come back from the host's recovery store after the
 // renderer dies, after SIGTERM and after SIGKILL of the host, byte for byte; a copy never replaces
-// newer unsaved text.
+// newer unsaved text, and a copy that cannot be written is reported in the window.
 // Needs a display with a window manager: xvfb-run -a sh -c 'openbox & node --test tests/e2e/hostRecovery.test.mjs'
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -160,6 +160,8 @@ function activate(page, file) {
     return m.activateDocumentTab(doc.id);
   })`);
 }
+
+const statusText = (page) => page.evaluate(`document.getElementById('statusBar').textContent`);
 
 test('a renderer that ends 150 ms after the last key loses nothing, and neither does a second end after more typing', async () => {
   const setup = newHome();
@@ -419,5 +421,55 @@ test('an older copy opened beside newer unsaved text of its file takes a tab of 
   } finally {
     fourth.page.close();
     await fourth.host.stop();
+  }
+});
+
+test('a copy the host cannot write is reported in the window when the write fails, with no further key, and so is writing again', async () => {
+  const setup = newHome();
+  const { host, page } = await launch(setup, []);
+  try {
+    await typeAtEnd(page, 'abc');
+    await waitUntil(() => copiesHold(setup, ['abc']), { timeout: 10000, what: 'the copy' });
+    // the copy's place is taken by a folder: the host's next write of it is refused
+    const [name] = recoveryFiles(setup);
+    const place = path.join(setup.recovery, name);
+    fs.rmSync(place);
+    fs.mkdirSync(place);
+    await typeAtEnd(page, 'd');  // the last key: nothing after it makes the page ask
+    await page.waitFor(`document.getElementById('statusBar').textContent.includes('복구 파일을 쓰지 못했습니다')`, { timeout: 10000 });
+    assert.match(await statusText(page), new RegExp(`recovery copy not written: .*${name}`));
+    // the host keeps trying; once the place is free the copy is written and the window says so
+    fs.rmdirSync(place);
+    await page.waitFor(`document.getElementById('statusBar').textContent.includes('복구 파일을 다시 쓸 수 있습니다')`, { timeout: 10000 });
+    assert.doesNotMatch(await statusText(page), /복구 파일을 쓰지 못했습니다/);
+    await waitUntil(() => copiesHold(setup, ['abcd']), { timeout: 5000, what: 'the copy written again' });
+    assert.equal((host.output().match(/was not written/g) || []).length, 1, 'one line in the output, not one per try');
+  } finally {
+    page.close();
+    await host.stop();
+  }
+});
+
+test('a second instance that keeps no copies (another runtime folder, the same state folder) says so in its window', async () => {
+  const setup = newHome();
+  const first = await launch(setup, []);
+  const runtime = path.join(setup.home.home, 'runtime-2');
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const second = await startHost({ home: setup.home, cwd: setup.docs, env: { XDG_RUNTIME_DIR: runtime } });
+  hosts.push(second);
+  const page = await second.connectPage('index.html');
+  try {
+    await page.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
+    await page.waitFor(`document.getElementById('statusBar').textContent.includes('이 창은 복구 파일을 남기지 않습니다')`, { timeout: 10000 });
+    assert.ok((await statusText(page)).includes(setup.recovery), 'names the folder the other window keeps');
+    assert.equal(await page.evaluate(`import('/src/recoveryStore.js').then((m) => m.isRecoveryStoreEnabled())`), false);
+    // the first one keeps its copies as before
+    await typeAtEnd(first.page, 'kept');
+    await waitUntil(() => copiesHold(setup, ['kept']), { timeout: 10000, what: 'the first window\'s copy' });
+  } finally {
+    page.close();
+    first.page.close();
+    await second.stop();
+    await first.host.stop();
   }
 });
