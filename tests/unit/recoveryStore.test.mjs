@@ -2,6 +2,7 @@ import { test, beforeEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   RECOVERY_PART_UNITS,
+  adoptRecoveredDocument,
   changedSpan,
   foldChange,
   partEnd,
@@ -11,6 +12,7 @@ import {
 } from '../../app/src/recoveryStore.js';
 import * as store from '../../app/src/state.js';
 import { applyChange } from '../../app/src/textChange.js';
+import { frontEntryIndex } from '../../app/src/recoveryRestore.js';
 
 const apply = (before, span) => before.slice(0, span.start) + span.inserted + before.slice(span.start + span.removedLength);
 
@@ -263,4 +265,36 @@ test('what changes beside the text (name, tab order, the document in front, care
   assert.equal(host.calls.length, 0);
   store.closeDocument(first.id);
   store.closeDocument(second.id);
+});
+
+test('the copy in front after a restore is the document that was in front, whatever order the copies were written in', () => {
+  const entry = (active, savedAt) => ({ info: active === undefined ? {} : { active }, savedAt });
+  const cases = [
+    { entries: [], front: -1 },
+    { entries: [entry(true, 10), entry(false, 30), entry(false, 20)], front: 0 },  // written after the switch
+    { entries: [entry(false, 30), entry(undefined, 10), entry(true, 5)], front: 2 },
+    { entries: [entry(undefined, 10), entry(undefined, 30), entry(undefined, 20)], front: 1 },  // older copies
+    { entries: [entry(true, 10), entry(true, 20), entry(false, 40)], front: 1 },  // a stale one: the later
+    { entries: [entry(false, 20), entry(false, 20)], front: 1 },  // a tie: the later tab
+  ];
+  for (const { entries, front } of cases) assert.equal(frontEntryIndex(entries), front, JSON.stringify(entries));
+});
+
+test('a document that takes a copy drops the copy it had under another key, and keeps its changes going to the new one', async () => {
+  const host = installHost();
+  const doc = store.createDocument({ content: 'own text', dirty: true });
+  startRecoveryStore(true);
+  await syncRecoveryStore();
+  assert.equal(host.textOf(doc.id), 'own text');
+  host.held.set('older-key', { text: 'copy text', sequence: 3, info: {} });
+  store.setDocumentText(doc, 'copy text');
+  adoptRecoveredDocument(doc, 'older-key', 'copy text', 3);
+  type(doc, 9, 0, '!');
+  await syncRecoveryStore();
+  assert.equal(host.held.has(doc.id), false, 'the copy it had is gone');
+  assert.equal(host.textOf('older-key'), 'copy text!');
+  assert.deepEqual(host.calls.filter((c) => c.command === 'write_recovery_text').length, 1, 'the copy taken is not sent again');
+  store.closeDocument(doc.id);
+  await syncRecoveryStore();
+  assert.equal(host.held.has('older-key'), false);
 });
