@@ -48,6 +48,10 @@ void report_recovery_write_status(HostApplication& app, core::RecoveryStore* sto
                               {"message", failure ? nlohmann::json(*failure) : nlohmann::json()}};
     app.emitToAll("glsm-recovery-write-status", core::writeCompactJson(payload));
   });
+  // the application ends before the store does: no call may reach it after the event loop
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [store] {
+    store->setWriteStatusListener({});
+  });
 }
 
 }  // namespace glsm::ui
