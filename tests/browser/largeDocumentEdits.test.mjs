@@ -200,3 +200,99 @@ test('reverse line order: a selection across lines copies those lines, and typin
     await frontButton.click();
   }
 });
+
+// Keys typed back to back while the page is busy (a long edit of a large document) reach it late:
+// their typing step must not be parted, neither by the time between their handling nor by the
+// step's own timer coming due before the held-back key.
+test('a burst typed back to back is one undo step when the page is busy between its keys, answers a key late or the step\'s timer runs between them', async () => {
+  const doc = colouredLines(12000);
+  await page.evaluate(async () => {
+    const { LARGE_DEFERRED_UNDO_IDLE_MS } = await import('/src/syncViews.js');
+    // the large-mode typing step's timer, kept so that a long task can find it come due
+    const nativeSetTimeout = window.setTimeout;
+    window.glsmNativeSetTimeout = nativeSetTimeout;
+    window.setTimeout = (fn, ms, ...rest) => {
+      const id = nativeSetTimeout(fn, ms, ...rest);
+      if (ms === LARGE_DEFERRED_UNDO_IDLE_MS) window.glsmDeferredStep = { id, fn };
+      return id;
+    };
+    window.glsmTimes = { keys: [], inputs: [] };
+    const e = document.getElementById('editorText');
+    e.addEventListener('keydown', (event) => window.glsmTimes.keys.push(event.timeStamp));
+    // after the views' own handlers: the long task the next input or key release starts
+    const longTask = (on) => {
+      const task = window.glsmLongTask;
+      if (!task || task.on !== on) return;
+      window.glsmLongTask = null;
+      const from = performance.now();
+      while (performance.now() - from < task.ms);
+      if (task.runTimer && window.glsmDeferredStep) {
+        clearTimeout(window.glsmDeferredStep.id);
+        window.glsmDeferredStep.fn();
+      }
+    };
+    e.addEventListener('input', () => {
+      window.glsmTimes.inputs.push(performance.now());
+      longTask('input');
+    });
+    e.addEventListener('keyup', () => longTask('keyup'));
+  });
+  const key = (type, k) => cdp.send('Input.dispatchKeyEvent', {
+    type, key: k, code: `Key${k.toUpperCase()}`, windowsVirtualKeyCode: k.toUpperCase().charCodeAt(0),
+    ...(type === 'keyDown' ? { text: k } : {}),
+  });
+  // all four events sent at once, as the keyboard does while the page is busy
+  const backToBack = () => Promise.all([key('keyDown', 'z'), key('keyUp', 'z'), key('keyDown', 'q'), key('keyUp', 'q')]);
+  // each key sent once the page has answered the one before, as automation does
+  const oneByOne = () => page.keyboard.type('zq');
+  const cases = [
+    // [label, how the keys are sent, the long task after the first key, steps]
+    ['a long task after the first key', backToBack, { on: 'input', ms: 900 }, 1],
+    ['the first key\'s release answered late, the next key sent after it', oneByOne, { on: 'keyup', ms: 900 }, 1],
+    ['the step\'s timer comes due inside the long task', backToBack, { on: 'input', ms: 300, runTimer: true }, 1],
+    ['a real pause of the user', 'pause', null, 2],
+  ];
+  for (const [label, send, task, steps] of cases) {
+    await loadDocument(page, doc);
+    await page.evaluate((t) => {
+      window.glsmLongTask = t;
+      window.glsmTimes.keys.length = 0;
+      window.glsmTimes.inputs.length = 0;
+      const e = document.getElementById('editorText');
+      e.focus();
+      // a selection over a few lines that the first key replaces
+      e.setSelectionRange(e.value.indexOf('\n') + 5, e.value.indexOf('Item 6 '));
+    }, task);
+    const { undo } = await readViews(page);
+    if (send === 'pause') {
+      await page.keyboard.press('z');
+      // the user's pause itself, not a wait for the page
+      await page.waitForTimeout(900);
+      await page.keyboard.press('q');
+    } else {
+      await send();
+    }
+    await pollUntil(async () => {
+      const { getViewInputDebugState } = await import('/src/syncViews.js');
+      return !getViewInputDebugState().largeDeferredPending;
+    });
+    const times = await page.evaluate(() => window.glsmTimes);
+    assert.equal(times.inputs.length, 2, `${label}: two inputs`);
+    const handled = times.inputs[1] - times.inputs[0];
+    const pressed = times.keys[1] - times.keys[0];
+    // the gap each case means: in the handling of the keys, in their times, or the timer's run
+    const gaps = send === backToBack ? pressed < 200 && (task.runTimer || handled > 650) : pressed > 650;
+    assert.ok(gaps, `${label}: the keys were pressed ${Math.round(pressed)} ms apart and handled ${Math.round(handled)} ms apart`);
+    const v = await readViews(page);
+    assert.ok(v.raw.startsWith(`${Y}c1Item 0 of the table ${Y}c0Defense: 0\\n${Y}c2Itemz${Y}c3qItem 6 `), `${label}: ${JSON.stringify(v.raw.slice(0, 80))}`);
+    assert.equal(v.undo, undo + steps, `${label}: the steps recorded`);
+    await page.keyboard.press('Control+z');
+    if (steps === 2) {
+      assert.ok((await rawCode()).startsWith(`${Y}c1Item 0 of the table ${Y}c0Defense: 0\\n${Y}c2Itemz${Y}c3Item 6 `), `${label}: the first undo takes the key after the pause`);
+      await page.keyboard.press('Control+z');
+    }
+    assert.equal(await rawCode(), doc, `${label}: undo brings the selected lines back`);
+  }
+  await page.evaluate(() => { window.setTimeout = window.glsmNativeSetTimeout; });
+  assert.deepEqual(page.pageErrors, []);
+});

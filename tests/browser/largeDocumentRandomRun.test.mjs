@@ -15,15 +15,15 @@ import { openViewsPage, loadDocument } from './viewsPage.mjs';
 const Y = '\u00ff';
 const LINES = 60000;
 const STEPS = Number(process.env.GLSM_RANDOM_RUN_STEPS) || 120;
-// Seeds that once found a fault, each with the steps that reach it; each runs on every test run.
+// Seeds that once found a fault, each with the steps that reach it (and the kinds of step it was
+// drawn with, where they differ); each runs on every test run.
 const KEPT_SEEDS = [
   [1002, 70], // redo of a paste put the caret at the paste's start
   [5003, 30], // PageDown after undoing a select-all and a narrowing Shift+click
   [778, 35], // a Shift+click far below the window: copy and typing took another range than the selection
-];
-// Seeds whose fault is not mended yet, each with why it is skipped.
-const SKIPPED_SEEDS = [
-  [3003, 60, 'one run in five with four runs at once: step 51, an undo of a line break, lost many earlier edits at the document\'s start; not reproduced alone'],
+  // keys typed while the page was still busy bringing a large document back: their step was parted
+  // in two, and the undo of the steps before took only the second key back
+  [3003, 60, { farShiftClick: false }],
 ];
 // Find next leaves the selection where it was and marks the hit instead, so the model cannot yet
 // follow it; on request only. GLSM_RANDOM_RUN_FAR_SHIFT_CLICK=0 leaves far Shift+clicks out.
@@ -561,21 +561,23 @@ async function shiftClickLine(model, m, line) {
   return `Shift+click line ${line}`;
 }
 
-const WEIGHTS = [
-  ['type', 20], ['backspace', 12], ['enter', 8], ['paste', 8], ['selectAllType', 2], ['undo', 14], ['redo', 8],
-  ['ctrlEnd', 4], ['ctrlHome', 4], ['pageDown', 8], ['gotoLine', 5], ['shiftClick', 6],
-  ...(WITH_FIND_NEXT ? [['findNext', 6]] : []),
-  ...(WITH_FAR_SHIFT_CLICK ? [['farShiftClick', 4]] : []),
-];
+function stepWeights({ findNext = WITH_FIND_NEXT, farShiftClick = WITH_FAR_SHIFT_CLICK } = {}) {
+  return [
+    ['type', 20], ['backspace', 12], ['enter', 8], ['paste', 8], ['selectAllType', 2], ['undo', 14], ['redo', 8],
+    ['ctrlEnd', 4], ['ctrlHome', 4], ['pageDown', 8], ['gotoLine', 5], ['shiftClick', 6],
+    ...(findNext ? [['findNext', 6]] : []),
+    ...(farShiftClick ? [['farShiftClick', 4]] : []),
+  ];
+}
 
-function draw(rnd) {
-  const total = WEIGHTS.reduce((sum, [, w]) => sum + w, 0);
+function draw(rnd, weights) {
+  const total = weights.reduce((sum, [, w]) => sum + w, 0);
   let pick = rnd() * total;
-  for (const [kind, w] of WEIGHTS) {
+  for (const [kind, w] of weights) {
     pick -= w;
     if (pick < 0) return kind;
   }
-  return WEIGHTS[0][0];
+  return weights[0][0];
 }
 
 const LARGE_LIMIT = 35000;
@@ -605,7 +607,8 @@ async function compare(model, label) {
   assert.equal(seen.focus, 'editorText', `${label}: the caret stays in the editor`);
 }
 
-async function runSeed(seed, steps) {
+async function runSeed(seed, steps, kinds = {}) {
+  const weights = stepWeights(kinds);
   console.log(`seed ${seed}`);
   const rnd = mulberry32(seed);
   await loadDocument(page, DOC);
@@ -625,7 +628,7 @@ async function runSeed(seed, steps) {
   let selectAlls = 0;
   for (let i = 0; i < steps; i += 1) {
     // a document made small by a select-all is brought back first
-    let kind = model.raw.length < LARGE_LIMIT ? 'undo' : draw(rnd);
+    let kind = model.raw.length < LARGE_LIMIT ? 'undo' : draw(rnd, weights);
     // bringing the whole document back takes seconds: one select-all per run
     if (kind === 'selectAllType' && selectAlls++ > 0) kind = 'type';
     const wasSmall = model.raw.length < LARGE_LIMIT;
@@ -664,13 +667,9 @@ test('a seeded run of mixed steps keeps the raw code and the selection the model
   assert.deepEqual(page.pageErrors, []);
 });
 
-for (const [seed, steps, reason] of replay && replay !== 'random' ? [] : SKIPPED_SEEDS) {
-  test(`skipped seed ${seed}`, { skip: reason }, () => runSeed(seed, steps));
-}
-
-for (const [seed, steps] of replay && replay !== 'random' ? [] : KEPT_SEEDS) {
+for (const [seed, steps, kinds] of replay && replay !== 'random' ? [] : KEPT_SEEDS) {
   test(`kept seed ${seed}`, async () => {
-    await runSeed(seed, steps);
+    await runSeed(seed, steps, kinds);
     assert.deepEqual(page.pageErrors, []);
   });
 }

@@ -3,7 +3,7 @@ import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
 import { normalizeRawCode, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
-import { flattenAfterFrame, views, beforeInputRecords, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
+import { flattenAfterFrame, views, beforeInputRecords, takeInputTime, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument, cancelDeferredCodeSync, requestDeferredCodeSync, flushDeferredCodeSync } from './codePause.js';
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
@@ -38,7 +38,7 @@ export function onBeforeInput(event) {
     return;
   }
   if (el === views.codeEl) flushDeferredCodeSync();
-  beforeInputRecords.set(el, { snapshot: captureDocumentSnapshot(view), inputType: type, data: event.data ?? '' });
+  beforeInputRecords.set(el, { snapshot: captureDocumentSnapshot(view), inputType: type, data: event.data ?? '', time: takeInputTime(el) });
 }
 
 function takeBeforeInputRecord(el, event) {
@@ -46,7 +46,7 @@ function takeBeforeInputRecord(el, event) {
   beforeInputRecords.delete(el);
   const result = record
     ? { ...record }
-    : { snapshot: captureDocumentSnapshot(viewOf(el)), inputType: event.inputType || '', data: event.data ?? '' };
+    : { snapshot: captureDocumentSnapshot(viewOf(el)), inputType: event.inputType || '', data: event.data ?? '', time: takeInputTime(el) };
   if (!result.inputType) result.inputType = event.inputType || '';
   if (!result.data) result.data = event.data ?? '';
   return result;
@@ -93,7 +93,7 @@ export function onEditorInput(event) {
   const changed = change ? change.insertedLength > 0 || change.removedEnd > change.start : merged !== previous;
   if (!composing && changed) {
     recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data,
-      readSelection(views.editorEl), change);
+      readSelection(views.editorEl), change, record.time);
   }
   store.setRawCode(merged, 'editor');
   setActiveView('editor');
@@ -129,7 +129,7 @@ export function onCodeInput(event) {
   const rewritten = rewriteCodeLineFeeds(value, sel.end);
   const previous = rawCode();
   if (!composing && rewritten.text !== previous) {
-    recordDocumentInputUndo(views.codeEl, 'code', record.snapshot, rewritten.text, record.inputType, record.data);
+    recordDocumentInputUndo(views.codeEl, 'code', record.snapshot, rewritten.text, record.inputType, record.data, undefined, null, record.time);
   }
   store.setRawCode(rewritten.text, 'code');
   setActiveView('code');

@@ -1,7 +1,7 @@
 // Installing the views' listeners, and the state the diagnostics read.
 import * as floatingWindow from '../floatingWindow.js';
 import { EDITOR_LABEL, NAVIGATION_KEYS } from './constants.js';
-import { views, setActiveView, callOnChange } from './viewState.js';
+import { views, setActiveView, callOnChange, noteKeyDown, noteKeyUp, noteKeyHandled, forgetKeyDown } from './viewState.js';
 import { USER_SCROLL_WHEEL_WINDOW_MS } from './pointerGuards.js';
 import { onLargeTextModeChanged } from './codePause.js';
 import { endTypingGroup } from './undoSteps.js';
@@ -80,7 +80,17 @@ export function initViews({ codeElement, editorElement, onChange } = {}) {
   installCompositionEchoGuard([views.codeEl, views.editorEl]);
   if (views.codeEl) installCodeListeners();
   if (views.editorEl) installEditorListeners();
-  if (typeof window !== 'undefined') window.addEventListener('glsm-large-text-mode-changed', onLargeTextModeChanged);
+  for (const el of [views.codeEl, views.editorEl]) {
+    if (!el) continue;
+    el.addEventListener('keydown', noteKeyDown, true);
+    el.addEventListener('keyup', noteKeyUp, true);
+    el.addEventListener('mousedown', forgetKeyDown, true);
+    el.addEventListener('blur', forgetKeyDown);
+  }
+  if (typeof window !== 'undefined') {
+    window.addEventListener('glsm-large-text-mode-changed', onLargeTextModeChanged);
+    window.addEventListener('keyup', noteKeyHandled);
+  }
   if (typeof document !== 'undefined' && document.body && !document.body.dataset.lastDocumentFocus) {
     document.body.dataset.lastDocumentFocus = 'editor';
   }

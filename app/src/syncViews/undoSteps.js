@@ -1,7 +1,7 @@
 import * as store from '../state.js';
 import { TYPING_GROUP_IDLE_MS, LARGE_DEFERRED_UNDO_IDLE_MS } from './constants.js';
 import { normalizeRawCode, classifyInput } from './textMerge.js';
-import { views, beforeInputRecords, now, writeDiagnostic, activeDocId, rawCode, readSelection, largeActive } from './viewState.js';
+import { views, beforeInputRecords, now, pauseBefore, writeDiagnostic, activeDocId, rawCode, readSelection, largeActive } from './viewState.js';
 import { snapshotWithRaw } from './snapshots.js';
 
 // ---------------------------------------------------------------------------
@@ -26,9 +26,12 @@ function snapshotSelection(snapshot, view) {
   return view === 'code' ? snapshot.codeSelection : snapshot.editorSelection;
 }
 
-export function recordPendingLargeDeferredStep() {
+// `byTimer`: the step's own timer records it; the burst stays open to a key pressed in time
+// that reached the page only after the timer (see queueLargeDeferredStep).
+export function recordPendingLargeDeferredStep(byTimer = false) {
   if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
   views.largeDeferredTimer = 0;
+  views.largeRecordedGroup = null;
   const group = views.largeDeferredUndoGroup;
   views.largeDeferredUndoGroup = null;
   if (!group) return false;
@@ -45,19 +48,32 @@ export function recordPendingLargeDeferredStep() {
   const after = snapshotWithRaw(group.source, group.afterRawCode);
   if (group.source === 'editor') after.editorSelection = { ...group.afterSelection };
   else after.codeSelection = { ...group.afterSelection };
+  // a burst taken up again after its timer recorded it extends that step, while it is still the
+  // last one; had anything been recorded since, the burst's later keys make a step of their own
+  const reopened = group.reopened && topStepId() === group.reopened.stepId ? group.reopened : null;
+  const lateKeys = group.reopened && !reopened;
   store.recordEditAction({
-    before: group.startSnapshot,
+    before: lateKeys ? group.reopened.snapshot : group.startSnapshot,
     after,
     actionType: 'typing',
     activeView: group.source,
     mergeKey: group.mergeKey,
-    merge: false,
+    merge: Boolean(reopened),
     selectionRestoreMode: group.selectionRestoreMode,
     storageMode: 'delta',
-    knownCommon: known,
+    knownCommon: lateKeys ? null : known,
   });
-  writeDiagnostic('editorUndoMode', 'large-deferred-recorded');
+  writeDiagnostic('editorUndoMode', reopened ? 'large-deferred-extended' : 'large-deferred-recorded');
+  if (byTimer) {
+    views.largeRecordedGroup = { ...group, reopened: null, stepId: topStepId(), changeCounter: store.getActiveDocument().changeCounter };
+  }
   return true;
+}
+
+function topStepId() {
+  const stack = store.state.undoStack;
+  const top = stack.length > 0 ? stack[stack.length - 1] : null;
+  return top ? top.id : null;
 }
 
 // The lengths a burst's first text and its latest text share at their start and end, carried
@@ -69,13 +85,27 @@ export function extendCommonSpan(common, beforeLength, change) {
   return { prefix: Math.min(common.prefix, change.start), suffix: Math.max(0, Math.min(common.suffix, suffixAfterChange)) };
 }
 
-function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSelection, change) {
-  const docId = activeDocId();
-  const t = now();
-  const group = views.largeDeferredUndoGroup;
-  const continuing = group && group.docId === docId && group.el === el && group.source === view
-    && t - group.lastAt <= TYPING_GROUP_IDLE_MS
+// Whether an input at `time` (see takeInputTime) with the snapshot `before` goes on with a burst
+// or group.
+function continuesGroup(group, docId, el, view, before, time) {
+  return Boolean(group) && group.docId === docId && group.el === el && group.source === view
+    && pauseBefore(time, group.lastAt) <= TYPING_GROUP_IDLE_MS
     && selectionsMeet(group.afterSelection, snapshotSelection(before, view));
+}
+
+function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSelection, change, time) {
+  const docId = activeDocId();
+  // a key of the burst pressed before the step's timer ran, handled after it (a long task held
+  // both back): the burst goes on from the recorded step, while that is still the last one and
+  // the document has not changed since (this key was typed into the step's text)
+  const recorded = views.largeRecordedGroup;
+  views.largeRecordedGroup = null;
+  if (!views.largeDeferredUndoGroup && recorded && continuesGroup(recorded, docId, el, view, before, time)
+    && recorded.stepId === topStepId() && recorded.changeCounter === store.getActiveDocument().changeCounter) {
+    views.largeDeferredUndoGroup = { ...recorded, reopened: { stepId: recorded.stepId, snapshot: before } };
+  }
+  const group = views.largeDeferredUndoGroup;
+  const continuing = continuesGroup(group, docId, el, view, before, time);
   if (!continuing) {
     recordPendingLargeDeferredStep();
     views.largeDeferredUndoGroup = {
@@ -92,10 +122,10 @@ function queueLargeDeferredStep(el, view, before, newRaw, restoreMode, afterSele
   current.common = extendCommonSpan(current.common, previousLength, change);
   current.afterRawCode = newRaw;
   current.afterSelection = afterSelection || readSelection(el);
-  current.lastAt = t;
+  current.lastAt = time.at;
   current.selectionRestoreMode = restoreMode;
   if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
-  views.largeDeferredTimer = setTimeout(recordPendingLargeDeferredStep, LARGE_DEFERRED_UNDO_IDLE_MS);
+  views.largeDeferredTimer = setTimeout(() => recordPendingLargeDeferredStep(true), LARGE_DEFERRED_UNDO_IDLE_MS);
   writeDiagnostic('editorUndoMode', 'large-deferred-queued');
 }
 
@@ -110,11 +140,13 @@ function knownCommonOfChange(beforeRaw, afterRaw, change) {
   return common;
 }
 
-export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection, change = null) {
+// `time`: when the user gave the input (see takeInputTime); the clock's time when not given.
+export function recordDocumentInputUndo(el, view, before, newRaw, inputType, data, afterSelection, change = null, time = null) {
+  const when = time || { at: now(), readyAt: null };
   const kind = classifyInput(inputType, data);
   if (view === 'editor' && largeActive() && kind.typingLike && !kind.boundary) {
     endTypingGroup();
-    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection, change);
+    queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection, change, when);
     return;
   }
   const after = snapshotWithRaw(view, newRaw);
@@ -133,11 +165,8 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
     return;
   }
   const docId = activeDocId();
-  const t = now();
   const group = views.typingGroup;
-  const continuing = group && group.docId === docId && group.el === el && group.source === view
-    && t - group.lastAt <= TYPING_GROUP_IDLE_MS
-    && selectionsMeet(group.afterSelection, snapshotSelection(before, view));
+  const continuing = continuesGroup(group, docId, el, view, before, when);
   const mergeKey = `typing:${docId}:${view}`;
   store.recordEditAction({
     before: continuing ? group.startSnapshot : before,
@@ -151,7 +180,7 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
   if (!continuing) {
     views.typingGroup = { docId, el, source: view, startSnapshot: before, mergeKey };
   }
-  views.typingGroup.lastAt = t;
+  views.typingGroup.lastAt = when.at;
   views.typingGroup.afterSelection = readSelection(el);
   if (views.typingGroupTimer) clearTimeout(views.typingGroupTimer);
   views.typingGroupTimer = setTimeout(endTypingGroup, TYPING_GROUP_IDLE_MS);
@@ -163,6 +192,7 @@ export function clearDocumentInputUndoState() {
   if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
   views.largeDeferredTimer = 0;
   views.largeDeferredUndoGroup = null;
+  views.largeRecordedGroup = null;
   if (views.pendingCompositionCommit && views.pendingCompositionCommit.timer) clearTimeout(views.pendingCompositionCommit.timer);
   views.pendingCompositionCommit = null;
   beforeInputRecords.clear();

@@ -53,6 +53,14 @@ export const views = {
   // the document whose text the views were last filled with: their caret and scroll are its own,
   // also while another document has been made active and the views have not followed yet
   shownDocumentId: null,
+  // the last key pressed in a view that can put text in ({el, key, at, readyAt}, see
+  // takeInputTime), taken by the input it leads to
+  lastKeyDown: null,
+  // when the page last handled a key event of the views
+  lastKeyHandledAt: 0,
+  // a large-mode typing step its timer recorded, open to a key of the same burst that was pressed
+  // before the timer ran but reached the page after it
+  largeRecordedGroup: null,
 };
 
 // Input records taken before each native input, by control.
@@ -64,6 +72,58 @@ export const beforeInputRecords = new Map();
 
 export function now() {
   return typeof performance !== 'undefined' ? performance.now() : Date.now();
+}
+
+// Keys that put no text in (a modifier alone), or a shortcut, leave no time for an input.
+const NO_INPUT_KEYS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock', 'ScrollLock', 'Escape']);
+
+function eventTime(event) {
+  const at = Number(event.timeStamp);
+  return Number.isFinite(at) && at > 0 ? at : now();
+}
+
+export function noteKeyDown(event) {
+  // the page had caught up with the keys before this one when it handled the last of them
+  const readyAt = views.lastKeyHandledAt;
+  views.lastKeyHandledAt = now();
+  const key = String(event.key || '');
+  if (NO_INPUT_KEYS.has(key) || event.ctrlKey || event.metaKey) return;
+  views.lastKeyDown = { el: event.target, key, at: eventTime(event), readyAt };
+}
+
+export function noteKeyUp(event) {
+  views.lastKeyHandledAt = now();
+  const pressed = views.lastKeyDown;
+  if (pressed && pressed.el === event.target && pressed.key === String(event.key || '')) views.lastKeyDown = null;
+}
+
+// After every handler of a view's key release: the page has caught up with it now.
+export function noteKeyHandled(event) {
+  if (event.target === views.codeEl || event.target === views.editorEl) views.lastKeyHandledAt = now();
+}
+
+// A press of the pointer or the focus leaving: a key noted before leads to no input any more.
+export function forgetKeyDown() {
+  views.lastKeyDown = null;
+}
+
+// When the user gave the input that a control is about to take ({at, readyAt}): `at` the time its
+// key was pressed (the key event's own time), not when the page got round to it, and `readyAt`
+// when the page had last handled a key before it. A long task holds the keys typed meanwhile back
+// (and the automation that waits for each key's answer, the next key too), so the user's pause
+// before a key is the time from the later of the two, not the time between the handlings. An
+// input no key led to: the clock's time, `readyAt` null.
+export function takeInputTime(el) {
+  const pressed = views.lastKeyDown;
+  views.lastKeyDown = null;
+  const t = now();
+  if (pressed && pressed.el === el && pressed.at <= t) return { at: pressed.at, readyAt: pressed.readyAt };
+  return { at: t, readyAt: null };
+}
+
+// The user's pause between an input at `time` (see takeInputTime) and the one at `lastAt`.
+export function pauseBefore(time, lastAt) {
+  return time.at - Math.max(lastAt, time.readyAt ?? -Infinity);
 }
 
 export function dispatch(name, detail) {
