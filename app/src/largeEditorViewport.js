@@ -145,11 +145,15 @@ function readControlSelection() {
   vp.sel = clampSel({ start: vp.winStart + own.start, end: vp.winStart + own.end, direction: own.direction });
 }
 
+const controlFocused = () => typeof document !== 'undefined' && document.activeElement === vp.editor;
+
 function documentSelection() {
   if (vp.selectAll) return { start: 0, end: vp.doc.length, direction: 'forward' };
   // while the control's selection stands for the document's it is read live (keys held down
-  // move it without a key release)
-  if (!vp.enabled || vp.fallback || (vp.represents && !vp.pointerActive)) readControlSelection();
+  // move it without a key release); only the user moves it, and only while it has the focus:
+  // the engine may drop the selection of a control without it when the page is laid out anew
+  // (a switch of documents), and the stored one stands
+  if (!vp.enabled || vp.fallback || (vp.represents && !vp.pointerActive && controlFocused())) readControlSelection();
   return { ...vp.sel };
 }
 
@@ -783,7 +787,18 @@ function onKeyUpOrSelect(event) {
     if (!vp.selectAll) readControlSelection();
     return;
   }
-  if (vp.represents && !vp.pointerActive) readControlSelection();
+  // a select event of a control without the focus comes from a selection set by code, or from the
+  // engine dropping it (see documentSelection)
+  if (vp.represents && !vp.pointerActive && controlFocused()) readControlSelection();
+}
+
+// The control taking the focus shows the stored selection again (see documentSelection); a press
+// places its own.
+function onControlFocus(event) {
+  if (!active() || event.target !== vp.editor || vp.winStart < 0 || vp.pointerActive || vp.composing || vp.selectAll) return;
+  const own = readNativeEditorState();
+  const local = mapSelectionToWindow(vp.sel, vp.winStart, vp.winEnd);
+  if (own.start !== local.start || own.end !== local.end) writeControlSelection();
 }
 
 function onCompositionStart(event) {
@@ -1097,6 +1112,7 @@ function installListeners(el) {
   el.addEventListener('keydown', onKeyDown, true);
   el.addEventListener('keyup', onKeyUpOrSelect, true);
   el.addEventListener('select', onKeyUpOrSelect, true);
+  el.addEventListener('focus', onControlFocus, true);
   el.addEventListener('compositionstart', onCompositionStart, true);
   el.addEventListener('compositionupdate', onCompositionUpdate, true);
   el.addEventListener('compositionend', onCompositionEnd, true);

@@ -296,3 +296,89 @@ test('a burst typed back to back is one undo step when the page is busy between 
   await page.evaluate(() => { window.setTimeout = window.glsmNativeSetTimeout; });
   assert.deepEqual(page.pageErrors, []);
 });
+
+// String-table lines as the game's files have them: a key, a tab and a value, a third of them
+// coloured, one in five with a `\n` literal, Korean ones among them.
+function stringTable(count, tag = 'ModStr') {
+  const lines = [];
+  for (let i = 0; i < count; i += 1) {
+    let value = i % 4 === 1 ? `방어력 +${i % 97}% 증가` : `Enhanced Defense +${i % 97}%`;
+    if (i % 5 === 2) value = `${value}\\nAll Resistances +${i % 50}`;
+    if (i % 3 === 0) value = `${Y}c${'1234'[i % 4]}${value}${Y}c0 (${i % 9})`;
+    lines.push(`${tag}${i}\t${value}`);
+  }
+  return `${lines.join('\n')}\n`;
+}
+
+const editorBox = () => page.evaluate(() => {
+  const e = document.getElementById('editorText');
+  const style = getComputedStyle(e);
+  const r = e.getBoundingClientRect();
+  return {
+    lh: parseFloat(style.lineHeight), top: r.top + e.clientTop + parseFloat(style.paddingTop),
+    left: r.left + e.clientLeft + parseFloat(style.paddingLeft), scrollTop: e.scrollTop,
+  };
+});
+
+const editorSelection = () => page.evaluate(() => {
+  const e = document.getElementById('editorText');
+  return { start: e.selectionStart, end: e.selectionEnd, focused: document.activeElement === e };
+});
+
+// The host's engine drops the selection of a text control without the focus when the page is laid
+// out anew (as on a switch of documents) and reports it with a select event; this does the same.
+const engineDropsUnfocusedSelection = () => page.evaluate(() => new Promise((resolve) => {
+  const e = document.getElementById('editorText');
+  if (document.activeElement !== e) {
+    HTMLTextAreaElement.prototype.setSelectionRange.call(e, 0, 0);
+    e.dispatchEvent(new Event('select'));
+  }
+  requestAnimationFrame(() => requestAnimationFrame(resolve));
+}));
+
+test('two large documents switched by their tabs after an edit: the caret and the next key stay where the user left them', async () => {
+  const docs = [stringTable(8000, 'ModStrA'), stringTable(8000, 'ModStrB')];
+  assert.ok(docs[0].length > 290000, `about 300 KB: ${docs[0].length}`);
+  await loadDocument(page, docs[0]);
+  await page.click('.document-tab-add');
+  await loadDocument(page, docs[1]);
+  const tab = (i) => page.locator('.document-tab').nth(i).click();
+  const rounds = [
+    // [label, the line clicked, the focus put elsewhere after the switch and given back]
+    ['a switch by the tabs', 4, false],
+    ['the focus elsewhere after the switch', 7, true],
+  ];
+  for (const [label, line, elsewhere] of rounds) {
+    await tab(0);
+    const box = await editorBox();
+    await page.mouse.click(box.left + 200, box.top + line * box.lh - box.scrollTop + box.lh / 2);
+    await page.keyboard.press('Backspace');
+    // the typing step recorded by its timer, as after a pause of the user
+    await pollUntil(async () => {
+      const { getViewInputDebugState } = await import('/src/syncViews.js');
+      return !getViewInputDebugState().largeDeferredPending;
+    });
+    const caret = await editorSelection();
+    assert.ok(caret.start > 100 && caret.start === caret.end, `${label}: the caret after the click and Backspace: ${JSON.stringify(caret)}`);
+    await tab(1);
+    await tab(0);
+    if (elsewhere) await page.evaluate(() => document.activeElement.blur());
+    await engineDropsUnfocusedSelection();
+    const seen = await editorSelection();
+    assert.deepEqual([seen.start, seen.end], [caret.start, caret.end], `${label}: the caret is the document's`);
+    if (elsewhere) await page.evaluate(() => document.getElementById('editorText').focus());
+    assert.equal((await editorSelection()).focused, true, `${label}: the editor has the focus`);
+    const raw = await rawCode();
+    await page.keyboard.type('Q');
+    const typed = await rawCode();
+    const at = [...typed].findIndex((c, i) => c !== raw[i]);
+    assert.equal(typed.length, raw.length + 1, `${label}: one key typed`);
+    assert.equal(typed.slice(0, at) + typed.slice(at + 1), raw, `${label}: the key only added`);
+    assert.deepEqual(await editorSelection(), { start: caret.start + 1, end: caret.start + 1, focused: true }, `${label}: the key went in at the caret`);
+    await page.keyboard.press('Backspace');
+  }
+  // the second tab closed again for the tests after this one
+  await tab(1);
+  await page.locator('.document-tab.active .document-tab-close').click();
+  assert.deepEqual(page.pageErrors, []);
+});

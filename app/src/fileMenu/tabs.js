@@ -41,6 +41,12 @@ export function activateDocumentTab(id) {
   saveActiveDocumentViewState();
   const ok = activateDocumentInViews(id, '문서 탭 전환');
   persistOpenDocuments();
+  // as with Ctrl+PageDown, the next key goes to the document the tab brought to the front
+  try {
+    focusActiveDocumentTextArea();
+  } catch {
+    // focusing is a courtesy
+  }
   return ok;
 }
 
