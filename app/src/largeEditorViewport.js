@@ -703,8 +703,14 @@ function onKeyDown(event) {
 function revealBeforeKey(key, mod) {
   if (mod && ['c', 'x', 'v', 'z', 'y'].includes(key.toLowerCase())) return;
   if (!(key.length === 1 || EDIT_KEYS.has(key))) return;
+  revealSelection('key-reveal');
+}
+
+// The document's selection into the control (a window around it, or the whole document for a
+// wide one), so that what comes next replaces all of it.
+function revealSelection(reason) {
   const sel = { ...vp.sel };
-  const moved = renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason: 'key-reveal' });
+  const moved = renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason });
   if (moved && active()) scrollHostToLine(lineOfOffset(vp.lineStarts, sel.end));
   else if (active()) writeControlSelection();
 }
@@ -803,6 +809,8 @@ function onControlFocus(event) {
 
 function onCompositionStart(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
+  // some input methods send no key before a composition: the reveal of its key comes here
+  if (active() && !vp.represents && !vp.pointerActive) revealSelection('composition-reveal');
   readControlSelection();
   vp.composing = true;
   vp.compositionChange = active()

@@ -382,3 +382,58 @@ test('two large documents switched by their tabs after an edit: the caret and th
   await page.locator('.document-tab.active .document-tab-close').click();
   assert.deepEqual(page.pageErrors, []);
 });
+
+// A Shift+click far below the window: the selection runs from the caret's line, out of the window,
+// to the click. What replaces or copies it takes all of it, however it comes.
+async function farShiftClick(doc, fromLine, scrollLine, clickLine) {
+  await loadDocument(page, doc);
+  const anchor = await page.evaluate(([from, scroll]) => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    const v = e.value;
+    let at = 0;
+    for (let i = 0; i < from; i += 1) at = v.indexOf('\n', at) + 1;
+    e.setSelectionRange(at, at);
+    e.scrollTop = scroll * parseFloat(getComputedStyle(e).lineHeight);
+    return at;
+  }, [fromLine, scrollLine]);
+  // the window follows the scroll
+  await pollUntil(async () => {
+    const vp = await import('/src/largeEditorViewport.js');
+    return vp.getLargeEditorViewportWindow().startLine > 2000;
+  });
+  const box = await editorBox();
+  await page.keyboard.down('Shift');
+  await page.mouse.click(box.left + 1, box.top + clickLine * box.lh - box.scrollTop + box.lh / 2);
+  await page.keyboard.up('Shift');
+  const focus = await page.evaluate((line) => {
+    const v = document.getElementById('editorText').value;
+    let at = 0;
+    for (let i = 0; i < line; i += 1) at = v.indexOf('\n', at) + 1;
+    return at;
+  }, clickLine);
+  await pollUntil(async () => document.getElementById('editorText').selectionEnd > 1000);
+  const seen = await editorSelection();
+  assert.deepEqual([seen.start, seen.end], [anchor, focus], 'the selection runs from the anchor to the click');
+  return { anchor, focus };
+}
+
+test('a syllable composed over a selection far below the window, with no key before it, replaces all of the selection', async () => {
+  const doc = stringTable(6000);
+  const cases = [
+    ['a composition with no key event', composeSyllable],
+    ['text put in with no key event', () => cdp.send('Input.insertText', { text: '가' })],
+  ];
+  for (const [label, put] of cases) {
+    const { anchor, focus } = await farShiftClick(doc, 3, 3000, 3009);
+    const visible = await page.evaluate(() => document.getElementById('editorText').value);
+    await put();
+    await pollUntil(async () => !document.body.classList.contains('composition-active')
+      && document.getElementById('editorText').value.includes('가'));
+    const after = await page.evaluate(() => document.getElementById('editorText').value);
+    assert.equal(after.length, visible.length - (focus - anchor) + 1, `${label}: the length after`);
+    assert.ok(after === visible.slice(0, anchor) + '가' + visible.slice(focus), `${label}: the syllable stands where the selection was`);
+    assert.equal((await editorSelection()).start, anchor + 1, `${label}: the caret after the syllable`);
+  }
+  assert.deepEqual(page.pageErrors, []);
+});
