@@ -385,18 +385,19 @@ test('two large documents switched by their tabs after an edit: the caret and th
 
 // A Shift+click far below the window: the selection runs from the caret's line, out of the window,
 // to the click. What replaces or copies it takes all of it, however it comes.
-async function farShiftClick(doc, fromLine, scrollLine, clickLine) {
+async function farShiftClick(doc, fromLine, scrollLine, clickLine, fromColumn = 0) {
   await loadDocument(page, doc);
-  const anchor = await page.evaluate(([from, scroll]) => {
+  const anchor = await page.evaluate(([from, scroll, column]) => {
     const e = document.getElementById('editorText');
     e.focus();
     const v = e.value;
     let at = 0;
     for (let i = 0; i < from; i += 1) at = v.indexOf('\n', at) + 1;
+    at += column;
     e.setSelectionRange(at, at);
     e.scrollTop = scroll * parseFloat(getComputedStyle(e).lineHeight);
     return at;
-  }, [fromLine, scrollLine]);
+  }, [fromLine, scrollLine, fromColumn]);
   // the window follows the scroll
   await pollUntil(async () => {
     const vp = await import('/src/largeEditorViewport.js');
@@ -434,6 +435,50 @@ test('a syllable composed over a selection far below the window, with no key bef
     assert.equal(after.length, visible.length - (focus - anchor) + 1, `${label}: the length after`);
     assert.ok(after === visible.slice(0, anchor) + '가' + visible.slice(focus), `${label}: the syllable stands where the selection was`);
     assert.equal((await editorSelection()).start, anchor + 1, `${label}: the caret after the syllable`);
+  }
+  assert.deepEqual(page.pageErrors, []);
+});
+
+// The visible units of a raw text with the colour each is shown in (a text that starts in the
+// default colour).
+function colouredUnits(raw) {
+  const units = [];
+  let colour = '0';
+  for (let i = 0; i < raw.length;) {
+    if (raw.charCodeAt(i) === 0xff && raw[i + 1] === 'c' && i + 2 < raw.length) {
+      colour = raw[i + 2];
+      i += 3;
+    } else if (raw[i] === '\\' && raw[i + 1] === 'n') {
+      units.push(['\n', colour]);
+      i += 2;
+    } else {
+      units.push([raw[i], colour]);
+      i += 1;
+    }
+  }
+  return units;
+}
+
+test('copy and cut of a selection far below the window take exactly it, each unit in its colour', async () => {
+  const doc = stringTable(6000);
+  const shown = colouredUnits(doc);
+  // white space shows no colour, so its code may go
+  const ink = (units) => units.map(([unit, colour]) => (/\s/.test(unit) ? [unit, ''] : [unit, colour]));
+  // the anchor at a line's start, and inside a coloured value (line 4 is "ModStr3<tab>ÿc4Enhanced…")
+  for (const [label, keys, column] of [['Ctrl+C', 'Control+c', 0], ['Ctrl+C in a colour', 'Control+c', 12], ['Ctrl+X', 'Control+x', 12]]) {
+    const { anchor, focus } = await farShiftClick(doc, 4, 3000, 3009, column);
+    const visible = await page.evaluate(() => document.getElementById('editorText').value);
+    await page.evaluate(() => navigator.clipboard.writeText('-'));
+    await page.keyboard.press(keys);
+    await pollUntil(async () => (await navigator.clipboard.readText()) !== '-');
+    const clip = await page.evaluate(() => navigator.clipboard.readText());
+    const copied = colouredUnits(clip.replace(/\r?\n/g, '\\n'));
+    assert.equal(copied.map(([unit]) => unit).join(''), visible.slice(anchor, focus), `${label}: the text from the anchor to the click`);
+    assert.deepEqual(ink(copied), ink(shown.slice(anchor, focus)), `${label}: each unit in the colour it has in the document`);
+    if (keys === 'Control+x') {
+      const after = await page.evaluate(() => document.getElementById('editorText').value);
+      assert.ok(after === visible.slice(0, anchor) + visible.slice(focus), `${label}: the cut takes the selection out of the document`);
+    }
   }
   assert.deepEqual(page.pageErrors, []);
 });
