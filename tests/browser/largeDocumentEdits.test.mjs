@@ -251,8 +251,11 @@ test('a burst typed back to back is one undo step when the page is busy between 
     ['the first key\'s release answered late, the next key sent after it', oneByOne, { on: 'keyup', ms: 900 }, 1],
     ['the step\'s timer comes due inside the long task', backToBack, { on: 'input', ms: 300, runTimer: true }, 1],
     ['a real pause of the user', 'pause', null, 2],
+    // the Shift key's own press, handled at once, does not end the pause
+    ['a real pause of the user, then a capital', 'pause', null, 2, 'Shift+Q'],
   ];
-  for (const [label, send, task, steps] of cases) {
+  for (const [label, send, task, steps, second = 'q'] of cases) {
+    const typed = second.slice(-1);
     await loadDocument(page, doc);
     await page.evaluate((t) => {
       window.glsmLongTask = t;
@@ -268,7 +271,7 @@ test('a burst typed back to back is one undo step when the page is busy between 
       await page.keyboard.press('z');
       // the user's pause itself, not a wait for the page
       await page.waitForTimeout(900);
-      await page.keyboard.press('q');
+      await page.keyboard.press(second);
     } else {
       await send();
     }
@@ -284,7 +287,7 @@ test('a burst typed back to back is one undo step when the page is busy between 
     const gaps = send === backToBack ? pressed < 200 && (task.runTimer || handled > 650) : pressed > 650;
     assert.ok(gaps, `${label}: the keys were pressed ${Math.round(pressed)} ms apart and handled ${Math.round(handled)} ms apart`);
     const v = await readViews(page);
-    assert.ok(v.raw.startsWith(`${Y}c1Item 0 of the table ${Y}c0Defense: 0\\n${Y}c2Itemz${Y}c3qItem 6 `), `${label}: ${JSON.stringify(v.raw.slice(0, 80))}`);
+    assert.ok(v.raw.startsWith(`${Y}c1Item 0 of the table ${Y}c0Defense: 0\\n${Y}c2Itemz${Y}c3${typed}Item 6 `), `${label}: ${JSON.stringify(v.raw.slice(0, 80))}`);
     assert.equal(v.undo, undo + steps, `${label}: the steps recorded`);
     await page.keyboard.press('Control+z');
     if (steps === 2) {

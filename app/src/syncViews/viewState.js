@@ -56,8 +56,8 @@ export const views = {
   // the last key pressed in a view that can put text in ({el, key, at, readyAt}, see
   // takeInputTime), taken by the input it leads to
   lastKeyDown: null,
-  // when the page last handled a key event of the views
-  lastKeyHandledAt: 0,
+  // when the page last caught up with a key event of the views that had waited for it
+  keysCaughtUpAt: 0,
   // a large-mode typing step its timer recorded, open to a key of the same burst that was pressed
   // before the timer ran but reached the page after it
   largeRecordedGroup: null,
@@ -82,24 +82,32 @@ function eventTime(event) {
   return Number.isFinite(at) && at > 0 ? at : now();
 }
 
+// A key event handled this long after it was pressed was held back: the page was busy until then.
+const KEY_HELD_MS = 50;
+
+function noteCaughtUp(event) {
+  const handled = now();
+  if (handled - eventTime(event) > KEY_HELD_MS) views.keysCaughtUpAt = Math.max(views.keysCaughtUpAt, handled);
+}
+
 export function noteKeyDown(event) {
-  // the page had caught up with the keys before this one when it handled the last of them
-  const readyAt = views.lastKeyHandledAt;
-  views.lastKeyHandledAt = now();
+  // when the page had last caught up with keys held back before this one
+  const readyAt = views.keysCaughtUpAt;
+  noteCaughtUp(event);
   const key = String(event.key || '');
   if (NO_INPUT_KEYS.has(key) || event.ctrlKey || event.metaKey) return;
   views.lastKeyDown = { el: event.target, key, at: eventTime(event), readyAt };
 }
 
 export function noteKeyUp(event) {
-  views.lastKeyHandledAt = now();
+  noteCaughtUp(event);
   const pressed = views.lastKeyDown;
   if (pressed && pressed.el === event.target && pressed.key === String(event.key || '')) views.lastKeyDown = null;
 }
 
-// After every handler of a view's key release: the page has caught up with it now.
+// After every handler of a view's key release (one of them may be the long task).
 export function noteKeyHandled(event) {
-  if (event.target === views.codeEl || event.target === views.editorEl) views.lastKeyHandledAt = now();
+  if (event.target === views.codeEl || event.target === views.editorEl) noteCaughtUp(event);
 }
 
 // A press of the pointer or the focus leaving: a key noted before leads to no input any more.
@@ -109,10 +117,10 @@ export function forgetKeyDown() {
 
 // When the user gave the input that a control is about to take ({at, readyAt}): `at` the time its
 // key was pressed (the key event's own time), not when the page got round to it, and `readyAt`
-// when the page had last handled a key before it. A long task holds the keys typed meanwhile back
-// (and the automation that waits for each key's answer, the next key too), so the user's pause
-// before a key is the time from the later of the two, not the time between the handlings. An
-// input no key led to: the clock's time, `readyAt` null.
+// when the page had last caught up with keys held back before it. A long task holds the keys
+// typed meanwhile back (and the automation that waits for each key's answer, the next key too),
+// so the user's pause before a key is the time from the later of the two, not the time between
+// the handlings. An input no key led to: the clock's time, `readyAt` null.
 export function takeInputTime(el) {
   const pressed = views.lastKeyDown;
   views.lastKeyDown = null;
