@@ -2,6 +2,7 @@
 import { hasActiveBlockingModal, focusTopBlockingModal, focusLastDocumentPane } from './blockingModalManager.js';
 import { focusableElements, focusElement, buildTitledFrame } from './focusTools.js';
 import { playDong } from './sound.js';
+import { peekActiveDocumentId } from './state.js';
 
 const INITIAL_MARGIN = 12;
 const NULL_HEIGHT_STAND_IN = 300;
@@ -14,6 +15,8 @@ let zCounter = 300;
 let inactiveOpacity = DEFAULT_INACTIVE_OPACITY;
 let keyListenerInstalled = false;
 let focusListenerInstalled = false;
+// The focus handed back after the last tool window closed, waiting for the next frame.
+let pendingCloseFocus = null;
 
 export function hasFloatingWindow() {
   return openWindows.size > 0;
@@ -155,6 +158,8 @@ export function createFloatingWindow({ title = '', width = 760, height = 520, co
     pokeActiveFloatingWindow();
     return null;
   }
+  // the new window takes the focus: the one handed back from the window before is void
+  pendingCloseFocus = null;
   const w = Number.isFinite(Number(width)) && width !== null ? Number(width) : 760;
   const h = height === null ? null : Number.isFinite(Number(height)) ? Number(height) : 520;
   const win = document.createElement('div');
@@ -209,7 +214,28 @@ export function openToolWindow(current, { title = '', width = 760, height = null
   return { win, created: true };
 }
 
-function focusAfterClose() {
+// The focus goes back in the next frame, after the close callback and the press that closed the
+// window are done with it. It belongs to the moment it was scheduled: a key or press since, a
+// tool window opened since, focus moved elsewhere or another document in front drops it.
+function scheduleFocusAfterClose() {
+  const pending = {
+    // the key or press being handled, which closed the window
+    cause: typeof window !== 'undefined' ? window.event : undefined,
+    active: document.activeElement,
+    docId: peekActiveDocumentId(),
+  };
+  pendingCloseFocus = pending;
+  requestAnimationFrame(() => focusAfterClose(pending));
+}
+
+function dropCloseFocusOnInput(event) {
+  if (pendingCloseFocus && event !== pendingCloseFocus.cause) pendingCloseFocus = null;
+}
+
+function focusAfterClose(pending) {
+  if (pendingCloseFocus !== pending) return;
+  pendingCloseFocus = null;
+  if (openWindows.size > 0 || document.activeElement !== pending.active || peekActiveDocumentId() !== pending.docId) return;
   if (hasActiveBlockingModal()) {
     focusTopBlockingModal();
     return;
@@ -240,7 +266,7 @@ export function closeFloatingWindow(win, onClose) {
     topLevelWindow = next;
     focusFloatingWindow(next);
   } else {
-    requestAnimationFrame(focusAfterClose);
+    scheduleFocusAfterClose();
   }
   return true;
 }
@@ -342,6 +368,7 @@ export function installFloatingKeyHandler() {
   if (keyListenerInstalled || typeof document === 'undefined') return;
   keyListenerInstalled = true;
   document.addEventListener('keydown', onFloatingKeyDown, true);
+  for (const name of ['keydown', 'mousedown', 'compositionstart']) document.addEventListener(name, dropCloseFocusOnInput, true);
 }
 
 if (typeof document !== 'undefined' && typeof document.addEventListener === 'function') installFloatingKeyHandler();

@@ -120,6 +120,11 @@ export function listDocuments() {
   return documents.slice();
 }
 
+// The active document's id without making a document when there is none (null then).
+export function peekActiveDocumentId() {
+  return activeDocumentId;
+}
+
 export function getActiveDocumentId() {
   return getActiveDocument().id;
 }

@@ -6,6 +6,7 @@ import { startBrowser } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 import * as sfnt from '../harness/sfnt.mjs';
 import { sharedGlyphArrayFormat4, overlappingFaces } from '../harness/craftedFonts.mjs';
+import { holdFrames, releaseFrames } from '../harness/frameGate.mjs';
 
 async function pickerHostAnswer(command, args, fake) {
   switch (command) {
@@ -90,6 +91,42 @@ test('keys move and insert; a double click inserts and the picker stays open', a
   assert.equal((await state(page)).defaultCode, '2060');
   await page.click('.unicode-default');
   assert.equal(await slot(page, 'message'), '기본 글리프 U+2060 지정', 'setting the default that already is keeps it');
+});
+
+// Closing a tool window hands the focus back to the document in the next frame; a window opened
+// before that frame keeps the focus, whether a key or the program opened it.
+test('a tool window opened before the frame after the picker closed keeps the focus', async () => {
+  const page = await openPicker();
+  const reopen = {
+    'Ctrl+G': () => page.keyboard.press('Control+g'),
+    'a menu command': () => page.evaluate(async () => (await import('/src/textCleanupDialog.js')).openTextCleanupDialog()),
+  };
+  const focusInWindow = () => page.evaluate(() => {
+    const win = document.querySelector('.floating-window');
+    return Boolean(win && win.contains(document.activeElement));
+  });
+  for (const [how, open] of Object.entries(reopen)) {
+    if (!(await page.isVisible('.unicode-window'))) {
+      await page.evaluate(async () => (await import('/src/floatingWindow.js')).closeFloatingWindow(document.querySelector('.floating-window')));
+      await page.click('#editorText');
+      await page.keyboard.press('Control+g');
+      await page.waitForSelector('.unicode-window');
+    }
+    await holdFrames(page);
+    await page.click('.unicode-close');
+    await open();
+    await page.waitForSelector('.floating-window');
+    assert.ok((await releaseFrames(page)) > 0, `${how}: the focus after the close waited for a frame`);
+    assert.equal(await focusInWindow(), true, how);
+  }
+  // with nothing in between the focus goes back to the editor
+  await page.evaluate(async () => (await import('/src/floatingWindow.js')).closeFloatingWindow(document.querySelector('.floating-window')));
+  await page.click('#editorText');
+  await page.keyboard.press('Control+g');
+  await page.waitForSelector('.unicode-window');
+  await page.click('.unicode-close');
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'editorText');
+  assert.deepEqual(page.pageErrors, []);
 });
 
 test('edit mode: shift range, the cell menu removes with confirmation, stars add', async () => {
