@@ -2,6 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { openViewsPage, loadDocument, waitFrames } from './viewsPage.mjs';
+import { runClickThenType } from '../harness/clickThenType.mjs';
 
 const WJ = '\u2060';
 let b;
@@ -88,6 +89,21 @@ test('a click on an empty line puts the caret at that line; a drag selects from 
   await page.mouse.up();
   await frames(2);
   assert.deepEqual(await selection(), [2, 16]);
+});
+
+// A click or drag with the keys right after it: the keys go where the press put the caret, and
+// the first key typed over a dragged range replaces it. The release's caret must not be applied
+// again after a key, whether the keys come in one burst with the press or the next frame only
+// comes after the first of them.
+test('keys typed right after a click or drag go where it put the caret', async () => {
+  const cdp = await page.context().newCDPSession(page);
+  const results = await runClickThenType(page, cdp);
+  await cdp.detach();
+  assert.equal(results.length, 6);
+  const wrong = results.filter(({ item, value, selection: got, prevented }) => value !== item.want
+    || got[0] !== item.caret || got[1] !== item.caret || prevented !== true);
+  assert.deepEqual(wrong.map(({ label, value, selection: got }) => `${label}: ${JSON.stringify(value)} ${got}`), []);
+  assert.deepEqual(page.pageErrors, []);
 });
 
 test('double, Shift and Ctrl clicks keep their native behaviour', async () => {

@@ -336,9 +336,10 @@ test('Ctrl+Z and Ctrl+Y step the document history; the editor history request do
   const page = await open();
   await page.click('#editorText');
   await page.keyboard.type('abc');
-  await page.waitForTimeout(900);
   const value = () => page.$eval('#editorText', (el) => el.value);
   assert.equal(await value(), 'abc');
+  // the typing is one step of the history once it paused
+  await page.waitForFunction(async () => (await import('/src/state.js')).state.undoStack.length === 1);
   await page.waitForFunction(() => document.querySelector('[data-command="edit:undo"]').getAttribute('aria-disabled') === 'false');
   await page.keyboard.press('Control+z');
   assert.equal(await value(), '');

@@ -330,7 +330,6 @@ const pc = {
   cache: null,
   anchor: null,
   dragging: false,
-  releaseFrame: 0,
   installed: false,
   last: null,
 };
@@ -674,10 +673,6 @@ function rightOfRowEnd(snap) {
 }
 
 function onMouseDown(event) {
-  // a press that follows at once (the second of a double click) must not be overwritten by the
-  // final correction the last release left for the next frame
-  if (pc.releaseFrame) cancelAnimationFrame(pc.releaseFrame);
-  pc.releaseFrame = 0;
   pc.anchor = null;
   pc.dragging = false;
   const large = largeActive();
@@ -723,6 +718,8 @@ function onMouseMove(event) {
   setEditorSelectionFromSurface(pc.anchor, found.offset);
 }
 
+// The release's selection is applied at once, never in a later frame: a key handled before that
+// frame would have its caret pulled back (and a range typed over selected again).
 function onMouseUp(event) {
   if (pc.anchor === null) return;
   const anchor = pc.anchor;
@@ -733,11 +730,8 @@ function onMouseUp(event) {
     correctionDiagnostics('skipped', found.reason);
     return;
   }
-  pc.releaseFrame = requestAnimationFrame(() => {
-    pc.releaseFrame = 0;
-    correctionDiagnostics('applied', 'pointerup-final', found.offset);
-    setEditorSelectionFromSurface(anchor, found.offset);
-  });
+  correctionDiagnostics('applied', 'pointerup-final', found.offset);
+  setEditorSelectionFromSurface(anchor, found.offset);
 }
 
 function onMouseLeave() {
