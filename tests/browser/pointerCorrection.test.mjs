@@ -99,7 +99,7 @@ test('keys typed right after a click or drag go where it put the caret', async (
   const cdp = await page.context().newCDPSession(page);
   const results = await runClickThenType(page, cdp);
   await cdp.detach();
-  assert.equal(results.length, 6);
+  assert.equal(results.length, 8);
   const wrong = results.filter(({ item, value, selection: got, prevented }) => value !== item.want
     || got[0] !== item.caret || got[1] !== item.caret || prevented !== true);
   assert.deepEqual(wrong.map(({ label, value, selection: got }) => `${label}: ${JSON.stringify(value)} ${got}`), []);

@@ -3,10 +3,17 @@
 import { holdFrames, releaseFrames } from './frameGate.mjs';
 import { pointerEvents, typingEvents, sendBurst } from './inputBurst.mjs';
 
-const LOAD = (text) => `(async () => {
+const LOAD = (text, selected) => `(async () => {
   const views = await import('/src/syncViews.js');
   views.setDocumentContent(${JSON.stringify(text)}, { source: 'session', dirty: false });
-  document.getElementById('editorText').blur();
+  const editor = document.getElementById('editorText');
+  const range = ${JSON.stringify(selected || null)};
+  if (range) {
+    editor.focus();
+    editor.setSelectionRange(range[0], range[1]);
+  } else {
+    editor.blur();
+  }
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   return true;
 })()`;
@@ -55,6 +62,11 @@ const rightHalf = (box) => ({ x: Math.round(box.right - (box.right - box.left) *
 export const CLICK_THEN_TYPE_CASES = [
   { name: 'a click into an empty document', text: '', typed: 'hello', want: 'hello', caret: 5, pointer: async (page) => [await page.evaluate(EDITOR_CORNER)] },
   { name: 'a click after the a of abc def', text: 'abc def', typed: 'hello', want: 'ahellobc def', caret: 6, pointer: async (page) => [rightHalf(await page.evaluate(GLYPH(0)))] },
+  // the engine's own handling of a press inside a selection waits for the release
+  {
+    name: 'a click inside a selected range', text: 'abc def', selected: [0, 7], typed: 'Z', want: 'abc deZf', caret: 7,
+    pointer: async (page) => [rightHalf(await page.evaluate(GLYPH(5)))],
+  },
   {
     name: 'a drag over abc', text: 'abc def', typed: 'XY', want: 'XY def', caret: 2,
     pointer: async (page) => [leftEdge(await page.evaluate(GLYPH(0))), rightHalf(await page.evaluate(GLYPH(2)))],
@@ -79,7 +91,7 @@ export async function runClickThenType(page, session) {
   const results = [];
   for (const [mode, send] of Object.entries(CLICK_THEN_TYPE_MODES)) {
     for (const item of CLICK_THEN_TYPE_CASES) {
-      await page.evaluate(LOAD(item.text));
+      await page.evaluate(LOAD(item.text, item.selected));
       await page.evaluate(WATCH_PRESS);
       await send(page, session, await item.pointer(page), item.typed);
       await page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
