@@ -28,11 +28,39 @@ test('range fill is the unrounded share of the thumb position', () => {
 
 test('without the host nothing is sent', async () => {
   resetMainStateForTests();
-  delete globalThis.glsmHost;
-  await reportStartupProgress(15);
-  await finishStartupSplashSafely();
-  await syncShellContextMenuPreference({});
-  await syncSystemTrayPreference({});
+  const logged = [];
+  const { warn, error } = console;
+  console.warn = (...args) => logged.push(args.map(String).join(' '));
+  console.error = console.warn;
+  let calls;
+  try {
+    // no host object, and objects that cannot take a call
+    for (const absent of [undefined, {}, { invoke: 'not a function' }]) {
+      if (absent === undefined) delete globalThis.glsmHost;
+      else globalThis.glsmHost = absent;
+      await reportStartupProgress(15);
+      await finishStartupSplashSafely();
+      await syncShellContextMenuPreference({});
+      await syncSystemTrayPreference({});
+    }
+    // nothing was taken as done either: a host that comes later gets every call
+    calls = fakeHost((command, args) => (command === 'set_shell_context_menu_enabled' ? args.enabled : null));
+    await reportStartupProgress(25);
+    await finishStartupSplashSafely();
+    await syncShellContextMenuPreference({});
+    await syncSystemTrayPreference({});
+  } finally {
+    console.warn = warn;
+    console.error = error;
+    delete globalThis.glsmHost;
+  }
+  assert.deepEqual(logged, []);
+  assert.deepEqual(calls, [
+    ['set_startup_splash_progress', { progress: 25 }],
+    ['finish_startup_splash', { startMaximized: true }],
+    ['set_shell_context_menu_enabled', { enabled: true }],
+    ['set_system_tray_enabled', { enabled: true }],
+  ]);
 });
 
 test('the splash finish is sent once and ends progress reports', async () => {
