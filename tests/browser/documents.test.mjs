@@ -3,7 +3,7 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
-import { startBrowser } from '../harness/browser.mjs';
+import { startBrowser, waitUntil } from '../harness/browser.mjs';
 
 const BEGIN = '-----BEGIN GLS DISPLAY SETTINGS-----';
 
@@ -102,7 +102,7 @@ test('no host: open through the file chooser, save as a download', async () => {
     const chooser = page.waitForEvent('filechooser');
     await inPage.call(page, 'openFile');
     await (await chooser).setFiles({ name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('ÿc1ab\r\nc', 'utf8') });
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().documentText === 'ÿc1ab\nc');
+    await waitUntil(page, async () => (await import('/src/state.js')).getActiveDocument().documentText === 'ÿc1ab\nc');
     const docs = await inPage.docs(page);
     assert.equal(docs.length, 2, 'a browser open always makes a new document');
     assert.match(await inPage.statusText(page), /브라우저 방식으로 파일 열기 완료/);

@@ -2,7 +2,7 @@
 // installed fonts and serves font files as data URLs.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../harness/browser.mjs';
+import { startBrowser, waitUntil } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 
 // `/fonts/good*.ttf` answer the shipped fallback font's bytes, `/fonts/damaged.ttf` its first
@@ -177,7 +177,7 @@ test('a custom font draws the document and loads once; a failing one is reported
   assert.equal(await page.$$eval('style[data-glsm-font-face]', (els) => els.length), 1);
 
   const broken = await openApp({ version: 3, preferences: { defaultRendering: { fontSource: 'custom', fontPath: '/fonts/broken.ttf', fontFileName: 'broken.ttf' } } });
-  await broken.waitForFunction(async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: broken.ttf');
+  await waitUntil(broken, async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: broken.ttf');
   await broken.click('#renderFontButton');
   await broken.click('.render-font-row.render-font-alias');
   await broken.evaluate(() => new Promise((r) => setTimeout(r, 100)));
@@ -203,7 +203,7 @@ test('a damaged custom font is reported as failed, not as loaded', async () => {
   assert.ok(outcome.events[0][2], 'the failure carries a reason');
   assert.equal(outcome.status, 'failed');
   assert.equal(outcome.styles, 0, 'the undecodable face is not left in the page');
-  await page.waitForFunction(async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: damaged.ttf');
+  await waitUntil(page, async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: damaged.ttf');
 });
 
 test('an installed font whose family the system does not draw by name is drawn from its file', async () => {

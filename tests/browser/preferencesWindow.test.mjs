@@ -2,7 +2,7 @@
 // table, the key dialog, font pickers, export, import, reset and user-data deletion.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../harness/browser.mjs';
+import { startBrowser, waitUntil } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 
 // A fake host: settings writes, dialogs and the font commands answer from `window.__fake`.
@@ -231,7 +231,7 @@ test('import refuses other files, restores an own export; reset all keeps the sh
   await page.evaluate(() => localStorage.setItem('Glossmith.unicodeGlyphs.v1', '{"defaultCode":"2605"}'));
   await footer(page, '초기화');
   await modalButton(page, '확인');
-  await page.waitForFunction(async () => (await import('/src/preferences.js')).getPreferences().undoHistoryLimit === 100);
+  await waitUntil(page, async () => (await import('/src/preferences.js')).getPreferences().undoHistoryLimit === 100);
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), shownTheme);
   assert.equal(await page.evaluate(() => localStorage.getItem('Glossmith.unicodeGlyphs.v1')), null);
   assert.equal(await (await field(page, '실행취소 히스토리 횟수')).inputValue(), '100');
@@ -239,7 +239,7 @@ test('import refuses other files, restores an own export; reset all keeps the sh
 
   await page.evaluate((text) => { window.__fake.importContent = text; }, exported);
   await footer(page, '설정 가져오기..');
-  await page.waitForFunction(async () => (await import('/src/preferences.js')).getPreferences().undoHistoryLimit === 150);
+  await waitUntil(page, async () => (await import('/src/preferences.js')).getPreferences().undoHistoryLimit === 150);
   assert.equal((await prefs(page)).themeMode, 'day');
   assert.equal(await (await field(page, '실행취소 히스토리 횟수')).inputValue(), '150', 'forms refilled');
   assert.match(await status(page), /설정 가져오기 완료/);

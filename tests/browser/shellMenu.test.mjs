@@ -1,7 +1,7 @@
 // Menu bar, command table, keyboard mode, shortcuts, blocked browser keys and enable rules.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../harness/browser.mjs';
+import { startBrowser, waitUntil } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 
 let b;
@@ -339,7 +339,7 @@ test('Ctrl+Z and Ctrl+Y step the document history; the editor history request do
   const value = () => page.$eval('#editorText', (el) => el.value);
   assert.equal(await value(), 'abc');
   // the typing is one step of the history once it paused
-  await page.waitForFunction(async () => (await import('/src/state.js')).state.undoStack.length === 1);
+  await waitUntil(page, async () => (await import('/src/state.js')).state.undoStack.length === 1);
   await page.waitForFunction(() => document.querySelector('[data-command="edit:undo"]').getAttribute('aria-disabled') === 'false');
   await page.keyboard.press('Control+z');
   assert.equal(await value(), '');

@@ -1,7 +1,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews, focusEditorAt, focusCodeAt, undo, collectEvents } from './viewsPage.mjs';
+import {
+  openViewsPage, loadDocument, readViews, focusEditorAt, focusCodeAt, undo, collectEvents, waitUntil, waitFrames, stepsRecorded,
+} from './viewsPage.mjs';
 
 let b;
 let page;
@@ -19,7 +21,8 @@ test('quick typing is one undo step, a 700 ms pause makes two', async () => {
   await page.keyboard.type('abc', { delay: 30 });
   let v = await readViews(page);
   assert.deepEqual([v.raw, v.editor, v.code, v.undo], ['abc', 'abc', 'abc', 1]);
-  await page.waitForTimeout(700);
+  // the pause ends the typing group
+  await waitUntil(page, async () => !(await import('/src/syncViews.js')).getViewInputDebugState().typingGroup);
   await page.keyboard.type('d');
   v = await readViews(page);
   assert.deepEqual([v.raw, v.undo], ['abcd', 2]);
@@ -158,8 +161,9 @@ test('a code-view composition that commits a line break shows the stored code at
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Input.imeSetComposition', { text: composing, selectionStart: composing.length, selectionEnd: composing.length });
     await cdp.send('Input.insertText', { text: composed });
-    await page.waitForTimeout(50); // the commit runs after the composition's end
     const stored = `ab${composed.replace('\n', '\\n')}`;
+    // the commit runs after the composition's end
+    await waitUntil(page, async (want) => (await import('/src/state.js')).state.rawCode === want, stored);
     const v = await readViews(page);
     assert.equal(v.raw, stored, name);
     assert.equal(v.code, stored, `${name}: no real line break in the code view`);
@@ -239,7 +243,7 @@ test('large-document mode by raw length, visible length and lines, and back', as
   await page.keyboard.type('s');
   let state = await page.evaluate(() => document.body.classList.contains('large-text-mode'));
   assert.equal(state, true, 'typing keeps the mode until the exact analysis');
-  await page.waitForTimeout(700);
+  await waitUntil(page, () => !document.body.classList.contains('large-text-mode'));
   state = await page.evaluate(() => ({
     large: document.body.classList.contains('large-text-mode'),
     code: document.getElementById('codeText').value,
@@ -278,7 +282,7 @@ test('large mode: a burst of typing is one step after 1.1 s; a switch records it
   let v = await readViews(page);
   assert.equal(v.undo, 0, 'recorded after the burst');
   assert.equal(v.raw.slice(100, 103), 'xyz');
-  await page.waitForTimeout(1250);
+  await stepsRecorded(page);
   v = await readViews(page);
   assert.equal(v.undo, 1);
   await page.keyboard.type('q');
@@ -317,7 +321,7 @@ test('large mode: typed, deleted and pasted changes undo and redo to the exact t
   await focusEditorAt(page, 500);
   const texts = [big];
   const settle = async () => {
-    await page.waitForTimeout(1250);
+    await stepsRecorded(page);
     texts.push((await readViews(page)).raw);
   };
   await page.keyboard.type('xyz', { delay: 30 });
@@ -373,7 +377,8 @@ test('the code status is reset only when the pause changes; a code-view composit
   await focusCodeAt(page);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Input.imeSetComposition', { text: '한', selectionStart: 1, selectionEnd: 1 });
-  await page.waitForTimeout(50);
+  await waitUntil(page, async () => document.body.classList.contains('large-text-mode')
+    && (await import('/src/state.js')).state.undoStack.length === 1);
   const v = await readViews(page);
   status = await page.evaluate(() => ({
     large: document.body.classList.contains('large-text-mode'),
@@ -518,12 +523,45 @@ async function setEditorScroll(page, top, left = 0) {
   }, [top, left]);
 }
 
+// Waits until the document holds `text` at `at` (a composition a press committed).
+const committed = (page, at, text) => waitUntil(page, async ([i, t]) => (await import('/src/state.js')).state.rawCode.slice(i, i + t.length) === t, [at, text]);
+
+// The guards that hold a scroll position after a press act at once, after the task, in the next
+// frame and at scroll events for 260 ms. A test that shows a position is kept (nothing moves it)
+// lets two frames and that time pass.
+const pastScrollGuards = (page) => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 300)));
+}));
+
+// Waits until a press no longer counts as following a composition (750 ms after its end).
+const pastRecentComposition = (page) => waitUntil(page, async () => {
+  const { lastLargeCompositionEndAt } = (await import('/src/syncViews.js')).getViewInputDebugState();
+  return performance.now() - (lastLargeCompositionEndAt || 0) > 800;
+});
+
+// Waits until the editor is scrolled past `min` and stays put for three frames (a wheel turn).
+const scrollSettled = (page, min) => page.evaluate((least) => new Promise((resolve, reject) => {
+  const e = document.getElementById('editorText');
+  let last = -1;
+  let still = 0;
+  const deadline = performance.now() + 20000;
+  const step = () => {
+    if (e.scrollTop > least && e.scrollTop === last) still += 1;
+    else still = 0;
+    last = e.scrollTop;
+    if (still >= 3) resolve(e.scrollTop);
+    else if (performance.now() > deadline) reject(new Error(`the editor stayed at ${e.scrollTop}`));
+    else requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+}), min);
+
 // Where a plain click (nothing composed) puts the caret, the editor scrolled to `top`.
 async function nativeClickOffset(page, top, x, y) {
   await focusEditorAt(page, 0);
   await setEditorScroll(page, top);
   await page.mouse.click(x, y);
-  await page.waitForTimeout(350);
+  await pastScrollGuards(page);
   const s = await editorState(page);
   assert.equal(s.top, top, 'a plain click keeps the scroll');
   return s.caret;
@@ -555,7 +593,8 @@ test('large mode: a click while composing commits first and puts the caret under
     await cdp.send('Input.imeSetComposition', { text: '가', selectionStart: 1, selectionEnd: 1 });
     await cdp.send('Input.imeSetComposition', { text: '각', selectionStart: 1, selectionEnd: 1 });
     await page.mouse.click(x, y);
-    await page.waitForTimeout(350);
+    await committed(page, lineStart, '각');
+    await pastScrollGuards(page);
     const s = await editorState(page);
     const v = await readViews(page);
     assert.equal(v.raw.slice(lineStart, lineStart + 1), '각', 'the press committed the composition');
@@ -610,7 +649,7 @@ test('large mode: the scroll position the user wheeled to survives a commit that
   await cdp.send('Input.imeSetComposition', { text: '한', selectionStart: 1, selectionEnd: 1 });
   await page.mouse.move(x, y);
   await page.mouse.wheel(0, 3000);
-  await page.waitForTimeout(150);
+  await scrollSettled(page, 1000);
   const wheeled = (await editorState(page)).top;
   assert.ok(wheeled > 1000, 'the wheel scrolled the editor');
   await loseScrollAtNextCommit(page);
@@ -619,7 +658,8 @@ test('large mode: the scroll position the user wheeled to survives a commit that
   assert.equal(intent && intent.remembered, true, 'the press keeps the remembered position');
   assert.equal(intent.keep.top, wheeled);
   await page.mouse.up();
-  await page.waitForTimeout(400);
+  await committed(page, 20, '한');
+  await pastScrollGuards(page);
   const s = await editorState(page);
   const v = await readViews(page);
   assert.equal(v.raw.slice(20, 21), '한', 'committed by the press');
@@ -653,17 +693,17 @@ test('large mode: a press on the scroll-bar band remembers the scrolling that fo
   const intent = await intentAt(page);
   assert.deepEqual(intent && [intent.remembered, intent.keep.top], [true, 5000]);
   await page.mouse.up();
-  await page.waitForTimeout(300);
+  await pastScrollGuards(page);
   assert.equal((await editorState(page)).top, 5000);
   // long after any composition: no intent
-  await page.waitForTimeout(800);
+  await pastRecentComposition(page);
   await page.mouse.down();
   assert.equal(await intentAt(page), null);
   await page.mouse.up();
   // scrolling outside a user-scroll window is not remembered as the user's
-  await page.waitForTimeout(500);
+  await waitUntil(page, async () => performance.now() > (await import('/src/syncViews.js')).getViewInputDebugState().userScrollWindowUntil);
   await setEditorScroll(page, 100);
-  await page.waitForTimeout(50);
+  await waitFrames(page, 2); // the scroll event comes with the next frame
   const remembered = await page.evaluate(async () => (await import('/src/syncViews.js')).getViewInputDebugState().rememberedUserScroll);
   assert.equal(remembered.top, 5000);
   v = await readViews(page);
@@ -686,7 +726,7 @@ test('large mode: the kept scroll position gives way to a wheel turn', async () 
   await page.mouse.up();
   // at once, inside the guard time
   await page.mouse.wheel(0, 600);
-  await page.waitForTimeout(350);
+  await waitUntil(page, () => document.getElementById('editorText').scrollTop >= 500);
   const s = await editorState(page);
   assert.ok(s.top >= 500, `the wheel moved the editor (${s.top})`);
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
@@ -701,9 +741,9 @@ test('large mode: a click near the right edge of a long line scrolls the caret i
   await focusEditorAt(page, 0);
   await setEditorScroll(page, 0, 0);
   // out of the recent-composition window of the tests before
-  await page.waitForTimeout(800);
+  await pastRecentComposition(page);
   await page.mouse.click(box.x + box.w - 4, box.y + 20);
-  await page.waitForTimeout(100);
+  await waitUntil(page, () => document.getElementById('editorText').scrollLeft > 0);
   const s = await page.evaluate(async () => {
     const views = await import('/src/syncViews.js');
     const e = document.getElementById('editorText');
@@ -715,7 +755,8 @@ test('large mode: a click near the right edge of a long line scrolls the caret i
   assert.ok(Math.abs(s.caretX - s.left - s.width / 2) <= 2, 'the caret sits in the middle');
   // a click in the middle of the view moves nothing
   await page.mouse.click(box.x + box.w / 2, box.y + 20);
-  await page.waitForTimeout(100);
+  // what a release does to the scroll position is done within the frames after it
+  await waitFrames(page, 3);
   assert.equal(await page.evaluate(() => document.getElementById('editorText').scrollLeft), s.left);
 });
 
@@ -731,7 +772,10 @@ test('large mode: a drag that starts while composing keeps the selected range', 
   await page.mouse.down();
   await page.mouse.move(box.x + 300, box.y + 140, { steps: 6 });
   await page.mouse.up();
-  await page.waitForTimeout(300);
+  await waitUntil(page, () => {
+    const e = document.getElementById('editorText');
+    return e.selectionEnd - e.selectionStart > 20;
+  });
   const s = await editorState(page);
   assert.ok(s.end - s.caret > 20, `the dragged range stays selected (${s.caret}-${s.end})`);
   assert.equal((await readViews(page)).raw.slice(12, 13), '라');

@@ -2,7 +2,7 @@
 // edit mode with its menu, and the favourites file through a fake host's dialogs.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../harness/browser.mjs';
+import { startBrowser, waitUntil } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
 import * as sfnt from '../harness/sfnt.mjs';
 import { sharedGlyphArrayFormat4, overlappingFaces } from '../harness/craftedFonts.mjs';
@@ -35,7 +35,7 @@ async function openPicker(settings) {
   await page.click('#editorText');
   await page.keyboard.press('Control+g');
   await page.waitForSelector('.unicode-window');
-  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  await waitUntil(page, async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
   return page;
 }
 
@@ -71,7 +71,7 @@ test('keys move and insert; a double click inserts and the picker stays open', a
   await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042'], defaultCode: '2060' }));
   await page.click('.unicode-close');
   await page.keyboard.press('Control+g');
-  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  await waitUntil(page, async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
   assert.equal((await state(page)).selectedCode, '2060');
   await page.keyboard.press('Home');
   assert.equal((await state(page)).selectedCode, '0041');
@@ -134,7 +134,7 @@ test('edit mode: shift range, the cell menu removes with confirmation, stars add
   await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042', '0043', '0044'], defaultCode: '2060' }));
   await page.click('.unicode-close');
   await page.keyboard.press('Control+g');
-  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  await waitUntil(page, async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
   assert.equal(await page.isDisabled('.unicode-insert'), false);
   await page.click('.unicode-edit');
   assert.equal(await page.isDisabled('.unicode-insert'), true);
@@ -147,7 +147,7 @@ test('edit mode: shift range, the cell menu removes with confirmation, stars add
   await page.click('.unicode-cell-menu-item:has-text("즐겨찾기 해제")');
   assert.equal(await page.textContent('.modal-window .confirm-message'), '선택한 2개 글리프를 즐겨찾기에서 해제하시겠습니까?\nU+0041, U+0043');
   await page.click('.modal-footer button:has-text("확인")');
-  await page.waitForFunction(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 2);
+  await waitUntil(page, async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 2);
   assert.deepEqual((await state(page)).favoriteCodes, ['0042', '0044']);
   assert.equal(await slot(page, 'message'), '즐겨찾기에서 2개 해제');
   assert.equal(await page.isVisible(cell('0041')), true, 'a removed favourite the font covers stays listed');
@@ -156,7 +156,7 @@ test('edit mode: shift range, the cell menu removes with confirmation, stars add
   assert.deepEqual((await state(page)).favoriteCodes, ['0041', '0042', '0044']);
   await page.keyboard.press('Delete');
   await page.click('.modal-footer button:has-text("확인")');
-  await page.waitForFunction(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 2);
+  await waitUntil(page, async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 2);
   await page.click('.unicode-edit');
   assert.deepEqual((await state(page)).selectedCodes, []);
 });
@@ -167,7 +167,7 @@ test('import and export of the favourites file', async () => {
     window.__fake.openAnswer = { path: '/home/u/fav.txt', content: '# GLSM_UNICODE_FAVORITES v1\nE031\n\\uE032\n0xe033\nu+E034\n# note\n' };
   });
   await page.click('.unicode-import');
-  await page.waitForFunction(async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 4);
+  await waitUntil(page, async () => (await import('/src/unicodeDialog.js')).getUnicodeDialogState().favoriteCodes.length === 4);
   assert.deepEqual((await state(page)).favoriteCodes, ['E031', 'E032', 'E033', 'E034']);
   assert.equal(await slot(page, 'message'), '유니코드 즐겨찾기 불러오기 완료: 4개 복원');
 

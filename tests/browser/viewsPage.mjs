@@ -1,13 +1,27 @@
 // Helpers for the view tests: open the page, load a document, read both views and the history.
+import { waitUntil } from '../harness/browser.mjs';
+
+export { waitUntil };
 export const VIEWS_PAGE = process.env.GLSM_VIEWS_PAGE || '/index.html';
 
 export async function openViewsPage(b, pagePath = VIEWS_PAGE, options = {}) {
   const page = await b.openPage(pagePath, options);
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
     && document.querySelector('.editor-color-layer-inner'), null, { timeout: 15000 });
-  // let the start-up paints and timers settle
-  await page.waitForTimeout(300);
+  // the colour layer's start-up paints (the last from a 240 ms timer) and what they scheduled are done
+  await waitUntil(page, async () => {
+    const state = (await import('/src/colorCodes/overlay.js')).getOverlayDebugState();
+    return !state.warmUpPending && !state.framePending && !state.fullTimerPending;
+  });
   return page;
+}
+
+// Waits until the views' typing step and a large document's deferred step are recorded.
+export function stepsRecorded(page) {
+  return waitUntil(page, async () => {
+    const state = (await import('/src/syncViews.js')).getViewInputDebugState();
+    return !state.typingGroup && !state.largeDeferredPending;
+  });
 }
 
 // Waits for `count` animation frames of the page.

@@ -53,3 +53,16 @@ export async function startBrowser() {
     },
   };
 }
+
+// Polls `fn(arg)` in the page until it gives a truthy value (returned), for up to `timeout` ms.
+// `fn` may be async: Playwright's waitForFunction takes the promise an async function returns
+// for a truthy answer at once, so a condition that imports a module must be waited for here.
+export async function waitUntil(page, fn, arg, { timeout = 20000, interval = 20 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`no answer within ${timeout} ms from ${String(fn).slice(0, 200)}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}

@@ -31,6 +31,8 @@ const ovState0 = () => ({
   heldPointerOptions: null,
   mirrored: new Map(),
   lastFullDelay: 0,
+  // start-up paints still to come
+  warmUpLeft: 0,
   // the runs the editor-window paint shows, with their spans
   windowRuns: null,
   windowRunsStart: 0,
@@ -790,8 +792,14 @@ function ovInstallListeners() {
   });
 }
 
+const WARM_UP_PAINTS = 5;
+
 function ovWarmUp() {
-  const paint = (policy) => renderOverlay({ deferHeavy: false, preferFull: true, policy });
+  overlay.warmUpLeft = WARM_UP_PAINTS;
+  const paint = (policy) => {
+    overlay.warmUpLeft = Math.max(0, overlay.warmUpLeft - 1);
+    renderOverlay({ deferHeavy: false, preferFull: true, policy });
+  };
   paint('startup-warmup-immediate');
   requestAnimationFrame(() => {
     paint('startup-warmup-raf-1');
@@ -835,6 +843,7 @@ export function getOverlayDebugState() {
     framePending: Boolean(overlay.frame),
     fullTimerPending: Boolean(overlay.fullTimer),
     lastFullDelay: overlay.lastFullDelay,
+    warmUpPending: overlay.warmUpLeft > 0,
     bandOn: band.state.bandOn,
     bandRecord: band.state.record ? { ...band.state.record } : null,
   };

@@ -110,5 +110,6 @@ export function getViewInputDebugState() {
     pointerIntent: views.pointerIntent ? { ...views.pointerIntent } : null,
     scrollGuard: Boolean(views.scrollGuard),
     rememberedUserScroll: views.rememberedUserScroll ? { ...views.rememberedUserScroll } : null,
+    userScrollWindowUntil: views.userScrollWindowUntil,
   };
 }
