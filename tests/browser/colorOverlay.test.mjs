@@ -1,7 +1,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews, focusEditorAt, undo, waitFrames } from './viewsPage.mjs';
+import {
+  openViewsPage, loadDocument, readViews, focusEditorAt, undo, waitFrames, waitUntil, stepsRecorded,
+} from './viewsPage.mjs';
 
 const Y = '\u00ff';
 let b;
@@ -15,6 +17,11 @@ after(async () => {
 });
 
 const frames = (n = 2) => waitFrames(page, n);
+// Waits until the colour layer has no paint pending, neither for a frame nor from a timer.
+const overlayIdle = () => waitUntil(page, async () => {
+  const state = (await import('/src/colorCodes/overlay.js')).getOverlayDebugState();
+  return !state.framePending && !state.fullTimerPending;
+});
 
 async function layerSpans() {
   return page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > *')].map((el) => ({
@@ -150,7 +157,7 @@ test('a missing palette code paints in the colour of ÿc0', async () => {
 test('1,200 runs: a light form first, the full form about 90 ms later; 1,199 runs at once', async () => {
   const runs = (n) => Array.from({ length: n }, (_, i) => `${Y}c${i % 2 ? '1' : '3'}w`).join('');
   await loadDocument(page, runs(1200));
-  await page.waitForTimeout(500);
+  await overlayIdle();
   await focusEditorAt(page);
   const timeline = await page.evaluate(async () => {
     const inner = document.querySelector('.editor-color-layer-inner');
@@ -161,7 +168,10 @@ test('1,200 runs: a light form first, the full form about 90 ms later; 1,199 run
     observer.observe(inner, { childList: true });
     editor.setRangeText('x', editor.value.length, editor.value.length, 'end');
     editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'x', bubbles: true }));
-    await new Promise((r) => setTimeout(r, 400));
+    // until the full form came (it comes from a 90 ms timer), or a generous deadline
+    for (const end = performance.now() + 5000; performance.now() < end && !seen.some((x) => x.spans > 1);) {
+      await new Promise((r) => requestAnimationFrame(r));
+    }
     observer.disconnect();
     return seen;
   });
@@ -169,10 +179,12 @@ test('1,200 runs: a light form first, the full form about 90 ms later; 1,199 run
   assert.equal(timeline[0].spans, 1, 'light form: one span');
   const full = timeline.find((x) => x.spans > 1);
   assert.ok(full, 'then the full form');
-  assert.ok(full.t - timeline[0].t >= 80 && full.t - timeline[0].t < 250, `full form after ${full.t - timeline[0].t} ms`);
+  // the full form waits for its timer; a loaded machine may run the timer late, never early
+  assert.ok(full.t - timeline[0].t >= 80 && full.t - timeline[0].t < 2000, `full form after ${full.t - timeline[0].t} ms`);
+  assert.equal((await page.evaluate(async () => (await import('/src/colorCodes/overlay.js')).getOverlayDebugState())).lastFullDelay, 90);
 
   await loadDocument(page, runs(1199));
-  await page.waitForTimeout(300);
+  await overlayIdle();
   await focusEditorAt(page);
   await page.keyboard.type('x');
   await frames(2);
@@ -241,11 +253,12 @@ test('composition in normal mode: raw code live, code view 260 ms later, one typ
   assert.equal(v.code, 'ab', 'the code view waits');
   const layer = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').textContent);
   assert.equal(layer, 'ab한', 'the overlay shows the syllable at once');
-  await page.waitForTimeout(320);
+  // the code view follows the composition after a pause
+  await waitUntil(page, () => document.getElementById('codeText').value === 'ab한');
   v = await readViews(page);
   assert.equal(v.code, 'ab한');
   await cdp.send('Input.insertText', { text: '한' });
-  await page.waitForTimeout(50);
+  await waitUntil(page, async () => !(await import('/src/syncViews.js')).getViewInputDebugState().pendingCompositionCommit);
   await page.keyboard.type('c');
   v = await readViews(page);
   assert.deepEqual([v.raw, v.editor, v.code], ['ab한c', 'ab한c', 'ab한c']);
@@ -269,10 +282,10 @@ test('composition in large-document mode: nothing changes until the commit, then
   assert.equal(v.raw, big, 'the raw code waits for the commit');
   assert.equal(v.undo, 0);
   await cdp.send('Input.insertText', { text: '한' });
-  await page.waitForTimeout(50);
+  await waitUntil(page, async (want) => (await import('/src/state.js')).state.rawCode === want, big.slice(0, 10) + '한' + big.slice(10));
   v = await readViews(page);
   assert.equal(v.raw, big.slice(0, 10) + '한' + big.slice(10));
-  await page.waitForTimeout(1200);
+  await stepsRecorded(page);
   v = await readViews(page);
   assert.equal(v.undo, 1, 'one large-mode typing step');
   await undo(page);

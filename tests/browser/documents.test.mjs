@@ -275,7 +275,8 @@ test('fake host: replaced invalid bytes warn until the next action; a large docu
     let alert = await slot('alert');
     assert.equal(alert.value, 'UTF-8이 아닌 바이트가 U+FFFD로 바뀌었습니다: 저장하면 그대로 기록됩니다 (1,234곳)');
     assert.deepEqual([alert.visible, alert.type], [true, 'warning']);
-    await page.waitForTimeout(1700); // longer than a plain warning lasts
+    // a sleep: the warning must not go by itself, and a plain warning goes after 1.5 s
+    await page.waitForTimeout(1700);
     assert.equal((await slot('alert')).visible, true, 'the warning stays');
     await page.evaluate(async () => (await import('/src/statusBar.js')).beginUserAction());
     assert.equal((await slot('alert')).visible, false);

@@ -2,7 +2,7 @@
 // order, in the real main page.
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../harness/browser.mjs';
+import { startBrowser, waitUntil } from '../harness/browser.mjs';
 
 let b;
 // Synchronous handles on the page's modules, for waitForFunction predicates.
@@ -198,7 +198,9 @@ for (const wrap of [true, false]) {
       // Switched off: the code view and the bar stay where they were.
       await page.evaluate(async () => { (await import('/src/state.js')).state.scrollSyncEnabled = false; });
       await caretToEditorLine(page, 50);
-      await page.waitForTimeout(50);
+      // a sleep: nothing may follow the caret while the synchronisation is off (what would follow
+      // it runs within the next frames)
+      await page.waitForTimeout(100);
       const off = await codeState(page);
       assert.equal(off.scrollTop, s.scrollTop);
       assert.equal((await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget())).editorLine, 20);
@@ -261,7 +263,8 @@ test('reverse line order: display, source-order value, typing on the top line, g
     assert.equal(after.raw, 'ÿc1a\nÿc2b\ncZ');
     assert.equal(after.display, 'cZ\nb\na');
     assert.deepEqual(after.sel, [6, 6]);
-    await page.waitForTimeout(50);
+    await waitUntil(page, () => Array.from(document.querySelectorAll('#editorLineGutterInner .line-number-row'))
+      .map((row) => row.textContent).join() === '1,2,3');
     assert.deepEqual((await gutterRows(page)).map((r) => r.n), ['1', '2', '3']);
 
     await page.reload();
