@@ -2,14 +2,17 @@
 // fetch(), navigation rules and the main window's minimum size.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync, spawnSync } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { requireDesktop } from '../harness/x11.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// the size test resizes the main window under a window manager of its own
+requireDesktop(['openbox', 'xdotool', 'xprop']);
 
 const home = makeIsolatedHome();
 const settingsFile = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith', 'glsm_settings.json');
@@ -213,11 +216,8 @@ test('the page cannot navigate away or open windows', async () => {
   assert.equal(await page.evaluate(`window.open('glsm://app/index.html') === null`), true);
 });
 
-const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
-const sizeTestSkip = (!process.env.DISPLAY && 'needs a display')
-  || (!['openbox', 'xdotool', 'xprop'].every(hasTool) && 'needs openbox, xdotool and xprop');
 
-test('the main window cannot be made smaller than 760 x 480', { skip: sizeTestSkip }, async () => {
+test('the main window cannot be made smaller than 760 x 480', async () => {
   // A window manager enforces the size hints; without one X clients may resize freely.
   const wm = spawn('openbox', [], { stdio: 'ignore' });
   wm.on('error', () => {});

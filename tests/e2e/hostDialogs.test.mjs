@@ -4,11 +4,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle, loadedQtCatalogues } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = windowManagerSkipReason();
+requireDesktop();
 const home = makeIsolatedHome();
 const documents = path.join(home.home, 'Documents');
 let wm;
@@ -16,7 +16,6 @@ let host;
 let page;
 
 before(async () => {
-  if (skip) return;
   fs.mkdirSync(documents);
   wm = startWindowManager();
   host = await startHost({ home });
@@ -44,7 +43,7 @@ async function withDialog(command, args, keys) {
   return { title, ...(await answer) };
 }
 
-test('save dialog: proposed name in Documents, the typed name gets .txt, the file holds the text', { skip }, async () => {
+test('save dialog: proposed name in Documents, the typed name gets .txt, the file holds the text', async () => {
   const result = await withDialog('save_file_dialog', { content: 'ÿc4dialog\ntext' },
     [{ key: 'ctrl+a' }, { type: 'typed_name' }, { key: 'Return' }]);
   assert.equal(result.title, '다른이름으로 저장');
@@ -52,7 +51,7 @@ test('save dialog: proposed name in Documents, the typed name gets .txt, the fil
   assert.equal(fs.readFileSync(path.join(documents, 'typed_name.txt'), 'utf8'), 'ÿc4dialog\ntext');
 });
 
-test('open dialog: a cancel answers null, a choice answers the opened file', { skip }, async () => {
+test('open dialog: a cancel answers null, a choice answers the opened file', async () => {
   const cancelled = await withDialog('open_file_dialog', { startDir: null }, [{ key: 'Escape' }]);
   assert.equal(cancelled.title, '열기');
   // a Korean start loads Qt's Korean catalogue, so the dialog's buttons and labels are Korean too
@@ -66,7 +65,7 @@ test('open dialog: a cancel answers null, a choice answers the opened file', { s
   assert.deepEqual(chosen.value, { path: file, content: 'picked ÿc1' });
 });
 
-test('settings export dialog writes the pretty form under the typed name', { skip }, async () => {
+test('settings export dialog writes the pretty form under the typed name', async () => {
   const result = await withDialog('export_settings_json_dialog', { content: '{"b":[1],"a":true}', startDir: home.home },
     [{ key: 'ctrl+a' }, { type: 'exported' }, { key: 'Return' }]);
   assert.equal(result.title, '설정 내보내기');

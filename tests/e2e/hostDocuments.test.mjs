@@ -7,8 +7,9 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome, hostBinary } from '../harness/hostDriver.mjs';
+import { requireDesktop } from '../harness/x11.mjs';
 
-const skip = process.env.DISPLAY ? false : 'needs an X display (run under xvfb-run with a window manager)';
+requireDesktop(['xdotool']);
 const homes = [];
 const hosts = [];
 after(async () => {
@@ -60,7 +61,7 @@ async function mainWindow(pid) {
 
 const ready = 'document.documentElement.dataset.pageReady === "true"';
 
-test('a later launch with b.txt and a.txt opens both, a.txt first, b.txt active', { skip }, async () => {
+test('a later launch with b.txt and a.txt opens both, a.txt first, b.txt active', async () => {
   const home = newHome({ restoreOpenDocuments: false });
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -84,7 +85,7 @@ test('a later launch with b.txt and a.txt opens both, a.txt first, b.txt active'
   }
 });
 
-test('a close request with the tray preference off runs the walk and ends the process with code 0', { skip }, async () => {
+test('a close request with the tray preference off runs the walk and ends the process with code 0', async () => {
   const home = newHome({ systemTrayEnabled: false, restoreOpenDocuments: false });
   const host = await launch({ home });
   const page = await host.connectPage('index.html');

@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
-const skip = windowManagerSkipReason();
+requireDesktop();
 const home = makeIsolatedHome();
 const EVERY_CODE_POINT = 0x110000 - 0x800;
 let wm;
@@ -16,7 +16,6 @@ let host;
 let page;
 
 before(async () => {
-  if (skip) return;
   wm = startWindowManager();
   host = await startHost({ home });
   page = await host.connectPage('index.html');
@@ -52,7 +51,7 @@ const statusValue = (id) => page.evaluate(`import('/src/statusBar.js').then((s) 
 const storedCount = () => page.evaluate(`import('/src/unicodeStore.js').then((u) => u.getGlyphSettings().favoriteCodes.length)`);
 const pickerCount = () => page.evaluate(`import('/src/unicodeDialog.js').then((m) => m.getUnicodeDialogState().favoriteCodes.length)`);
 
-test('a favourites file of every code point imports and is stored compactly', { skip }, async () => {
+test('a favourites file of every code point imports and is stored compactly', async () => {
   const every = [];
   for (let n = 0; n <= 0x10ffff; n += 1) if (n < 0xd800 || n > 0xdfff) every.push(n);
   assert.equal(every.length, EVERY_CODE_POINT);
@@ -66,7 +65,7 @@ test('a favourites file of every code point imports and is stored compactly', { 
   assert.ok(stored.length < 200, stored);
 });
 
-test('a write the full storage refuses shows the sticky error and keeps the old favourites', { skip }, async () => {
+test('a write the full storage refuses shows the sticky error and keeps the old favourites', async () => {
   const before = await storedCount();
   // Fill the page's storage to the last character its quota allows.
   await page.evaluate(`(() => {

@@ -5,18 +5,17 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle, loadedQtCatalogues } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = windowManagerSkipReason();
+requireDesktop();
 const home = makeIsolatedHome();
 let wm;
 let host;
 let page;
 
 before(async () => {
-  if (skip) return;
   const dir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dir, 'glsm_settings.json'), JSON.stringify({ version: 3, preferences: { uiLanguage: 'en' } }));
@@ -57,7 +56,7 @@ const qtCatalogues = () => loadedQtCatalogues(host.child.pid);
 
 const menuTitle = `document.querySelector('[data-menu="file"] .menu-button').firstChild.nodeValue`;
 
-test('English chosen in the settings: English page and window title from the start', { skip }, async () => {
+test('English chosen in the settings: English page and window title from the start', async () => {
   assert.equal(await page.evaluate(menuTitle), 'File(');
   assert.equal(await page.evaluate('document.title'), 'Quillmark');
   assert.ok((await waitForWindowTitle('Quillmark')).includes('Quillmark'));
@@ -65,7 +64,7 @@ test('English chosen in the settings: English page and window title from the sta
   assert.deepEqual(qtCatalogues(), [], "Qt's own texts stay English");
 });
 
-test('switching the language retitles the main window and the dialogs', { skip }, async () => {
+test('switching the language retitles the main window and the dialogs', async () => {
   assert.equal(await page.evaluate(`import('/src/language.js').then((m) => m.setUiLanguage('ko'))`), 'ko');
   assert.equal(await page.evaluate(menuTitle), '파일(');
   assert.ok((await waitForWindowTitle('퀼마크')).includes('퀼마크'));

@@ -7,10 +7,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
-import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = windowManagerSkipReason();
+requireDesktop();
 const home = makeIsolatedHome();
 const docs = path.join(home.home, 'docs');
 const plain = path.join(docs, 'plain.txt');
@@ -22,7 +22,6 @@ let host;
 let page;
 
 before(async () => {
-  if (skip) return;
   fs.mkdirSync(docs);
   fs.writeFileSync(plain, 'plain ÿc1text');
   execFileSync('mkfifo', [pipe]);
@@ -59,7 +58,7 @@ const timedInvoke = (command, args) => within(5000, page.evaluate(`(() => {
       .then((answer) => ({ ...answer, ms: performance.now() - started }));
   })()`), command);
 
-test('a pipe and device links among the documents to reopen: the window comes up with the plain file only', { skip }, async () => {
+test('a pipe and device links among the documents to reopen: the window comes up with the plain file only', async () => {
   page = await within(45000, (async () => {
     const connected = await host.connectPage('index.html');
     await connected.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
@@ -70,7 +69,7 @@ test('a pipe and device links among the documents to reopen: the window comes up
   assert.deepEqual(open, [[plain, 'plain ÿc1text']]);
 });
 
-test('read_file_at_path refuses a pipe and a /dev/zero link within a second, naming the kind', { skip }, async () => {
+test('read_file_at_path refuses a pipe and a /dev/zero link within a second, naming the kind', async () => {
   for (const [file, kind] of [[pipe, 'a named pipe'], [zero, 'a device'], [devNull, 'a device'], [docs, 'a folder']]) {
     const answer = await timedInvoke('read_file_at_path', { path: file });
     assert.equal(answer.error, `not a regular file: the path names ${kind}`, file);
@@ -78,7 +77,7 @@ test('read_file_at_path refuses a pipe and a /dev/zero link within a second, nam
   }
 });
 
-test('the recent list shows the error at once', { skip }, async () => {
+test('the recent list shows the error at once', async () => {
   for (const [file, kind] of [[pipe, 'a named pipe'], [zero, 'a device']]) {
     const started = Date.now();
     const opened = await within(5000, page.evaluate(`import("/src/fileMenu.js").then((m) => m.openRecent(${JSON.stringify(file)}))`), 'openRecent');
@@ -89,7 +88,7 @@ test('the recent list shows the error at once', { skip }, async () => {
   }
 });
 
-test('the open dialog answers the error for a chosen pipe', { skip }, async () => {
+test('the open dialog answers the error for a chosen pipe', async () => {
   const answer = page.evaluate(`window.glsmHost.invoke('open_file_dialog', { startDir: ${JSON.stringify(docs)} })
     .then((value) => ({ value }), (error) => ({ error: String(error), at: Date.now() }))`);
   await waitForDialogTitle();

@@ -7,9 +7,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { x, visibleWindowIds, windowsNamed, waitUntil } from '../harness/x11.mjs';
+import { x, visibleWindowIds, windowsNamed, waitUntil, requireDesktop } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+requireDesktop(['xdotool']);
 
 const homes = [];
 const hosts = [];

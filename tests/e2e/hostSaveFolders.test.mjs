@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = windowManagerSkipReason();
+requireDesktop();
 let wm;
 const cleanups = [];
 
@@ -48,7 +48,7 @@ async function saveAsTyping(page, name) {
 
 const inode = (file) => fs.statSync(file).ino;
 
-test('without Documents, Save As starts in the home folder, not the working folder', { skip }, async () => {
+test('without Documents, Save As starts in the home folder, not the working folder', async () => {
   const home = makeIsolatedHome();
   const { page, checkout } = await startIn(home);
   assert.equal(await page.evaluate(`window.glsmHost.invoke('get_default_save_directory', {})`), home.home);
@@ -59,7 +59,7 @@ test('without Documents, Save As starts in the home folder, not the working fold
   assert.deepEqual(fs.readdirSync(checkout), []);
 });
 
-test('the documents folder of user-dirs.dirs is the default; a 250-byte name saves and replaces atomically', { skip }, async () => {
+test('the documents folder of user-dirs.dirs is the default; a 250-byte name saves and replaces atomically', async () => {
   const home = makeIsolatedHome();
   const documents = path.join(home.home, '문서');
   fs.mkdirSync(documents);

@@ -7,11 +7,10 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome, hostBinary } from '../harness/hostDriver.mjs';
-import { x, windowsNamed, waitUntil } from '../harness/x11.mjs';
+import { x, windowsNamed, waitUntil, requireDesktop } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hasDisplay = !!process.env.DISPLAY;
-const skip = hasDisplay ? false : 'needs an X display (run under xvfb-run with a window manager)';
+requireDesktop(['xdotool', 'xprop']);
 
 const homes = [];
 const hosts = [];
@@ -68,7 +67,7 @@ function runLater(home, args, cwd) {
   });
 }
 
-test('the splash shows first and the main window, titled 퀼마크, no earlier than 3 s after it', { skip }, async () => {
+test('the splash shows first and the main window, titled 퀼마크, no earlier than 3 s after it', async () => {
   const home = newHome();
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -150,7 +149,7 @@ async function checkStartOrder(host, docs) {
   }
 }
 
-test('a later launch hands its .txt path over, exits 0 at once and brings the window back', { skip }, async () => {
+test('a later launch hands its .txt path over, exits 0 at once and brings the window back', async () => {
   const home = newHome();
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -199,7 +198,7 @@ test('a later launch hands its .txt path over, exits 0 at once and brings the wi
   }
 });
 
-test('a close request never closes the main window and reaches the page each time', { skip }, async () => {
+test('a close request never closes the main window and reaches the page each time', async () => {
   const home = newHome({ trayEnabled: false });
   const host = await launch({ home });
   const page = await host.connectPage('index.html');
@@ -230,7 +229,7 @@ test('a close request never closes the main window and reaches the page each tim
   }
 });
 
-test('a killed first instance leaves nothing that stops the next launch from being the first', { skip }, async () => {
+test('a killed first instance leaves nothing that stops the next launch from being the first', async () => {
   const home = newHome();
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -265,7 +264,7 @@ test('a killed first instance leaves nothing that stops the next launch from bei
   }
 });
 
-test('without the restore socket a later launch finds the window by its title and brings it back', { skip }, async () => {
+test('without the restore socket a later launch finds the window by its title and brings it back', async () => {
   const home = newHome();
   const host = await launch({ home });
   const page = await host.connectPage('index.html');
@@ -288,7 +287,7 @@ test('without the restore socket a later launch finds the window by its title an
   }
 });
 
-test('a later launch that finds neither socket nor window gives up after about a second', { skip }, async () => {
+test('a later launch that finds neither socket nor window gives up after about a second', async () => {
   const home = newHome();
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -313,7 +312,7 @@ test('a later launch that finds neither socket nor window gives up after about a
   }
 });
 
-test('a later launch during the splash hands over without showing the main window early', { skip }, async () => {
+test('a later launch during the splash hands over without showing the main window early', async () => {
   const home = newHome();
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -343,7 +342,7 @@ test('a later launch during the splash hands over without showing the main windo
   }
 });
 
-test('a plain instance, which gets no single-instance lock, still opens the files it was given', { skip }, async () => {
+test('a plain instance, which gets no single-instance lock, still opens the files it was given', async () => {
   const home = newHome();
   const docs = path.join(home.home, 'docs');
   fs.mkdirSync(docs);
@@ -397,7 +396,7 @@ function rendererHome() {
   return { home, docs };
 }
 
-test('an ended renderer: the host says so, and the close button closes the window until the page is back', { skip }, async () => {
+test('an ended renderer: the host says so, and the close button closes the window until the page is back', async () => {
   const { home, docs } = rendererHome();
   const host = await launch({ home, args: ['kept.txt'], cwd: docs });
   try {
@@ -411,7 +410,7 @@ test('an ended renderer: the host says so, and the close button closes the windo
   }
 });
 
-test('an ended renderer: after its message the page is reloaded with the open documents and asked again', { skip }, async () => {
+test('an ended renderer: after its message the page is reloaded with the open documents and asked again', async () => {
   const { home, docs } = rendererHome();
   const host = await launch({ home, args: ['kept.txt'], cwd: docs });
   let page;

@@ -8,20 +8,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startHost, makeIsolatedHome, hostBinary } from '../harness/hostDriver.mjs';
-import { x, visibleWindowIds, windowsNamed, windowGeometry, waitUntil } from '../harness/x11.mjs';
+import { x, visibleWindowIds, windowsNamed, windowGeometry, waitUntil, requireDesktop } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hasDisplay = !!process.env.DISPLAY;
-const hasTrayer = (() => {
-  try {
-    execFileSync('sh', ['-c', 'command -v trayer'], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-})();
-const skip = hasDisplay ? false : 'needs an X display (run under xvfb-run with a window manager)';
-const traySkip = skip || (hasTrayer ? false : 'needs trayer');
+requireDesktop(['xdotool', 'xprop', 'trayer']);
 
 const homes = [];
 const hosts = [];
@@ -77,7 +67,7 @@ function opacity(id) {
 const exitedWithin = (host, ms) =>
   Promise.race([host.exited, sleep(ms).then(() => 'still running')]);
 
-describe('without a notification area', { skip }, () => {
+describe('without a notification area', () => {
   test('a close with the tray preference on runs the exit walk and ends the process with code 0', async () => {
     const home = newHome({ startMaximized: false, systemTrayEnabled: true });
     const { host, page, main } = await launch(home);
@@ -107,7 +97,7 @@ describe('without a notification area', { skip }, () => {
   });
 });
 
-describe('with a notification area', { skip: traySkip }, () => {
+describe('with a notification area', () => {
   let trayer;
   before(async () => {
     trayer = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '200',
@@ -218,7 +208,7 @@ describe('with a notification area', { skip: traySkip }, () => {
   });
 });
 
-describe('shell entry and clean-up', { skip }, () => {
+describe('shell entry and clean-up', () => {
   test('the entry preference writes the desktop file once, follows the language and goes when switched off', async () => {
     const home = newHome();
     const { host, page } = await launch(home);

@@ -4,10 +4,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { startInputMethod, pressKeys, inputMethodToolsPresent } from '../harness/inputMethod.mjs';
+import { startInputMethod, pressKeys, requireInputMethod } from '../harness/inputMethod.mjs';
+import { requireDesktop } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = inputMethodToolsPresent() ? false : 'ibus, ibus-hangul, dbus-daemon or xdotool is missing';
+requireDesktop(['xdotool']);
+requireInputMethod();
 
 // 2-set Korean layout: 한 = g k s, 국 = r n r, 어 = d j, 하 = g k, ㅎ = g, 가 = r k.
 const HANGUK = ['g', 'k', 's', 'r', 'n', 'r'];
@@ -20,7 +22,6 @@ let host;
 let page;
 
 before(async () => {
-  if (skip) return;
   home = makeIsolatedHome();
   ime = await startInputMethod(home);
   await ime.resetHangul();
@@ -89,7 +90,7 @@ async function clickElement(selector) {
 }
 
 for (const view of ['editorText', 'codeText']) {
-  test(`${view}: 한국어, a space and ㅎ, then Escape; both views agree and undo steps by typing group`, { skip }, async () => {
+  test(`${view}: 한국어, a space and ㅎ, then Escape; both views agree and undo steps by typing group`, async () => {
     await prepare('', view);
     await pressKeys([...HANGUK, ...EO, 'space', 'g', 'Escape']);
     let v = await settled();
@@ -104,7 +105,7 @@ for (const view of ['editorText', 'codeText']) {
     assert.equal(v.code, '');
   });
 
-  test(`${view}: a pause longer than a typing group splits the undo steps`, { skip }, async () => {
+  test(`${view}: a pause longer than a typing group splits the undo steps`, async () => {
     await prepare('', view);
     await pressKeys(HANGUK);
     await sleep(900);
@@ -124,7 +125,7 @@ for (const view of ['editorText', 'codeText']) {
     assert.equal(states[states.length - 1], '');
   });
 
-  test(`${view}: a colour chip pressed while 하 is composing commits it once`, { skip }, async () => {
+  test(`${view}: a colour chip pressed while 하 is composing commits it once`, async () => {
     await prepare('', view);
     await pressKeys(HA);
     await clickElement('.color-chip');
@@ -137,7 +138,7 @@ for (const view of ['editorText', 'codeText']) {
   });
 }
 
-test('composing at the end of a coloured line and over a selection across a line break', { skip }, async () => {
+test('composing at the end of a coloured line and over a selection across a line break', async () => {
   // editor text "abc\nxyz"; caret after "abc" on the red line
   await prepare('ÿc1abc\\nxyz', 'editorText', 3);
   await pressKeys(['r', 'k', 'Escape']);
@@ -163,7 +164,7 @@ test('composing at the end of a coloured line and over a selection across a line
   assert.equal(v.raw, 'ÿc1abc\\nxyz');
 });
 
-test('a menu opened with the mouse, a menu item and a toolbar button while composing commit the syllable once', { skip }, async () => {
+test('a menu opened with the mouse, a menu item and a toolbar button while composing commit the syllable once', async () => {
   await prepare('', 'editorText');
   await pressKeys(HA);
   await clickElement('.menu-group[data-menu="edit"] > .menu-button');
@@ -181,7 +182,7 @@ test('a menu opened with the mouse, a menu item and a toolbar button while compo
   assert.deepEqual([v.editor, v.code], ['a하', 'a하']);
 });
 
-test('Ctrl+S with its warning dialog and a tab switch while a syllable is composing', { skip }, async () => {
+test('Ctrl+S with its warning dialog and a tab switch while a syllable is composing', async () => {
   // a tab in the text brings the save warning
   await prepare('x\ty', 'editorText');
   await pressKeys(HA);

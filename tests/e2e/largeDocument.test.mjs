@@ -7,10 +7,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { windowManagerSkipReason } from '../harness/x11.mjs';
+import { requireDesktop } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = windowManagerSkipReason();
+requireDesktop();
 const Y = '\u00ff';
 
 // coloured string-table lines joined by the `\n` literal
@@ -23,7 +23,6 @@ let page;
 let file;
 
 before(async () => {
-  if (skip) return;
   home = makeIsolatedHome();
   const dir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
   fs.mkdirSync(dir, { recursive: true });
@@ -79,7 +78,7 @@ async function saveAndRead() {
 }
 
 for (const [key, edited] of [['Z', `${Y}c1Z`], ['Delete', ''], ['Return', '\\n']]) {
-  test(`Ctrl+A and ${key}: undo brings the whole document back, redo the edit, and the saved file follows`, { skip }, async () => {
+  test(`Ctrl+A and ${key}: undo brings the whole document back, redo the edit, and the saved file follows`, async () => {
     await focusEditorAt(0);
     await keys('ctrl+a', key);
     await sleep(3000);
@@ -111,7 +110,7 @@ const editorState = async () => JSON.parse(await page.evaluate(`JSON.stringify((
   };
 })())`));
 
-test('Ctrl+End and Ctrl+Home reach the document\'s end and start and bring them into view', { skip }, async () => {
+test('Ctrl+End and Ctrl+Home reach the document\'s end and start and bring them into view', async () => {
   await focusEditorAt(0);
   await keys('ctrl+End', 'E');
   let v = await editorState();

@@ -4,18 +4,17 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { windowManagerSkipReason, startWindowManager } from '../harness/x11.mjs';
+import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const skip = windowManagerSkipReason();
+requireDesktop();
 const home = makeIsolatedHome();
 let wm;
 let host;
 let page;
 
 before(async () => {
-  if (skip) return;
   fs.mkdirSync(path.join(home.home, 'Documents'));
   wm = startWindowManager();
   host = await startHost({ home });
@@ -44,7 +43,7 @@ async function answerDialogOf(buttonText, filePath) {
 
 const prefs = () => page.evaluate('import("/src/preferences.js").then((p) => JSON.stringify(p.getPreferences()))').then(JSON.parse);
 
-test('export writes the settings file\'s pretty form; importing it restores every preference', { skip }, async () => {
+test('export writes the settings file\'s pretty form; importing it restores every preference', async () => {
   await page.evaluate(`import("/src/preferences.js").then((p) => { p.setPreferences({ undoHistoryLimit: 150, recentLimit: 3, themeMode: 'day', newDocumentBaseName: 'Draft ' }); })`);
   await page.evaluate('import("/src/preferences.js").then((p) => { p.showPreferencesDialog(); })');
   await page.waitFor('!!document.querySelector(".pref-window")');
@@ -78,7 +77,7 @@ function flatKeys(value, out = {}) {
   return out;
 }
 
-test('a successful import replaces the sticky error of a failed one', { skip }, async () => {
+test('a successful import replaces the sticky error of a failed one', async () => {
   const alert = () => page.evaluate('import("/src/statusBar.js").then((s) => JSON.stringify(s.getStatusSlot("alert") || {}))').then(JSON.parse);
   await page.evaluate('import("/src/preferences.js").then((p) => { if (!document.querySelector(".pref-window")) p.showPreferencesDialog(); })');
   await page.waitFor('!!document.querySelector(".pref-window")');

@@ -9,11 +9,13 @@ import { promisify } from 'node:util';
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export function inputMethodToolsPresent() {
+// Stops the file with what is missing of a real input method (make deps installs all of it).
+export function requireInputMethod() {
   const dirs = String(process.env.PATH || '').split(':');
   const has = (name) => dirs.some((dir) => fs.existsSync(path.join(dir, name)));
-  return has('ibus-daemon') && has('ibus') && has('dbus-daemon') && has('xdotool')
-    && fs.existsSync('/usr/share/ibus/component/hangul.xml') && !!process.env.DISPLAY;
+  const missing = ['ibus-daemon', 'ibus', 'dbus-daemon'].filter((name) => !has(name));
+  if (!fs.existsSync('/usr/share/ibus/component/hangul.xml')) missing.push('the Hangul engine (ibus-hangul)');
+  if (missing.length) throw new Error(`needs ${missing.join(', ')}: make deps installs them`);
 }
 
 function waitForFile(dir, deadline) {

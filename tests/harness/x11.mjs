@@ -41,10 +41,21 @@ export async function waitUntil(fn, { timeout = 20000, interval = 50, what = 'co
 
 const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
 
-// Why a test of dialogs and windows cannot run here, or false when it can.
-export function windowManagerSkipReason() {
-  return (!process.env.DISPLAY && 'needs a display')
-    || (!(hasTool('openbox') && hasTool('xdotool')) && 'needs openbox and xdotool');
+// What an end-to-end file needs of the machine: an X display that answers, and the programs it
+// drives the windows with. `make test-e2e` runs the files under xvfb-run with openbox and `make deps`
+// installs the programs, so on a machine `make test` set up nothing is missing. Anything missing
+// stops the file with the reason: a red run, never a quietly skipped test.
+export function requireDesktop(tools = ['openbox', 'xdotool']) {
+  const missing = [];
+  if (!process.env.DISPLAY) missing.push('an X display (DISPLAY is not set)');
+  else if (hasTool('xdpyinfo') && spawnSync('xdpyinfo', [], { stdio: 'ignore' }).status !== 0) {
+    missing.push(`an X display that answers (${process.env.DISPLAY} does not)`);
+  }
+  const absent = tools.filter((name) => !hasTool(name));
+  if (absent.length) missing.push(`the programs ${absent.join(', ')}`);
+  if (missing.length) {
+    throw new Error(`needs ${missing.join(' and ')}: run it under make test-e2e (make deps installs the programs)`);
+  }
 }
 
 // A window manager of the test's own on the current display; kill() it in an after() hook.
