@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, readViews, waitUntil, stepsRecorded } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 let b;
@@ -24,6 +24,9 @@ const frames = (n = 2) => page.evaluate((count) => new Promise((resolve) => {
   const step = (left) => (left ? requestAnimationFrame(() => step(left - 1)) : resolve());
   step(count);
 }), n);
+
+// Waits until the document holds `text`: the composition's commit reached it.
+const commitReached = (text) => waitUntil(page, async (t) => (await import('/src/state.js')).state.rawCode.includes(t), text);
 
 // Caret (or selection) at visible offsets inside line `line` of the editor view.
 async function selectInLine(line, from, to = from) {
@@ -75,7 +78,7 @@ test('a composition in a large document shows the band right of its start with t
     for (const span of document.querySelector('.editor-color-layer-inner').children) span.__beforeCommit = true;
   });
   await cdp.send('Input.insertText', { text: '가' });
-  await page.waitForTimeout(60);
+  await commitReached('line 가2500 ');
   await frames(3);
   s = await bandState();
   assert.equal(s.on, false, 'the band is gone after the commit');
@@ -101,7 +104,7 @@ test('over a selection spanning two lines the whole control shows', async () => 
   const s = await bandState();
   assert.deepEqual([s.on, s.full, s.mask, s.marked], [true, true, 'none', false]);
   await cdp.send('Input.insertText', { text: '나' });
-  await page.waitForTimeout(60);
+  await commitReached('나');
   await frames(3);
   assert.equal((await bandState()).on, false);
 });
@@ -132,7 +135,8 @@ test('undo during a composition removes the band at once and shows the restored 
   await loadDocument(page, DOC);
   await selectInLine(2500, 0);
   await cdp.send('Input.insertText', { text: 'Q' });
-  await page.waitForTimeout(1200); // the typing step is recorded
+  await commitReached('Q');
+  await stepsRecorded(page);
   await selectInLine(2500, 4);
   await cdp.send('Input.imeSetComposition', { text: '라', selectionStart: 1, selectionEnd: 1 });
   assert.equal((await bandState()).on, true);
@@ -164,7 +168,7 @@ test('a drag started right after the commit keeps the band until it ends, then f
     }, { once: true });
   });
   await cdp.send('Input.insertText', { text: '마' });
-  await page.waitForTimeout(60);
+  await commitReached('line 2마500 ');
   await frames(4);
   let s = await bandState();
   assert.equal(s.on, true, 'band mode stays on while the drag runs');
