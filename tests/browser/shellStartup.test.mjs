@@ -75,11 +75,12 @@ test('with the host the splash gets 15, 25, 70, 86, 96 and one finish, in that o
   assert.ok(names.includes('set_system_tray_enabled'));
   assert.ok(names.includes('set_shell_context_menu_enabled'));
   assert.ok(names.indexOf('set_system_tray_enabled') > names.indexOf('set_startup_splash_progress'));
-  // a later failure sends nothing more to the splash
-  await page.evaluate(() => {
+  // a later failure sends nothing more to the splash (what the page does about it is done once its
+  // rejection event was handled and the task after that ran)
+  await page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener('unhandledrejection', () => setTimeout(resolve, 0), { once: true });
     Promise.reject(new Error('late failure'));
-  });
-  await page.waitForTimeout(100);
+  }));
   const after = await page.evaluate(() => window.__hostCalls);
   assert.equal(splashCalls(after).length, 6);
   await page.context().close();
@@ -149,7 +150,10 @@ test('range sliders carry their fill, also when added later', async () => {
     added.max = '8';
     added.value = '2';
     document.body.appendChild(added);
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    // the added slider gets its fill when the page notices it (a mutation record)
+    for (const end = performance.now() + 10000; !added.style.getPropertyValue('--range-progress') && performance.now() < end;) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
     return [slider.style.getPropertyValue('--range-progress'), added.style.getPropertyValue('--range-progress')];
   });
   assert.deepEqual(values, ['9.67741935483871%', '25%']);
