@@ -45,8 +45,15 @@ async function openPrefs(page) {
     p.showPreferencesDialog(() => { window.__applied = (window.__applied || 0) + 1; }).then(() => { window.__prefsClosed = true; });
   });
   await page.waitForSelector('.pref-window');
-  await page.waitForTimeout(100);
+  // the font pickers' lists came (or their failure)
+  await page.waitForFunction(() => [...document.querySelectorAll('.pref-font-status')].every((el) => !el.textContent.endsWith('불러오는 중...')));
 }
+
+// Waits until the alert slot shows something (a failure the step before reported).
+const alerted = (page) => waitUntil(page, async () => {
+  const slot = (await import('/src/statusBar.js')).getStatusSlot('alert');
+  return Boolean(slot && slot.visible !== false && slot.value);
+});
 
 const prefs = (page) => page.evaluate(async () => (await import('/src/preferences.js')).getPreferences());
 // The message slot, or the alert slot where errors go.
@@ -222,7 +229,7 @@ test('import refuses other files, restores an own export; reset all keeps the sh
     await clearAlert(page);
     await page.evaluate((text) => { window.__fake.importContent = text; }, content);
     await footer(page, '설정 가져오기..');
-    await page.waitForTimeout(100);
+    await alerted(page);
     assert.match(await alertText(page), content.startsWith('{broken') ? /^설정 가져오기 실패: / : /^설정 가져오기 실패: 지원하지 않는 설정 파일입니다$/, content);
     assert.equal((await prefs(page)).undoHistoryLimit, 150, content);
   }
@@ -273,7 +280,9 @@ test('font pickers: an installed font keeps its path in system mode; a browsed f
   await page.evaluate(() => { window.__fake.fontDialog = '/home/u/My.ttf'; });
   await page.click(browse);
   await page.waitForFunction(() => window.__fake.calls.some((c) => c.command === 'cache_custom_font'));
-  await page.waitForTimeout(50);
+  // the field shows the copy's path once the copy answered
+  await page.waitForFunction(() => [...document.querySelectorAll('.pref-window .pref-row')]
+    .find((r) => r.querySelector('.pref-row-label').textContent === '대표 글꼴 경로').querySelector('input').value.startsWith('/cache/'));
   assert.equal(await (await field(page, '대표 글꼴 경로')).inputValue(), '/cache/fonts/My_20260305_070809.ttf');
   await footer(page, '적용');
   p = await prefs(page);
@@ -284,7 +293,7 @@ test('font pickers: an installed font keeps its path in system mode; a browsed f
   await fill(page, '대표 글꼴 경로', '/elsewhere/Other.ttf');
   await page.evaluate(() => { window.__fake.fail.cache_custom_font = 'disk full'; });
   await footer(page, '적용');
-  await page.waitForTimeout(100);
+  await alerted(page);
   assert.match(await alertText(page), /^사용자 글꼴 캐시 저장 실패: disk full/);
   assert.equal((await prefs(page)).defaultRendering.fontPath, '/cache/fonts/My_20260305_070809.ttf');
   await page.context().close();
@@ -305,7 +314,7 @@ test('without the host: export downloads the settings, import is unsupported, us
   await modalButton(page, '확인');
   await page.waitForFunction(() => document.querySelector('.modal-layer:last-child .confirm-message')?.textContent === '프로그램이 종료됩니다.');
   await modalButton(page, '확인');
-  await page.waitForTimeout(100);
+  await alerted(page);
   assert.match(await alertText(page), /^사용자 데이터 삭제 실패: /);
   await page.context().close();
 });
