@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, readViews, waitUntil } from './viewsPage.mjs';
 
 let b;
 before(async () => {
@@ -42,10 +42,18 @@ async function selectIn(page, id, start, end) {
   }, { target: id, from: start, to: end });
 }
 
+const menuShown = (page) => page.waitForFunction(() => {
+  const menu = document.getElementById('contextMenu');
+  return Boolean(menu && !menu.hidden);
+});
+
 async function rightClick(page, selector, position) {
   await page.click(selector, { button: 'right', position });
-  await page.waitForTimeout(50);
+  await menuShown(page);
 }
+
+// Waits for two frames of the page: what an event handled before scheduled has run.
+const frames = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 test('pane menu: the code view with a selection, the editor view with a tool window, outside the views', async () => {
   const page = await open();
@@ -106,7 +114,7 @@ test('pane menu: editor items run on the view, the colour switch flips, the defa
   assert.ok(items.includes(`o 새 입력 시 기본 색상 [${before ? '✓' : ''}]`));
 
   await page.click('#contextMenu button[data-action="insertDefaultGlyph"]');
-  await page.waitForTimeout(50);
+  await page.waitForFunction(() => document.getElementById('editorText').value.includes('★'));
   assert.equal((await readViews(page)).editor.replace('★', ''), 'abc', 'the default character went into the view');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'editorText');
 
@@ -127,7 +135,7 @@ test('pane menu near the bottom right corner stays whole inside the window; none
   await loadDocument(page, 'x');
   const box = await page.$eval('#editorText', (el) => { const r = el.getBoundingClientRect(); return { right: r.right, bottom: r.bottom }; });
   await page.mouse.click(box.right - 20, box.bottom - 6, { button: 'right' });
-  await page.waitForTimeout(50);
+  await menuShown(page);
   const rect = await page.$eval('#contextMenu', (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
   assert.ok(rect.right <= 900 - 4 + 0.5 && rect.bottom <= 600 - 4 + 0.5 && rect.left >= 0 && rect.top >= 0, JSON.stringify(rect));
   await page.keyboard.press('Escape');
@@ -139,7 +147,7 @@ test('pane menu near the bottom right corner stays whole inside the window; none
   await page.evaluate(() => {
     document.getElementById('editorText').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 30, clientY: 30 }));
   });
-  await page.waitForTimeout(50);
+  await frames(page);
   assert.equal(await menuItems(page), null);
   await page.context().close();
 });
@@ -160,7 +168,8 @@ test('input menu of the tab-restore field: ÿ at the caret, the dialog notices, 
     window.__inputs = 0;
     input.addEventListener('input', () => { window.__inputs += 1; });
     void showModal({ title: 'restore', body, buttons: [{ text: '확인', value: 'ok', default: true }] });
-    await new Promise((r) => setTimeout(r, 50));
+    // the dialog is placed again in its first frame
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     input.focus();
     input.setSelectionRange(2, 2);
   });
@@ -181,7 +190,8 @@ test('input menu of the tab-restore field: ÿ at the caret, the dialog notices, 
   await rightClick(page, '.tab-restore-custom-input', { x: 6, y: 5 });
   assert.equal((await menuItems(page))[2], 'o 잘라내기');
   await page.click('#contextMenu button[data-action="fieldPaste"]');
-  await page.waitForTimeout(50);
+  // the clipboard answers later
+  await page.waitForFunction(() => document.querySelector('.tab-restore-custom-input').value !== 'abcd');
   assert.equal(await page.$eval('.tab-restore-custom-input', (el) => el.value), 'PASTEDcd');
 
   await rightClick(page, '.tab-restore-custom-input', { x: 10, y: 5 });
@@ -197,6 +207,12 @@ const pasteInto = (page, id, plain, html) => page.evaluate(({ target, text, mark
   if (markup) dt.setData('text/html', markup);
   document.getElementById(target).dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
 }, { target: id, text: plain, markup: html });
+
+// Waits until a paste reached both views: the editor view shows `text` and the code view followed.
+const pasted = (page, text) => waitUntil(page, async (want) => {
+  const { state } = await import('/src/state.js');
+  return document.getElementById('editorText').value === want && document.getElementById('codeText').value === state.rawCode;
+}, text);
 
 test('formatted text: the HTML walk maps colours and blocks, and nothing in it runs', async () => {
   const page = await open();
@@ -235,7 +251,14 @@ test('formatted text: the HTML walk maps colours and blocks, and nothing in it r
   await loadDocument(page, '');
   await page.evaluate(() => document.getElementById('editorText').focus());
   await pasteInto(page, 'editorText', 'x', '<img src=x onerror="window.__ran=1"><script>window.__ran=2</script><b onclick="window.__ran=3">bold</b>');
-  await page.waitForTimeout(200);
+  await pasted(page, 'bold');
+  // an image of the pasted markup, had it been made, would have failed to load by the time one made here did
+  await page.evaluate(() => new Promise((resolve) => {
+    const probe = new Image();
+    probe.onerror = resolve;
+    probe.onload = resolve;
+    probe.src = 'x';
+  }));
   assert.equal(await page.evaluate(() => window.__ran), undefined);
   assert.equal(await page.evaluate(() => document.querySelectorAll('img[src="x"], b[onclick]').length), 0);
   assert.equal((await readViews(page)).editor, 'bold');
@@ -286,7 +309,7 @@ test('formatted text pastes into both views with its colours, and as plain text 
   await loadDocument(page, '');
   await page.evaluate(() => document.getElementById('editorText').focus());
   await pasteInto(page, 'editorText', 'AB', '<span style="color:#ff0000">A</span>B');
-  await page.waitForTimeout(50);
+  await pasted(page, 'AB');
   let v = await readViews(page);
   assert.equal(v.editor, 'AB');
   assert.match(v.raw, /^ÿcVAÿc0B$/);
@@ -295,7 +318,7 @@ test('formatted text pastes into both views with its colours, and as plain text 
   await loadDocument(page, 'x');
   await page.evaluate(() => { const c = document.getElementById('codeText'); c.focus(); c.setSelectionRange(1, 1); });
   await pasteInto(page, 'codeText', 'one\ntwo', '<p>one</p><p>two</p>');
-  await page.waitForTimeout(400);
+  await pasted(page, 'xone\ntwo');
   v = await readViews(page);
   assert.equal(v.editor, 'xone\ntwo');
   assert.equal(await page.evaluate(() => window.__reasons[window.__reasons.length - 1]), '붙여넣기');
@@ -304,7 +327,7 @@ test('formatted text pastes into both views with its colours, and as plain text 
   await loadDocument(page, '');
   await page.evaluate(() => document.getElementById('editorText').focus());
   await pasteInto(page, 'editorText', 'ÿc1A\nB', '<span style="color:#00ff00">A</span><br>B');
-  await page.waitForTimeout(50);
+  await pasted(page, 'A\nB');
   v = await readViews(page);
   assert.equal(v.raw, 'ÿc1A\\nB', 'plain text with its colour code');
   await page.context().close();
