@@ -180,7 +180,10 @@ test('a custom font draws the document and loads once; a failing one is reported
   await waitUntil(broken, async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).value === '대표 글꼴 로드 실패: broken.ttf');
   await broken.click('#renderFontButton');
   await broken.click('.render-font-row.render-font-alias');
-  await broken.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+  // the click made the choice (the list closed); a read it started would be asked for by the frames
+  // and the task after it
+  await broken.waitForSelector('.render-font-row.render-font-alias', { state: 'hidden' });
+  await broken.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0)))));
   assert.equal(await broken.evaluate(() => window.__fake.calls.filter((c) => c.command === 'read_font_file_data_url').length), 1);
 });
 

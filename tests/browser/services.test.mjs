@@ -176,7 +176,8 @@ test('a window wider than the page stays inside it', async () => {
     return svc.modal.showModal({ title: '넓음', body, windowClass: 'wide-test' });
   });
   await page.waitForSelector('.modal-window');
-  await page.waitForTimeout(50);
+  // the window is placed again in its first frame
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const box = await page.$eval('.modal-window', (w) => w.getBoundingClientRect().toJSON());
   assert.ok(box.left >= 0 && box.right <= 800, JSON.stringify(box));
   // dragging by the header keeps it inside

@@ -271,7 +271,6 @@ test('enable rules follow the document, and disabled commands do nothing', async
   await page.keyboard.type('ab');
   await page.keyboard.press('Tab');
   await page.keyboard.type('c');
-  await page.waitForTimeout(50);
   await page.keyboard.press('Shift+ArrowLeft');
   await page.waitForFunction(() => document.querySelector('[data-command="edit:copy"]').getAttribute('aria-disabled') === 'false');
   s = await states();

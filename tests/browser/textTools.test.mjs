@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews, focusEditorAt, focusCodeAt } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, readViews, focusEditorAt, focusCodeAt, waitUntil } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 let b;
@@ -142,11 +142,13 @@ test('with a host: its clipboard commands; a failed write leaves the document as
   assert.equal(await page.evaluate(() => import('/src/editMenu.js').then((m) => m.cut())), false);
   assert.equal((await readViews(page)).raw, `${Y}c1abc def`);
   assert.equal(await slot(page, 'alert'), '클립보드 쓰기 실패: clipboard busy');
-  // the native cut with no clipboard data on the event goes through the host as well
-  await page.evaluate(() => {
+  // the native cut with no clipboard data on the event goes through the host as well: its write fails too
+  await page.evaluate(async () => {
+    (await import('/src/statusBar.js')).setStatusSlot('alert', undefined, { visible: false });
     document.getElementById('editorText').dispatchEvent(new ClipboardEvent('cut', { bubbles: true, cancelable: true }));
   });
-  await page.waitForTimeout(50);
+  await waitUntil(page, async () => ((await import('/src/statusBar.js')).getStatusSlot('alert') || {}).visible === true);
+  assert.equal(await slot(page, 'alert'), '클립보드 쓰기 실패: clipboard busy');
   assert.equal((await readViews(page)).raw, `${Y}c1abc def`);
 
   await page.evaluate(() => { window.__failWrite = ''; });
