@@ -246,6 +246,8 @@ export function getLargeEditorViewportWindow() {
     documentLength: vp.enabled ? vp.doc.length : String(vp.editor ? nget(vp.editor, 'value') : '').length,
     top: on ? vp.winStartLine * lh : 0,
     reason: vp.reason,
+    // a recentre or a leave of the fallback is waiting for its timer
+    timerPending: Boolean(vp.timer),
   };
 }
 

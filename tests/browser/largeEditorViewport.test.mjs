@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, waitUntil } from './viewsPage.mjs';
 
 let b;
 let page;
@@ -47,6 +47,12 @@ async function caretAtLine(line) {
   }, line);
 }
 
+// Waits until the viewport's window is in the state `fn` (given the window) asks for.
+const windowIs = (fn) => waitUntil(page, async (source) => {
+  const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+  return new Function('win', `return (${source})(win)`)(win);
+}, String(fn));
+
 const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 test('a window of 1,000 lines around the caret; the properties on the control speak of the whole document', async () => {
@@ -87,7 +93,7 @@ test('Ctrl+A puts the whole document into the control; an arrow key brings the w
   assert.equal(s.ownLength, DOC.length);
   assert.deepEqual(s.selection, [0, DOC.length]);
   await page.keyboard.press('ArrowRight');
-  await page.waitForTimeout(80);
+  await windowIs((win) => win.active);
   s = await probe();
   assert.equal(s.active, true);
   assert.ok(s.ownLength <= 20000);
@@ -103,7 +109,9 @@ test('typing near a window edge moves the window 120 ms later; typing in its mid
   });
   const reasons = () => page.evaluate(() => window.__windowReasons.splice(0));
   await page.keyboard.type('m');
-  await page.waitForTimeout(200);
+  // the input was handled and no timer of the viewport waits (a recentre would)
+  await page.waitForFunction(() => window.__windowReasons.length > 0);
+  await windowIs((win) => !win.timerPending);
   assert.deepEqual((await reasons()).map((r) => r[0]), ['native-input'], 'the middle keeps its window');
   assert.deepEqual((await probe()).window, [1999, 2998]);
   // a caret 150 lines below the window's first line, typed at without the host scrolling to it
@@ -118,7 +126,7 @@ test('typing near a window edge moves the window 120 ms later; typing in its mid
     proto.setSelectionRange.call(e, at + 1, at + 1);
     e.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e', bubbles: true }));
   });
-  await page.waitForTimeout(250);
+  await page.waitForFunction(() => window.__windowReasons.some(([reason]) => reason === 'caret-recentre'));
   const seen = await reasons();
   assert.deepEqual(seen.map((r) => r[0]), ['native-input', 'caret-recentre']);
   assert.ok(seen[1][1] - seen[0][1] >= 115, `moved ${seen[1][1] - seen[0][1]} ms after the input`);
@@ -137,7 +145,7 @@ test('Shift+click below the window extends the selection from the document ancho
     const e = document.getElementById('editorText');
     e.scrollTop = 4000 * parseFloat(getComputedStyle(e).lineHeight);
   });
-  await page.waitForTimeout(100);
+  await windowIs((win) => win.startLine > 3000);
   const s0 = await probe();
   assert.ok(s0.window[0] > 3000, `the window followed the scroll: ${s0.window}`);
   const box = await page.evaluate(() => {
@@ -157,7 +165,7 @@ test('the host scrolled to the end: a click below the last line puts the caret a
   await loadDocument(page, DOC);
   await caretAtLine(10);
   await page.evaluate(() => { const e = document.getElementById('editorText'); e.scrollTop = e.scrollHeight; });
-  await page.waitForTimeout(100);
+  await windowIs((win) => win.endLine === 4999);
   const s0 = await probe();
   assert.equal(s0.window[1], 4999);
   const box = await page.evaluate(() => {
