@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews, focusEditorAt } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, readViews, focusEditorAt, waitUntil, waitFrames } from './viewsPage.mjs';
 
 let b;
 before(async () => {
@@ -45,7 +45,14 @@ test('a code-target hit in a one-line code view is scrolled into view and marked
     await page.evaluate(() => { const code = document.getElementById('codeText'); code.scrollTop = 0; code.scrollLeft = 0; });
     await page.fill('.fr-find-input', wrapped ? 'row 190' : 'row 170');
     await page.keyboard.press('Enter');
-    await page.waitForTimeout(250);
+    // the hit was found, the code view scrolled to it and marked it
+    await waitUntil(page, async (wrap) => {
+      const { value } = (await import('/src/statusBar.js')).getStatusSlot('message') || {};
+      const code = document.getElementById('codeText');
+      return /코드창에서 다음 찾음/.test(value || '') && (wrap ? code.scrollTop : code.scrollLeft) > 0
+        && document.querySelector('.find-marker-box') !== null;
+    }, wrapped);
+    await waitFrames(page, 2);
     assert.match(await message(page), /코드창에서 다음 찾음/);
     const scroll = await page.evaluate(() => { const code = document.getElementById('codeText'); return [code.scrollTop, code.scrollLeft]; });
     assert.ok(wrapped ? scroll[0] > 0 : scroll[1] > 0, `the code view moved to the hit (${scroll}), wrapped: ${wrapped}`);
@@ -60,7 +67,8 @@ test('result rows whose hit has moved or gone mark nothing, move nothing and say
   const boxes = () => page.$$eval('.find-marker-box', (list) => list.length);
   const clickRow = async (n) => {
     await page.click(`.fr-result-row >> nth=${n}`);
-    await page.waitForTimeout(50);
+    // the pick is handled in the click; its marker is drawn within the frames after it
+    await waitFrames(page, 2);
   };
   await loadDocument(page, 'foo bar foo');
   await focusEditorAt(page, 0);
