@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
-import { openViewsPage, loadDocument, readViews } from './viewsPage.mjs';
+import { openViewsPage, loadDocument, readViews, waitUntil, stepsRecorded } from './viewsPage.mjs';
 
 const Y = '\u00ff';
 let b;
@@ -42,10 +42,15 @@ async function pollUntil(fn, timeout = 10000) {
   const deadline = Date.now() + timeout;
   while (!(await page.evaluate(fn))) {
     assert.ok(Date.now() < deadline, `timed out waiting for ${fn}`);
-    await page.waitForTimeout(200);
+    await new Promise((resolve) => setTimeout(resolve, 200));
   }
-  await page.waitForTimeout(300);
+  // and what the change scheduled is done: the deferred steps recorded, the frames after them run
+  await stepsRecorded(page);
+  await settled();
 }
+
+// The frames after the last event, and the task after them (a selection change's handling).
+const settled = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))));
 
 async function composeSyllable() {
   await cdp.send('Input.imeSetComposition', { text: 'ㄱ', selectionStart: 1, selectionEnd: 1 });
@@ -120,7 +125,7 @@ async function caretAtLine(line) {
     for (let i = 0; i < l; i += 1) at = e.value.indexOf('\n', at) + 1;
     e.setSelectionRange(at, at);
   }, line);
-  await page.waitForTimeout(50);
+  await settled();
 }
 
 test('Ctrl+End and Ctrl+Home reach the document\'s end and start, in view; Shift extends from the anchor', async () => {
@@ -169,8 +174,11 @@ test('reverse line order: a selection across lines copies those lines, and typin
   const copied = async () => {
     await page.evaluate(() => navigator.clipboard.writeText('-'));
     await page.keyboard.press('Control+c');
-    await page.waitForTimeout(100);
-    return page.evaluate(() => navigator.clipboard.readText());
+    // the copy reaches the clipboard a little later
+    return waitUntil(page, async () => {
+      const text = await navigator.clipboard.readText();
+      return text !== '-' && text;
+    });
   };
   await backButton.click();
   try {
