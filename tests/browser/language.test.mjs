@@ -293,8 +293,13 @@ test('English walk: menus, context menu, dialogs, tool windows and preference pa
   }
 
   for (const id of WINDOW_COMMANDS) {
-    await page.evaluate(async (command) => { (await import('/src/menuBar.js')).runCommand(command); }, id);
-    await page.waitForTimeout(250);
+    // the command is done, or it opened the window it waits on
+    await page.evaluate(async (command) => {
+      window.__commandDone = false;
+      (await import('/src/menuBar.js')).runCommand(command).then(() => { window.__commandDone = true; });
+    }, id);
+    await page.waitForFunction(() => window.__commandDone || document.querySelector('.modal-layer, .floating-window'));
+    await settle(page);
     const opened = await page.evaluate(() => (document.querySelector('.modal-layer') ? 'modal' : document.querySelector('.floating-window') ? 'floating' : null));
     if (!opened) {
       await check(`${id} status`);
@@ -311,8 +316,11 @@ test('English walk: menus, context menu, dialogs, tool windows and preference pa
     if (opened === 'modal') {
       // close every dialog the command opened (the close question of an unsaved document, then any follow-up)
       for (let i = 0; i < 3 && (await page.$('.modal-layer')); i += 1) {
+        const layer = await page.$('.modal-layer:last-child');
         await page.click('.modal-layer:last-child .modal-close-button');
-        await page.waitForTimeout(100);
+        // the dialog is gone, and a follow-up it leads to is open
+        await layer.waitForElementState('hidden');
+        await settle(page);
       }
     } else {
       await page.keyboard.press('Escape');
