@@ -198,9 +198,13 @@ for (const wrap of [true, false]) {
       // Switched off: the code view and the bar stay where they were.
       await page.evaluate(async () => { (await import('/src/state.js')).state.scrollSyncEnabled = false; });
       await caretToEditorLine(page, 50);
-      // a sleep: nothing may follow the caret while the synchronisation is off (what would follow
-      // it runs within the next frames)
-      await page.waitForTimeout(100);
+      // nothing may follow the caret while the synchronisation is off (what would follow it runs
+      // within the next frames)
+      await page.evaluate(() => new Promise((resolve) => {
+        let left = 4;
+        const step = () => (--left ? requestAnimationFrame(step) : setTimeout(resolve, 0));
+        requestAnimationFrame(step);
+      }));
       const off = await codeState(page);
       assert.equal(off.scrollTop, s.scrollTop);
       assert.equal((await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget())).editorLine, 20);

@@ -248,8 +248,11 @@ test('close requests: tray on hides without a question, a second click is ignore
     await page.evaluate(() => window.__fake.closeHandlers.forEach((handler) => handler({ preventDefault() {} })));
     await page.waitForSelector('.modal-window');
     // Both routes may report one click; and a click while the question is open is ignored.
+    const hides = await page.evaluate(() => window.__fake.count('hide_main_window_to_tray'));
     await page.evaluate(() => window.__fake.emit('glsm-window-close-requested'));
-    await page.waitForTimeout(50);
+    // a click that is not ignored asks the host to hide the window again within the frames after it
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))));
+    assert.equal(await page.evaluate(() => window.__fake.count('hide_main_window_to_tray')), hides);
     assert.equal((await modalTitles(page)).length, 1);
     await answerModal(page, 'discard');
     await answerModal(page, 'discard');
