@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { requireDesktop } from '../harness/x11.mjs';
+import { requireDesktop, waitUntil, x } from '../harness/x11.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -71,9 +71,14 @@ test('the host interface is there before the page scripts run, and early calls a
   // A call made as soon as the new document exists is answered (the queue that holds calls until
   // the channel is connected is tested on its own in tests/unit/hostInterface.test.mjs).
   let armed = false;
+  let existingReported = false;
   const early = new Promise((resolve) => {
     page.onEvent(async (msg) => {
-      if (!armed || msg.method !== 'Runtime.executionContextCreated' || !msg.params.context.auxData?.isDefault) return;
+      if (msg.method !== 'Runtime.executionContextCreated' || !msg.params.context.auxData?.isDefault) return;
+      if (!armed) {
+        existingReported = true;
+        return;
+      }
       armed = false;
       const result = await page.send('Runtime.evaluate', {
         contextId: msg.params.context.id,
@@ -89,7 +94,8 @@ test('the host interface is there before the page scripts run, and early calls a
     });
   });
   await page.send('Runtime.enable');
-  await sleep(300);  // the existing context is reported first
+  // the existing context is reported first
+  await waitUntil(() => existingReported, { what: 'the report of the existing context' });
   armed = true;
   await page.send('Page.reload', {});
   const state = await early;
@@ -155,7 +161,7 @@ test('open, edit and save through the host writes exactly the raw code', async (
     editor.setSelectionRange(editor.value.length, editor.value.length);
   })()`);
   await page.send('Input.insertText', { text: ' +2' });
-  await sleep(300);
+  await page.waitFor(`import('/src/state.js').then((m) => m.state.rawCode.endsWith(' +2'))`);
 
   const saved = await page.evaluate(`import('/src/fileMenu.js').then((m) => m.saveFile({ skipWarnings: true }))`);
   assert.equal(saved, true);
@@ -211,6 +217,7 @@ test('the page fetches its own embedded files', async () => {
 
 test('the page cannot navigate away or open windows', async () => {
   await page.evaluate(`location.href = 'https://example.com/'`);
+  // a deliberate pause: a navigation the host let through would have left the page by now
   await sleep(500);
   assert.equal(await page.evaluate('location.href'), 'glsm://app/index.html');
   assert.equal(await page.evaluate(`window.open('glsm://app/index.html') === null`), true);
@@ -222,7 +229,8 @@ test('the main window cannot be made smaller than 760 x 480', async () => {
   const wm = spawn('openbox', [], { stdio: 'ignore' });
   wm.on('error', () => {});
   try {
-    await sleep(800);
+    // a window manager runs on the display (this one, or the one of the run)
+    await waitUntil(() => /window id/.test(x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK')), { what: 'a window manager' });
     // The main window is the one of this process with a minimum size in its hints.
     let id = null;
     for (let attempt = 0; attempt < 50 && !id; attempt += 1) {
@@ -245,13 +253,16 @@ test('the main window cannot be made smaller than 760 x 480', async () => {
     // The window carries the application icon, the 16 x 16 image among its sizes.
     const icons = execFileSync('xprop', ['-id', id, '_NET_WM_ICON'], { encoding: 'utf8', maxBuffer: 1 << 26 });
     assert.match(icons, /Icon \(16 x 16\)/);
+    const viewport = () => page.evaluate('[window.innerWidth, window.innerHeight]');
+    const start = await viewport();
     execFileSync('xdotool', ['windowsize', id, '300', '200']);
-    await sleep(800);
-    const size = await page.evaluate('[window.innerWidth, window.innerHeight]');
+    // the window manager answered the request: the page's viewport changed
+    await waitUntil(async () => String(await viewport()) !== String(start), { what: 'the resize' });
+    const size = await viewport();
     assert.ok(size[0] >= 760 && size[1] >= 480, `viewport ${size}`);
     execFileSync('xdotool', ['windowsize', id, '900', '600']);
-    await sleep(800);
-    const grown = await page.evaluate('[window.innerWidth, window.innerHeight]');
+    await waitUntil(async () => String(await viewport()) === '900,600', { what: 'the viewport of 900 x 600', timeout: 20000 }).catch(() => {});
+    const grown = await viewport();
     assert.deepEqual(grown, [900, 600]);
   } finally {
     wm.kill();

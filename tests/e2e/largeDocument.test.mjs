@@ -9,7 +9,6 @@ import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
 import { requireDesktop } from '../harness/x11.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 requireDesktop();
 const Y = '\u00ff';
 
@@ -42,12 +41,34 @@ after(async () => {
   home?.remove();
 });
 
+// The frames after the last event and the task after them: what a key or a caret move scheduled has run.
+const SETTLE = 'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve(true), 0))))';
+
+// X key events reach the page some time after xdotool sent them: each key is done once the page saw
+// its release (the key's own handling comes before), and the frames after it ran.
 async function keys(...list) {
+  const released = () => page.evaluate(`(() => {
+    if (!window.__keyReleases) {
+      window.__keyReleases = { count: 0 };
+      window.addEventListener('keyup', (event) => {
+        if (!['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) window.__keyReleases.count += 1;
+      }, true);
+    }
+    return window.__keyReleases.count;
+  })()`);
   for (const key of list) {
+    const before = await released();
     execFileSync('xdotool', ['key', '--clearmodifiers', key], { timeout: 5000 });
-    await sleep(80);
+    await page.waitFor(`window.__keyReleases.count > ${before}`);
+    await page.evaluate(SETTLE);
   }
 }
+
+// Waits until the document is `length` units long and the views have recorded their steps.
+const documentSettled = (length) => page.waitFor(`Promise.all([import("/src/state.js"), import("/src/syncViews.js")]).then(([m, views]) => {
+  const input = views.getViewInputDebugState();
+  return m.state.rawCode.length === ${length} && !input.typingGroup && !input.largeDeferredPending;
+})`, { timeout: 30000 });
 
 // Long texts compared without printing them: the lengths and where they first differ.
 function assertSameText(actual, expected, message) {
@@ -67,7 +88,7 @@ async function focusEditorAt(offset) {
     e.setSelectionRange(${offset}, ${offset});
     return true;
   })()`);
-  await sleep(200);
+  await page.evaluate(SETTLE);
 }
 
 // Saves with Ctrl+S and waits until the document is clean again.
@@ -81,18 +102,20 @@ for (const [key, edited] of [['Z', `${Y}c1Z`], ['Delete', ''], ['Return', '\\n']
   test(`Ctrl+A and ${key}: undo brings the whole document back, redo the edit, and the saved file follows`, async () => {
     await focusEditorAt(0);
     await keys('ctrl+a', key);
-    await sleep(3000);
+    // the document is small now: the mode ends and the step is recorded
+    await page.waitFor('!document.body.classList.contains("large-text-mode")', { timeout: 30000 });
+    await documentSettled(edited.length);
     assert.equal(await rawCode(), edited);
     await keys('ctrl+z');
-    await sleep(500);
+    await documentSettled(DOC.length);
     assertSameText(await rawCode(), DOC, 'undo restores every character');
     assertSameText(await saveAndRead(), DOC, 'the saved file is the restored document');
     await keys('ctrl+y');
-    await sleep(500);
+    await documentSettled(edited.length);
     assert.equal(await rawCode(), edited);
     assertSameText(await saveAndRead(), edited, 'the saved file after redo');
     await keys('ctrl+z');
-    await sleep(500);
+    await documentSettled(DOC.length);
     assertSameText(await rawCode(), DOC, 'undo once more');
     assertSameText(await saveAndRead(), DOC, 'saved once more');
   });
@@ -125,11 +148,16 @@ test('Ctrl+End and Ctrl+Home reach the document\'s end and start and bring them 
     e.scrollTop = 20000 * parseFloat(getComputedStyle(e).lineHeight) - 200;
     return true;
   })()`);
-  await sleep(300);
+  // the editor's window of lines followed the scroll to line 20,000
+  await page.waitFor(`import('/src/largeEditorViewport.js').then((m) => {
+    const win = m.getLargeEditorViewportWindow();
+    return !win.active || (win.startLine <= 20000 && win.endLine >= 20000 && !win.timerPending);
+  })`);
+  await page.evaluate(SETTLE);
   await keys('ctrl+Home', 'H');
   v = await editorState();
   assert.deepEqual([v.line, v.start, v.head, v.scrollTop, v.inView], [0, 1, 'HI', 0, true]);
   await keys('BackSpace');
-  await sleep(500);
+  await documentSettled(DOC.length);
   assertSameText(await rawCode(), DOC, 'the document after both keys were taken back');
 });
