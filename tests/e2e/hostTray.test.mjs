@@ -82,6 +82,7 @@ describe('without a notification area', () => {
     let { host, page, main } = await launch(home);
     const refused = await invoke(page, 'hide_main_window_to_tray');
     assert.deepEqual(refused, { ok: false, error: 'system tray not available' });
+    // a deliberate pause: a hide that went through anyway would have taken the window off by now
     await sleep(600);
     assert.ok(visibleWindowIds(host.child.pid).includes(main), 'the main window is still on screen');
 
@@ -102,7 +103,8 @@ describe('with a notification area', () => {
   before(async () => {
     trayer = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '200',
       '--height', '32', '--expand', 'false'], { stdio: 'ignore' });
-    await sleep(800);
+    // the notification area is up once its window is on screen
+    await waitUntil(() => visibleWindowIds(trayer.pid).length > 0, { what: 'the notification area' });
   });
   // The next test files must find no notification area on the shared display.
   after(async () => {
@@ -123,6 +125,19 @@ describe('with a notification area', () => {
       return icons.length === 1 && icons[0];
     }, { what: 'the tray icon' });
 
+  // A window's geometry once it stayed the same over a few looks (placed, no longer moving).
+  const steadyGeometry = (id) => {
+    let last = '';
+    let same = 0;
+    return waitUntil(() => {
+      const g = windowGeometry(id);
+      const now = JSON.stringify(g);
+      same = g && now === last ? same + 1 : 0;
+      last = now;
+      return same >= 2 && g;
+    }, { what: `window ${id} at rest` });
+  };
+
   const hidden = (host, main) => waitUntil(() => !visibleWindowIds(host.child.pid).includes(main), { what: 'the hidden window' });
   const shown = (host, main) => waitUntil(() => visibleWindowIds(host.child.pid).includes(main), { what: 'the window on screen' });
 
@@ -134,11 +149,11 @@ describe('with a notification area', () => {
       x('xdotool', 'mousemove', '--window', icon, '5', '5', 'click', '3');
       menu = await waitUntil(() => {
         const ids = visibleWindowIds(host.child.pid).filter((id) => !before.includes(id));
-        return ids.length === 1 && windowGeometry(ids[0]);
+        return ids.length === 1 && windowGeometry(ids[0]) && ids[0];
       }, { timeout: 5000, what: 'the tray menu' }).catch(() => null);
     }
     assert.ok(menu, `no tray menu opened (windows: ${visibleWindowIds(host.child.pid).join(', ')}; before: ${before.join(', ')})`);
-    await sleep(200);
+    menu = await steadyGeometry(menu);
     const y = menu.y + Math.round((menu.height * (n === 1 ? 1 : 3)) / 4);
     x('xdotool', 'mousemove', String(menu.x + 30), String(y), 'click', '1');
   }
@@ -146,8 +161,7 @@ describe('with a notification area', () => {
   test('a close hides the window to the tray and a double click brings it back in place, opaque', async () => {
     const home = newHome({ startMaximized: false, systemTrayEnabled: true });
     const { host, page, main } = await launch(home);
-    await sleep(500);
-    const before = windowGeometry(main);
+    const before = await steadyGeometry(main);
     await countEvents(page, ['glsm-window-hidden-to-tray']);
     x('xdotool', 'windowactivate', '--sync', main);
     x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
