@@ -3,7 +3,7 @@
 // Needs a display with a window manager: xvfb-run -a sh -c 'openbox & node --test tests/e2e/hostStartup.test.mjs'
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome, hostBinary } from '../harness/hostDriver.mjs';
@@ -142,6 +142,7 @@ async function checkStartOrder(host, docs) {
     assert.equal((await host.targets()).some((t) => t.url.endsWith('/splash.html')), false, 'the splash page is gone');
     // A second finish starts nothing.
     assert.equal(await page.evaluate('window.glsmHost.invoke("finish_startup_splash", { startMaximized: false })'), null);
+    // a deliberate pause: a second main window it made would be on screen by now
     await sleep(300);
     assert.equal(visibleWindows(host.child.pid).filter((w) => w.title === '퀼마크').length, 1);
   } finally {
@@ -219,6 +220,7 @@ test('a close request never closes the main window and reaches the page each tim
       x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
       await page.waitFor(`window.__closeRequests === ${i}`, { timeout: 5000 });
     }
+    // a deliberate pause: a close that went through anyway would have ended the process by now
     await sleep(300);
     assert.equal(host.child.exitCode, null, 'the host still runs');
     assert.deepEqual(windowsNamed(host.child.pid, '퀼마크'), [main]);
@@ -296,7 +298,8 @@ test('a later launch that finds neither socket nor window gives up after about a
   const lockFile = path.join(home.env.XDG_RUNTIME_DIR, 'Brenmoor_Quillmark_SingleInstance.lock');
   const holder = spawn('flock', ['-n', lockFile, 'sleep', '30'], { stdio: 'ignore' });
   try {
-    await sleep(300);
+    // the holder has the lock once another taker is refused
+    await waitUntil(() => fs.existsSync(lockFile) && spawnSync('flock', ['-n', lockFile, 'true']).status === 1, { what: 'the lock held' });
     const later = await runLater(home, ['waiting.txt'], docs);
     assert.equal(later.code, 0);
     assert.ok(later.ms >= 900 && later.ms < 3000, `the later launch took ${later.ms} ms`);
@@ -433,6 +436,7 @@ test('an ended renderer: after its message the page is reloaded with the open do
     x('xdotool', 'windowactivate', '--sync', main);
     x('xdotool', 'key', '--clearmodifiers', 'alt+F4');
     await page.waitFor('window.__closeRequests === 1', { timeout: 5000 });
+    // a deliberate pause: a close that went through anyway would have ended the process by now
     await sleep(300);
     assert.equal(host.child.exitCode, null, 'the host still runs');
   } finally {

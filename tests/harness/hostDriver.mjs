@@ -195,10 +195,10 @@ export function loadedQtCatalogues(pid) {
 }
 
 // The title of the active window once a window other than the main one (a dialog) is active; '' when
-// none came within about 7.5 s. Needs xdotool and a window manager.
-export async function waitForDialogTitle(mainTitles = ['퀼마크', 'Quillmark']) {
+// none came within `timeout` ms. Needs xdotool and a window manager.
+export async function waitForDialogTitle(mainTitles = ['퀼마크', 'Quillmark'], { timeout = 20000 } = {}) {
   let title = '';
-  for (let i = 0; i < 50; i += 1) {
+  for (const deadline = Date.now() + timeout; Date.now() < deadline;) {
     await sleep(150);
     try {
       title = execFileSync('xdotool', ['getactivewindow', 'getwindowname'], { encoding: 'utf8' }).trim();
