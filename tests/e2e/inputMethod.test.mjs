@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { startInputMethod, pressKeys, requireInputMethod } from '../harness/inputMethod.mjs';
+import { startInputMethod, pressKeys as sendKeys, requireInputMethod } from '../harness/inputMethod.mjs';
 import { requireDesktop } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -49,24 +49,99 @@ const views = async () => JSON.parse(await page.evaluate(`(async () => {
   });
 })()`));
 
-// A fresh document in the given view with the caret (or selection) placed, and the engine reset.
+// X input reaches the page some time after xdotool sent it. The page counts the releases of the keys
+// (modifiers aside) and of the mouse buttons it saw: a key or click has arrived once its release did.
+const COUNT_RELEASES = `(() => {
+  if (!window.__releases) {
+    window.__releases = { keys: 0, buttons: 0 };
+    window.addEventListener('keyup', (event) => {
+      if (!['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) window.__releases.keys += 1;
+    }, true);
+    window.addEventListener('mouseup', () => { window.__releases.buttons += 1; }, true);
+  }
+  return true;
+})()`;
+const sent = { keys: 0, buttons: 0 };
+
+async function pressKeys(keys) {
+  await page.evaluate(COUNT_RELEASES);
+  await sendKeys(keys);
+  sent.keys += keys.length;
+}
+
+// The input sent so far is handled: every key and click reached the page, and then the views stay
+// as they are. The input method's preedit and commit come some time after the key's release, so the
+// page is watched until nothing changes over a few looks: no composition open, the code view's
+// delayed update and a composition's commit done, the text, selection and composition unchanged.
+async function inputHandled() {
+  await page.waitFor(`window.__releases.keys >= ${sent.keys} && window.__releases.buttons >= ${sent.buttons}`);
+  let last = '';
+  let quiet = 0;
+  for (const deadline = Date.now() + 20000; quiet < QUIET_LOOKS; ) {
+    assert.ok(Date.now() < deadline, `the views kept changing: ${last}`);
+    await sleep(LOOK_MS);
+    const now = await page.evaluate(`import('/src/syncViews.js').then(async (m) => {
+      const s = m.getViewInputDebugState();
+      const { state } = await import('/src/state.js');
+      const e = document.getElementById('editorText');
+      const busy = s.composing || s.deferredCodeSync || s.pendingCompositionCommit;
+      return busy ? 'busy' : JSON.stringify([state.rawCode, e.value, document.getElementById('codeText').value, e.selectionStart, e.selectionEnd]);
+    })`);
+    quiet = now !== 'busy' && now === last ? quiet + 1 : 0;
+    last = now;
+  }
+}
+const QUIET_LOOKS = 3;
+const LOOK_MS = 100;
+
+// A fresh document in the given view with the caret (or selection) placed, and the engine reset and
+// composing in that view (it reaches the focused field some time after the reset).
 async function prepare(raw, view = 'editorText', start = null, end = start) {
-  await page.evaluate(`(async () => {
+  const place = () => page.evaluate(`(async () => {
     const views = await import('/src/syncViews.js');
     views.setDocumentContent(${JSON.stringify(raw)}, { source: 'session', dirty: false });
-    await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const el = document.getElementById(${JSON.stringify(view)});
     el.focus();
     const from = ${start === null ? 'el.value.length' : start};
     el.setSelectionRange(from, ${end === null ? 'el.value.length' : end});
+    return true;
   })()`);
-  await ime.resetHangul();
-  await sleep(150);
+  await place();
+  await readyInputMethod(place);
 }
 
-// Settles the code view's delayed update before reading both views.
+// Resets the engine until it composes in the focused view (a probe ㅎ, taken back with Backspace);
+// `place` puts the document and the caret back after each probe.
+async function readyInputMethod(place) {
+  for (let attempt = 1; ; attempt += 1) {
+    await ime.resetHangul();
+    await page.evaluate(`(() => {
+      const el = document.activeElement;
+      window.__probe = { started: false, ended: false };
+      el.addEventListener('compositionstart', () => { window.__probe.started = true; }, { once: true });
+      el.addEventListener('compositionend', () => { window.__probe.ended = true; }, { once: true });
+      return true;
+    })()`);
+    await pressKeys(['g']);
+    await page.waitFor(`window.__releases.keys >= ${sent.keys}`);
+    const composing = await page.waitFor('window.__probe.started', { timeout: 3000 }).then(() => true, () => false);
+    if (composing) {
+      await pressKeys(['BackSpace']);
+      await page.waitFor('window.__probe.ended');
+      await inputHandled();
+      await place();
+      return;
+    }
+    await inputHandled();
+    await place();
+    if (attempt === 5) throw new Error('the input method composed nothing in the focused view');
+  }
+}
+
+// Both views once the input sent so far is handled.
 async function settled() {
-  await sleep(450);
+  await inputHandled();
   return views();
 }
 
@@ -85,8 +160,11 @@ async function clickElement(selector) {
     const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return JSON.stringify({ x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
   })()`));
+  await page.evaluate(COUNT_RELEASES);
   execFileSync('xdotool', ['mousemove', '--window', activeWindow(), String(point.x), String(point.y), 'click', '1']);
-  await sleep(300);
+  sent.buttons += 1;
+  await page.waitFor(`window.__releases.buttons >= ${sent.buttons}`);
+  await page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve(true), 0))))');
 }
 
 for (const view of ['editorText', 'codeText']) {
@@ -108,6 +186,7 @@ for (const view of ['editorText', 'codeText']) {
   test(`${view}: a pause longer than a typing group splits the undo steps`, async () => {
     await prepare('', view);
     await pressKeys(HANGUK);
+    // the user's pause, on purpose longer than a typing group (700 ms)
     await sleep(900);
     await pressKeys([...EO, 'Escape']);
     let v = await settled();
@@ -200,16 +279,21 @@ test('Ctrl+S with its warning dialog and a tab switch while a syllable is compos
     fileMenu.newFile();
     const second = store.getActiveDocumentId();
     fileMenu.activateDocumentTab(first);
-    await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const el = document.getElementById('editorText');
     el.focus();
     el.setSelectionRange(el.value.length, el.value.length);
     return JSON.stringify({ first, second });
   })()`));
-  await ime.resetHangul();
+  await readyInputMethod(() => page.evaluate(`(() => {
+    const el = document.getElementById('editorText');
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+    return true;
+  })()`));
   await pressKeys(HA);
   await pressKeys(['ctrl+Next']);
-  await sleep(400);
+  await inputHandled();
   const docs = JSON.parse(await page.evaluate(`(async () => {
     const store = await import('/src/state.js');
     return JSON.stringify({ active: store.getActiveDocumentId(), texts: store.listDocuments().map((d) => [d.id, d.documentText]) });

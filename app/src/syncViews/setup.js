@@ -102,6 +102,8 @@ export function getViewInputDebugState() {
     typingGroup: Boolean(views.typingGroup),
     largeDeferredPending: Boolean(views.largeDeferredUndoGroup),
     pendingCompositionCommit: Boolean(views.pendingCompositionCommit),
+    // the code view's update after a composition waits for its timer
+    deferredCodeSync: Boolean(views.deferredCodeTimer),
     composing: views.composingElement === views.editorEl ? 'editor' : views.composingElement === views.codeEl ? 'code' : '',
     nativeCompositionMode: views.nativeCompositionMode,
     codePaused: views.codePaused,
