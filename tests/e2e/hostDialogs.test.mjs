@@ -38,6 +38,7 @@ async function withDialog(command, args, keys) {
   for (const step of keys) {
     if (step.type) execFileSync('xdotool', ['type', '--delay', '20', step.type]);
     if (step.key) execFileSync('xdotool', ['key', step.key]);
+    // pacing, not a wait for a result: the dialog's name completer takes each step before the next
     await sleep(150);
   }
   return { title, ...(await answer) };

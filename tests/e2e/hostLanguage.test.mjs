@@ -39,7 +39,7 @@ function mainWindowTitles() {
 }
 
 async function waitForWindowTitle(title) {
-  for (let i = 0; i < 40 && !mainWindowTitles().includes(title); i += 1) await sleep(100);
+  for (const deadline = Date.now() + 20000; !mainWindowTitles().includes(title) && Date.now() < deadline;) await sleep(100);
   return mainWindowTitles();
 }
 

@@ -95,6 +95,7 @@ test('the open dialog answers the error for a chosen pipe', async () => {
   for (const step of [{ key: 'ctrl+a' }, { type: 'pipe.txt' }]) {
     if (step.type) execFileSync('xdotool', ['type', '--delay', '20', step.type]);
     if (step.key) execFileSync('xdotool', ['key', step.key]);
+    // pacing, not a wait for a result: the dialog's name completer takes each step before the next
     await sleep(150);
   }
   const chosenAt = Date.now();

@@ -41,6 +41,7 @@ async function saveAsTyping(page, name) {
   const title = await waitForDialogTitle();
   execFileSync('xdotool', ['key', 'ctrl+a']);
   execFileSync('xdotool', ['type', '--delay', '4', name]);
+  // pacing, not a wait for a result: the dialog's name completer takes the name before Return
   await sleep(200);
   execFileSync('xdotool', ['key', 'Return']);
   return { title, path: await done };

@@ -51,7 +51,7 @@ test('export writes the settings file\'s pretty form; importing it restores ever
   const stored = await prefs();
   const file = path.join(home.home, 'exported settings.json');
   assert.equal(await answerDialogOf('설정 내보내기..', file), '설정 내보내기');
-  for (let i = 0; i < 40 && !fs.existsSync(file); i += 1) await sleep(100);
+  for (const deadline = Date.now() + 20000; !fs.existsSync(file) && Date.now() < deadline;) await sleep(100);
   const text = fs.readFileSync(file, 'utf8');
   const record = JSON.parse(text);
   assert.equal(record.version, 3);

@@ -207,6 +207,7 @@ export async function waitForDialogTitle(mainTitles = ['퀼마크', 'Quillmark']
     }
     if (title && !mainTitles.includes(title)) break;
   }
+  // pacing before the caller's keys: the dialog puts the focus into its name field once shown
   await sleep(300);
   return title;
 }
