@@ -94,8 +94,9 @@ test('keys move and insert; a double click inserts and the picker stays open', a
 });
 
 // Closing a tool window hands the focus back to the document in the next frame; a window opened
-// before that frame keeps the focus, whether a key or the program opened it.
-test('a tool window opened before the frame after the picker closed keeps the focus', async () => {
+// before that frame keeps the focus, whether a key or the program opened it, and so does a field a
+// press put the focus into.
+test('a tool window opened or a field pressed before the frame after the picker closed keeps the focus', async () => {
   const page = await openPicker();
   const reopen = {
     'Ctrl+G': () => page.keyboard.press('Control+g'),
@@ -119,6 +120,20 @@ test('a tool window opened before the frame after the picker closed keeps the fo
     assert.ok((await releaseFrames(page)) > 0, `${how}: the focus after the close waited for a frame`);
     assert.equal(await focusInWindow(), true, how);
   }
+  // a press that moved the focus elsewhere (the font list's search field) keeps it there
+  await page.evaluate(async () => (await import('/src/floatingWindow.js')).closeFloatingWindow(document.querySelector('.floating-window')));
+  await page.click('#editorText');
+  await page.keyboard.press('Control+g');
+  await page.waitForSelector('.unicode-window');
+  await holdFrames(page);
+  await page.click('.unicode-close');
+  await page.click('#renderFontButton');
+  const moved = await page.evaluate(() => document.activeElement && document.activeElement.outerHTML.slice(0, 80));
+  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'editorText', 'the press moved the focus');
+  await releaseFrames(page);
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.outerHTML.slice(0, 80)), moved);
+  await page.keyboard.press('Escape');
+
   // with nothing in between the focus goes back to the editor
   await page.evaluate(async () => (await import('/src/floatingWindow.js')).closeFloatingWindow(document.querySelector('.floating-window')));
   await page.click('#editorText');
