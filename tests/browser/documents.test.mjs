@@ -699,7 +699,7 @@ for (const route of HELD_SAVES) {
       await typeAtEnd(page, ' late');
       // keys, as the dialog's cover takes the pointer
       await page.keyboard.press('Control+PageDown');
-      await page.waitForFunction(async (id) => (await import('/src/state.js')).getActiveDocument().id === id, b);
+      await waitUntil(page, async (id) => (await import('/src/state.js')).getActiveDocument().id === id, b);
       await typeAtEnd(page, ' B2');
       await held.release(page, route.command);
       await waitStatus(page, route.status);
@@ -721,7 +721,7 @@ for (const route of HELD_SAVES) {
 
       // back in A, a save with nothing typed meanwhile writes the later text and leaves it clean
       await page.keyboard.press('Control+PageUp');
-      await page.waitForFunction(async (id) => (await import('/src/state.js')).getActiveDocument().id === id, a);
+      await waitUntil(page, async (id) => (await import('/src/state.js')).getActiveDocument().id === id, a);
       assert.equal(await inPage.call(page, 'saveFile'), true);
       assert.equal(await page.evaluate((f) => window.__fake.files[f], route.file), 'first A late');
       assert.equal((await inPage.active(page)).dirty, false);
@@ -814,13 +814,13 @@ test('Save As cleans redundant colour codes only when the file is written; a can
       el.setSelectionRange(el.value.length, el.value.length);
     });
     await page.keyboard.type('ÿc1ÿc1q');
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().documentText === 'ÿc1xyÿc1ÿc1q');
+    await waitUntil(page, async () => (await import('/src/state.js')).getActiveDocument().documentText === 'ÿc1xyÿc1ÿc1q');
     await page.evaluate(() => { window.__fake.saveAnswer = 'C:\\Docs\\late.txt'; });
     await held.hold(page, 'save_file_dialog');
     await page.keyboard.press('Control+Shift+s');
     await held.waiting(page, 'save_file_dialog');
     await page.keyboard.type('!');
-    await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().documentText.endsWith('!'));
+    await waitUntil(page, async () => (await import('/src/state.js')).getActiveDocument().documentText.endsWith('!'));
     await held.release(page, 'save_file_dialog');
     await waitStatus(page, /정리한 색상코드는 파일에만 저장되었습니다/);
     assert.equal(await page.evaluate(() => window.__fake.files['C:\\Docs\\late.txt']), 'ÿc1xyq');

@@ -395,7 +395,7 @@ test('a click on a recent document closes the File menu and opens that document'
   const page = await openWithFiles();
   await page.click('#editorText');
   const point = await clickRecent(page, 'C:\\Docs\\a.txt');
-  await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === 'C:\\Docs\\a.txt');
+  await waitUntil(page, async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === 'C:\\Docs\\a.txt');
   const info = await menuInfo(page);
   assert.equal(info.open, null, 'the menu is closed');
   assert.equal(info.active, 'editorText', 'the focus is back in the document');
@@ -416,10 +416,10 @@ test('the error of a refused open gives way to the next command that succeeds', 
   const page = await openWithFiles();
   // a recent document that is gone, then one that opens
   await clickRecent(page, 'C:\\Docs\\gone.txt');
-  await page.waitForFunction(async () => (await import('/src/statusBar.js')).getStatusSlot('alert').visible);
+  await waitUntil(page, async () => (await import('/src/statusBar.js')).getStatusSlot('alert').visible);
   assert.match((await alertSlot(page)).value, /최근 문서 열기 실패/);
   await clickRecent(page, 'C:\\Docs\\b.txt');
-  await page.waitForFunction(async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === 'C:\\Docs\\b.txt');
+  await waitUntil(page, async () => (await import('/src/state.js')).getActiveDocument().currentFilePath === 'C:\\Docs\\b.txt');
   assert.equal((await alertSlot(page)).visible, false, 'the error is gone');
   assert.match(await statusText(page), /파일 열기 완료/);
 

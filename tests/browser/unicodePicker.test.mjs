@@ -218,7 +218,7 @@ test('a favourite change the storage refuses is reported, and the list stays as 
   await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042'], defaultCode: '2060' }));
   await page.click('.unicode-close');
   await page.keyboard.press('Control+g');
-  await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
+  await waitUntil(page, async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading);
   await page.click('.unicode-edit');
   const stored = () => page.evaluate(async () => (await import('/src/unicodeStore.js')).getGlyphSettings().favoriteCodes);
   const refuse = (on) => page.evaluate((yes) => {
@@ -241,7 +241,7 @@ test('a favourite change the storage refuses is reported, and the list stays as 
   await page.click(cell('0041'));
   await page.keyboard.press('Delete');
   await page.click('.modal-footer button:has-text("확인")');
-  await page.waitForFunction(async () => (await import('/src/statusBar.js')).getStatusSlot('alert').visible
+  await waitUntil(page, async () => (await import('/src/statusBar.js')).getStatusSlot('alert').visible
     && document.querySelector('.modal-window') === null);
   assert.deepEqual((await state(page)).favoriteCodes, ['0041', '0042']);
   assert.equal(await page.textContent(`${cell('0041')} .unicode-star`), '★');
@@ -282,7 +282,7 @@ test('a chosen font that is no font, is crafted to be slow, or draws every code 
     await page.click('#editorText');
     await page.keyboard.press('Control+g');
     await page.waitForSelector('.unicode-window');
-    await page.waitForFunction(async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading, null, { timeout: 60000 });
+    await waitUntil(page, async () => !(await import('/src/unicodeDialog.js')).getUnicodeDialogState().loading, undefined, { timeout: 60000 });
     // the long-task entry of the reading is reported after the task; a frame later it is in
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
     const st = await state(page);
