@@ -125,6 +125,11 @@ async function caretAtLine(line) {
     for (let i = 0; i < l; i += 1) at = e.value.indexOf('\n', at) + 1;
     e.setSelectionRange(at, at);
   }, line);
+  // a caret put out of a wide selection leaves the whole-document form from a timer
+  await waitUntil(page, async () => {
+    const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return !win.timerPending && !win.fullSurfaceFallback;
+  });
   await settled();
 }
 
