@@ -775,14 +775,26 @@ export function cleanupRawColorCodes(rawCode) {
   return preserveExplicitDefault ? normalizeInitialDefaultColorToken(text, true) : text;
 }
 
+// The tokens of a text's head up to its first target, read from a piece of the head only when the
+// target lies well inside it (a token reads at most six units, so those ending before the piece's
+// last six are the whole text's own): the first target of a long document is almost always near
+// its start, and a parse of the whole of it takes most of a second at 10 MB.
+function headUpToFirstTarget(s) {
+  for (let length = 4096; length < s.length; length *= 8) {
+    const C = compact(parseNormalized(s.slice(0, length)));
+    const first = firstTargetTokenIndex(C);
+    if (first !== -1 && C.start[first] + 6 <= length) return { C, first };
+  }
+  const C = compact(parseRawCode(s));
+  return { C, first: firstTargetTokenIndex(C) };
+}
+
 export function normalizeInitialDefaultColorToken(rawCode, enabled = true) {
-  const m = parseRawCode(rawCode);
-  const C = compact(m);
-  const first = firstTargetTokenIndex(C);
-  if (first === -1) return m.rawCode;
+  const s = normalizeRawCode(rawCode);
+  const { C, first } = headUpToFirstTarget(s);
+  if (first === -1) return s;
   const codes = [];
   for (let t = 0; t < first; t += 1) if (C.kind[t] === KIND_COLOR) codes.push(t);
-  const s = m.rawCode;
   const targetStart = C.start[first];
   if (enabled !== false) {
     if (codes.length > 0) return s;
@@ -962,6 +974,21 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
   let needsCleanup = !collapsed || fragment === '' || keepUnitsApart;
   if (!needsCleanup && !keepBlankCodes && normalized.indexOf(COLOR_PREFIX) !== -1
     && !hasColorTarget(rawCodeToVisibleText(normalized))) needsCleanup = true;
+  // The whole visible text replaced, in a text that starts with a visible unit: nothing of the old
+  // text stays (its end needs no colour restored, no token follows it), so the result is the
+  // clean-up of the fragment alone, with no parse of a long document.
+  if (!collapsed && !keepUnitsApart && Math.min(toOffset(visibleStart, visibleLength), toOffset(visibleEnd, visibleLength)) === 0
+    && Math.max(toOffset(visibleStart, visibleLength), toOffset(visibleEnd, visibleLength)) === visibleLength
+    && rawOffsetAtVisibleOffset(normalized, 0, 'start') === 0) {
+    return {
+      rawCode: cleanupRawColorCodes(fragment),
+      rawStart: 0,
+      rawEnd: normalized.length,
+      insertedRawLength: fragment.length,
+      trailingColorRestore: '',
+      cleanupApplied: true,
+    };
+  }
   if (!needsCleanup) {
     // collapsed insertion: only the start-side raw offset is needed, which the light index
     // answers without a full parse of a long document
