@@ -1262,7 +1262,8 @@ function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fr
   const after = parseNormalized(text);
   // units left side by side may read as a colour code, a literal or an escape: the whole-text
   // patch decides those
-  const fragmentVisible = fragment === '' ? '' : parseNormalized(fragment).visibleText;
+  // (the light index gives the fragment's visible text without a parse of a long paste)
+  const fragmentVisible = fragment === '' ? '' : rawCodeToVisibleText(fragment);
   if (after.visibleText !== before.visibleText.slice(0, loW) + fragmentVisible + before.visibleText.slice(hiW)) return null;
   const next = s.slice(0, a) + text + s.slice(b);
   primeIndexAfterStretch(index, next, a, b, after, stretchVisibleStart, before.visibleLength);
