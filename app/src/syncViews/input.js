@@ -96,7 +96,10 @@ export function onEditorInput(event) {
     recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data,
       readSelection(views.editorEl), change, record.time);
   }
-  store.setRawCode(merged, 'editor');
+  // the merge's change is one of the document's own text (a composition's base is its snapshot)
+  store.setRawCode(merged, 'editor', {
+    change: change && !composing ? { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted } : null,
+  });
   setActiveView('editor');
   if (composing) {
     views.liveCompositionRaw = merged;
