@@ -526,6 +526,7 @@ export function printResults(engine, results) {
     if (r.memoryOpenMb !== undefined) {
       console.log(`script heap with ${r.name} open: ${r.heapOpenMb} MB; after 500 mixed keys (letters, Enter, Backspace): ${r.heapTypedNoGcMb} MB, ${r.heapTypedMb} MB after a full collection (${r.heapTypedMb - r.heapOpenMb} MB more)`);
       console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after the 500 keys`);
+      console.log(`  after the 500 keys: ${r.memoryTypedMb - r.memoryOpenMb} MB over the open document (target: at most 200 MB)`);
     }
   }
   for (const r of results.filter((x) => x.openOnly)) {
