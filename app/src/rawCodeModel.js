@@ -215,6 +215,35 @@ function scanCompact(s) {
       plainFrom = i;
       continue;
     }
+    if (c !== CH_Y && c !== CH_BACKSLASH && c !== CH_LF) {
+      // a run of plain units, one token each in the colour in force: read in one inner loop
+      let j = i + 1;
+      while (j < len) {
+        const d = s.charCodeAt(j);
+        if (d === CH_Y || d === CH_BACKSLASH || d === CH_LF) break;
+        j += 1;
+      }
+      const count = j - i;
+      if (runStop !== stop && (run === null || run.color !== (stop < 0 ? DEFAULT_COLOR_CODE : colorStops[stop].color))) {
+        run = { color: stop < 0 ? DEFAULT_COLOR_CODE : colorStops[stop].color, visibleStart: v, visibleEnd: v + count };
+        colorRuns.push(run);
+      } else {
+        run.visibleEnd = v + count;
+      }
+      runStop = stop;
+      kind.fill(KIND_CHAR, n, n + count);
+      col.fill(stop, n, n + count);
+      for (let x = i; x < j; x += 1) {
+        start[n] = x;
+        vis[n] = v;
+        vRaw[v] = x;
+        n += 1;
+        v += 1;
+        vEnd[v] = x + 1;
+      }
+      i = j;
+      continue;
+    }
     let k = KIND_CHAR;
     let end = i + 1;
     if (c === CH_BACKSLASH) {
@@ -247,8 +276,10 @@ function scanCompact(s) {
   if (plainFrom < len) parts.push(s.slice(plainFrom, len));
   vRaw[v] = v > 0 ? vEnd[v] : 0;
   vEnd[0] = vRaw[0];
+  // views of the arrays (a copy of a long document's would take longer than the scan's own work;
+  // what they leave unused is the few units its codes and literals save)
   if (n < kind.length) {
-    kind = kind.slice(0, n); start = start.slice(0, n); vis = vis.slice(0, n); col = col.slice(0, n);
+    kind = kind.subarray(0, n); start = start.subarray(0, n); vis = vis.subarray(0, n); col = col.subarray(0, n);
   }
   return {
     s,
