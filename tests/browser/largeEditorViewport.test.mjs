@@ -109,6 +109,18 @@ test('Ctrl+A and a selection wider than a window keep the window; the control sh
   s = await probe();
   assert.equal(s.value, `${DOC.slice(0, 10)}Q${DOC.slice(DOC.length - 10)}`, 'the key replaced the whole selection');
   assert.deepEqual(s.selection, [11, 11]);
+  // select all, a key, and its undo: the document and its selection come back, the control still
+  // holds a window
+  await loadDocument(page, DOC);
+  await caretAtLine(2499);
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('x');
+  await page.keyboard.press('Control+z');
+  s = await probe();
+  assert.equal(s.value, DOC);
+  assert.deepEqual(s.selection, [0, DOC.length]);
+  assert.equal(s.fallback, false);
+  assert.ok(s.ownLength <= 20000, `the control holds ${s.ownLength} characters after the undo`);
 });
 
 test('typing near a window edge moves the window 120 ms later; typing in its middle does not', async () => {
