@@ -413,7 +413,7 @@ const compact = (model) => compactOf.get(model);
 
 // ---- light index ----
 
-function buildRawIndex(s) {
+function buildRawIndex(s, ends = null) {
   const len = s.length;
   const cpVisible = [];
   const cpRawStart = [];
@@ -464,6 +464,8 @@ function buildRawIndex(s) {
     while (colorCodeAt(s, i)) i += 3;
   }
   const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  // where the last visible unit ends (-1 with none), for a caller that asks
+  if (ends) ends.lastRawEnd = prevEnd;
   return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
 }
 
@@ -1131,8 +1133,9 @@ function cleanStretch(m, initial) {
 }
 
 // The light index of the new text, from the earlier one: checkpoints before the stretch stay,
-// those after it move, and the stretch gets its own.
-function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, oldVisibleLength) {
+// those after it move, and the stretch gets its own (from `newStretch`, the stretch's own light
+// index: a parse of a long pasted stretch takes several times as long).
+function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd, visibleStart, oldVisibleLength) {
   const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
   const dv = newStretch.visibleLength - oldVisibleLength;
   const dr = newStretch.rawLength - (b - a);
@@ -1144,11 +1147,11 @@ function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, old
   for (; k < cpVisible.length && cpRawStart[k] < a; k += 1) {
     vis.push(cpVisible[k]); raw.push(cpRawStart[k]); prev.push(cpPrevRawEnd[k]);
   }
-  const C = compact(newStretch);
-  for (let v = 0; v < newStretch.visibleLength; v += RAW_INDEX_STEP) {
-    vis.push(visibleStart + v);
-    raw.push(a + C.vRaw[v]);
-    prev.push(v > 0 ? a + C.vEnd[v] : (a > 0 ? a : -1));
+  for (let k = 0; k < newStretch.cpVisible.length; k += 1) {
+    const end = newStretch.cpPrevRawEnd[k];
+    vis.push(visibleStart + newStretch.cpVisible[k]);
+    raw.push(a + newStretch.cpRawStart[k]);
+    prev.push(end !== -1 ? a + end : (a > 0 ? a : -1));
   }
   for (; k < cpVisible.length && cpRawStart[k] <= b; k += 1);
   if (b < index.rawLength) {
@@ -1156,7 +1159,7 @@ function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, old
     const units = newStretch.visibleLength;
     vis.push(visibleStart + units);
     raw.push(a + newStretch.rawLength);
-    prev.push(units > 0 ? a + C.vEnd[units] : (a > 0 ? a : -1));
+    prev.push(units > 0 ? a + lastRawEnd : (a > 0 ? a : -1));
   }
   for (; k < cpVisible.length; k += 1) {
     vis.push(cpVisible[k] + dv); raw.push(cpRawStart[k] + dr); prev.push(cpPrevRawEnd[k] === -1 ? -1 : cpPrevRawEnd[k] + dr);
@@ -1290,14 +1293,15 @@ function endOfLineWithNextCode(s, a, r0, b) {
 
 function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text) {
   if (b < s.length && endsWithCodeStart(text, text.length)) return null;
-  const after = parseNormalized(text);
+  const ends = {};
+  const after = buildRawIndex(text, ends);
   // units left side by side may read as a colour code, a literal or an escape: the whole-text
   // patch decides those
   // (the light index gives the fragment's visible text without a parse of a long paste)
   const fragmentVisible = fragment === '' ? '' : rawCodeToVisibleText(fragment);
   if (after.visibleText !== before.visibleText.slice(0, loW) + fragmentVisible + before.visibleText.slice(hiW)) return null;
   const next = s.slice(0, a) + text + s.slice(b);
-  primeIndexAfterStretch(index, next, a, b, after, stretchVisibleStart, before.visibleLength);
+  primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, stretchVisibleStart, before.visibleLength);
   // the change proper: the stretch less what it kept at its two ends
   const old = before.rawCode;
   const max = Math.min(old.length, text.length);
