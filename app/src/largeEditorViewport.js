@@ -722,7 +722,8 @@ function keyOnWideSelection(event, key, mod) {
   const focus = sel.direction === 'backward' ? sel.start : sel.end;
   if (key === 'PageDown' || key === 'PageUp') return;
   if ((key.length === 1 && !mod) || REPLACING_KEYS.has(key)) {
-    if (focus <= vp.winStart || focus > vp.winEnd) {
+    const local = mapSelectionToWindow(sel, vp.winStart, vp.winEnd);
+    if (local.start === local.end) {
       const moved = renderWindow({ anchor: focus, selection: sel, hold: true, keepScroll: false, reason: 'key-reveal' });
       if (moved && active()) scrollHostToLine(lineOfOffset(vp.lineStarts, focus));
     }

@@ -109,6 +109,15 @@ test('Ctrl+A and a selection wider than a window keep the window; the control sh
   s = await probe();
   assert.equal(s.value, `${DOC.slice(0, 10)}Q${DOC.slice(DOC.length - 10)}`, 'the key replaced the whole selection');
   assert.deepEqual(s.selection, [11, 11]);
+  // a wide selection the host scrolled away from: Delete removes the whole of it
+  await loadDocument(page, DOC);
+  await page.evaluate(() => document.getElementById('editorText').setSelectionRange(0, 30000));
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 4000 * 27; });
+  await page.waitForFunction(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().startLine > 3000);
+  await page.keyboard.press('Delete');
+  s = await probe();
+  assert.equal(s.value, DOC.slice(30000));
+  assert.deepEqual(s.selection, [0, 0]);
   // select all, a key, and its undo: the document and its selection come back, the control still
   // holds a window
   await loadDocument(page, DOC);
