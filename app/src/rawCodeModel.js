@@ -413,8 +413,16 @@ const compact = (model) => compactOf.get(model);
 
 // ---- light index ----
 
+function indexOrEnd(s, unit, from) {
+  const at = s.indexOf(unit, from);
+  return at === -1 ? s.length : at;
+}
+
 function buildRawIndex(s, ends = null) {
   const len = s.length;
+  // the next backslash and "ÿ" at or after the run being read
+  let nextBackslash = -1;
+  let nextY = -1;
   const cpVisible = [];
   const cpRawStart = [];
   const cpPrevRawEnd = [];
@@ -439,16 +447,22 @@ function buildRawIndex(s, ends = null) {
       i = end;
     } else {
       // a run of units that stand for themselves, up to the next backslash that starts a
-      // literal or escape, or the next colour code
+      // literal or escape, or the next colour code: found by the engine's own searches for the
+      // two units that can start one (a loop over every unit takes several times as long)
       let j = i + 1;
-      while (j < len) {
-        const d = s.charCodeAt(j);
-        if (d === CH_BACKSLASH) {
-          if (s.charCodeAt(j + 1) === CH_N || escapeAt(s, j)) break;
-        } else if (d === CH_Y && s.charCodeAt(j + 1) === CH_C && j + 3 <= len) {
+      for (;;) {
+        if (nextBackslash < j) nextBackslash = indexOrEnd(s, '\\', j);
+        if (nextY < j) nextY = indexOrEnd(s, '\u00ff', j);
+        const at = nextBackslash < nextY ? nextBackslash : nextY;
+        if (at >= len) {
+          j = len;
           break;
         }
-        j += 1;
+        if (at === nextBackslash ? s.charCodeAt(at + 1) === CH_N || escapeAt(s, at) : colorCodeAt(s, at)) {
+          j = at;
+          break;
+        }
+        j = at + 1;
       }
       const runLength = j - i;
       while (nextCp < v + runLength) {
