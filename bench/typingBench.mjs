@@ -273,6 +273,8 @@ async function pageDownFrames(page, limit) {
   return { frames, pages };
 }
 
+// Ctrl+A and then an arrow key in a large document, each to the end of its frame (a selection of
+// the whole document keeps the window; the arrow collapses it).
 async function selectAllFallback(page) {
   return page.evaluate(async () => {
     const vp = await import('/src/largeEditorViewport.js');
@@ -294,7 +296,7 @@ async function selectAllFallback(page) {
     key('keyup', { key: 'ArrowRight', code: 'ArrowRight' });
     for (let n = 0; n < 200 && !vp.isLargeEditorViewportActive(); n += 1) await new Promise((r) => setTimeout(r, 5));
     await frameEnd();
-    return { enter, leave: performance.now() - t0 - 30 };
+    return { enter, leave: performance.now() - t0 };
   });
 }
 
