@@ -273,6 +273,8 @@ async function pageDownFrames(page, limit) {
   return { frames, pages };
 }
 
+// Ctrl+A and then an arrow key in a large document, each to the end of its frame (a selection of
+// the whole document keeps the window; the arrow collapses it).
 async function selectAllFallback(page) {
   return page.evaluate(async () => {
     const vp = await import('/src/largeEditorViewport.js');
@@ -294,7 +296,7 @@ async function selectAllFallback(page) {
     key('keyup', { key: 'ArrowRight', code: 'ArrowRight' });
     for (let n = 0; n < 200 && !vp.isLargeEditorViewportActive(); n += 1) await new Promise((r) => setTimeout(r, 5));
     await frameEnd();
-    return { enter, leave: performance.now() - t0 - 30 };
+    return { enter, leave: performance.now() - t0 };
   });
 }
 
@@ -379,6 +381,47 @@ async function typeMixedKeys(page, count) {
   }
 }
 
+// The same keys in a bare textarea laid over the page, in the same run: the engine's own figure to
+// hold the editor's against. It holds what the editor's control holds (the whole text, or the
+// window of a large document): a textarea lays out all of its text again on every key, so one
+// holding 1 MB takes most of a second a key. Removed afterwards.
+async function bareTextareaKeys(page, keys, delayMs) {
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    const content = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(editor);
+    const bare = document.createElement('textarea');
+    bare.id = 'benchBareTextarea';
+    bare.setAttribute('wrap', 'off');
+    bare.style.cssText = 'position:fixed;left:60px;top:90px;width:1000px;height:640px;z-index:2147483647;font:16px monospace;';
+    // the page's own key handling stays out of it
+    for (const name of ['keydown', 'keyup', 'keypress', 'beforeinput']) bare.addEventListener(name, (event) => event.stopPropagation());
+    bare.addEventListener('keydown', (event) => window.__benchProbe.begin(event.timeStamp > 0 ? event.timeStamp : performance.now()), true);
+    bare.addEventListener('input', (event) => {
+      event.stopPropagation();
+      window.__benchProbe.finish();
+    });
+    document.body.appendChild(bare);
+    bare.value = content;
+    bare.focus();
+    const at = content.indexOf('\n', Math.floor(content.length / 2)) + 1;
+    bare.setSelectionRange(at, at);
+  });
+  // the first layout of its text
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const perKey = {};
+  for (const key of ['char', 'Enter', 'Backspace', 'Delete']) {
+    await clearSamples(page);
+    await pressKeys(page, key, keys, delayMs);
+    perKey[key] = stats(await takeSamples(page));
+  }
+  await page.evaluate(() => {
+    document.getElementById('benchBareTextarea').remove();
+    document.getElementById('editorText').focus();
+  });
+  await clearSamples(page);
+  return perKey;
+}
+
 // options: keys, delayMs, cases, pageDownLimit, cdp (a DevTools session: send(method, params)),
 // rootPid (the engine's process, for the memory figures).
 export async function runTypingBench(page, options = {}) {
@@ -415,13 +458,14 @@ export async function runTypingBench(page, options = {}) {
       await composeSyllables(page, options.cdp, Math.max(2, Math.floor(keys / 6)), delayMs);
       ime = stats(await takeSamples(page));
     }
+    const bare = options.bare === false ? null : await bareTextareaKeys(page, keys, delayMs);
     const fallback = await selectAllFallback(page);
     const scroll = await pageDownFrames(page, options.pageDownLimit ?? 300);
     const result = {
       name: item.name, rawLength: text.length, large, openMs: Math.round(openMs), middle: perKey.char,
       enter: perKey.Enter, backspace: perKey.Backspace, del: perKey.Delete, edge, ime,
       pageDown: { ...stats(scroll.frames), pages: scroll.pages },
-      selectAllEnterMs: Math.round(fallback.enter), selectAllLeaveMs: Math.round(fallback.leave), code,
+      selectAllEnterMs: Math.round(fallback.enter), selectAllLeaveMs: Math.round(fallback.leave), code, bare,
     };
     if (item.memory) {
       // opened afresh, so that the keys above do not count
@@ -465,13 +509,18 @@ export function printResults(engine, results) {
   const g = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)} ${String(x.worst).padStart(6)}`;
   const rows = results.filter((x) => !x.openOnly);
   console.log(`editor latency in ms, key to the end of the frame that paints the change, typed in the middle (${engine})`);
-  console.log('                                               character      Enter          Backspace      Delete         composed syllable');
-  console.log('document              raw units  large  open   median    p95  median    p95  median    p95  median    p95  median    p95  code view');
+  console.log('                                       character             Enter                 Backspace             Delete                composed syllable');
+  console.log('document              raw units  open   median    p95  worst  median    p95  worst  median    p95  worst  median    p95  worst  median    p95  worst  code view');
   for (const r of rows) {
-    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)}  ${(r.large ? 'yes' : 'no').padEnd(5)} ${String(r.openMs).padStart(5)}   ${f(r.middle)}  ${f(r.enter)}  ${f(r.backspace)}  ${f(r.del)}  ${f(r.ime)}  ${r.code}`);
+    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)} ${String(r.openMs).padStart(5)}   ${g(r.middle)}  ${g(r.enter)}  ${g(r.backspace)}  ${g(r.del)}  ${g(r.ime)}  ${r.code}${r.large ? ', large' : ''}`);
+    if (r.bare) {
+      const b = r.bare;
+      const over = Math.max(...[['middle', 'char'], ['enter', 'Enter'], ['backspace', 'Backspace'], ['del', 'Delete']].map(([ours, theirs]) => r[ours].p95 - b[theirs].p95));
+      console.log(`${'  bare textarea'.padEnd(37)}   ${g(b.char)}  ${g(b.Enter)}  ${g(b.Backspace)}  ${g(b.Delete)}  ${''.padStart(20)}  p95 over it: ${over.toFixed(1)} ms at most`);
+    }
   }
   console.log('                                typing at a window edge   PageDown frames');
-  console.log('document                        median    p95  worst   median    p95  worst  pages  Ctrl+A in/out');
+  console.log('document                        median    p95  worst   median    p95  worst  pages  Ctrl+A/arrow');
   for (const r of rows) {
     console.log(`${r.name.padEnd(30)} ${g(r.edge)}   ${g(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}`);
   }
@@ -479,6 +528,7 @@ export function printResults(engine, results) {
     if (r.memoryOpenMb !== undefined) {
       console.log(`script heap with ${r.name} open: ${r.heapOpenMb} MB; after 500 mixed keys (letters, Enter, Backspace): ${r.heapTypedNoGcMb} MB, ${r.heapTypedMb} MB after a full collection (${r.heapTypedMb - r.heapOpenMb} MB more)`);
       console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after the 500 keys`);
+      console.log(`  after the 500 keys: ${r.memoryTypedMb - r.memoryOpenMb} MB over the open document (target: at most 200 MB)`);
     }
   }
   for (const r of results.filter((x) => x.openOnly)) {

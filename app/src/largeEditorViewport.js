@@ -112,6 +112,9 @@ function setBodyClass(name, on) {
   if (typeof document !== 'undefined' && document.body) document.body.classList.toggle(name, on);
 }
 
+// A selection no window holds whole.
+const isWide = (sel) => sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS;
+
 function clampSel(sel, length = vp.doc.length) {
   const a = clampInt(sel.start, 0, length);
   const b = clampInt(sel.end, 0, length);
@@ -258,12 +261,11 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
     return false;
   }
   const sel = clampSel(selection || documentSelection());
-  if (hold && sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
-    enterFallback('wide-selection', sel);
-    return false;
-  }
+  // a selection wider than a window is held by its part in the window around the anchor (the
+  // control shows that part selected; the whole document never goes into the control, whose
+  // layout of 10 MB takes seconds)
   const win = chooseViewportWindow({
-    lineStarts: vp.lineStarts, documentLength: vp.doc.length, anchor, selection: sel, holdSelection: hold,
+    lineStarts: vp.lineStarts, documentLength: vp.doc.length, anchor, selection: sel, holdSelection: hold && !isWide(sel),
   });
   vp.sel = sel;
   const text = vp.doc.slice(win.start, win.end);
@@ -430,12 +432,18 @@ function setDocumentSelection(start, end, direction) {
     if (!vp.composing && sel.end - sel.start <= LARGE_EDITOR_VIEWPORT_MAX_CHARS) scheduleFallbackLeave(FALLBACK_LEAVE_DELAY_MS);
     return;
   }
-  if (sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS) {
-    vp.sel = sel;
-    enterFallback('selection-span', sel);
+  vp.sel = sel;
+  if (isWide(sel)) {
+    // the window stays where it is when it shows the selection's moving end, else comes to it
+    const focus = sel.direction === 'backward' ? sel.start : sel.end;
+    if (focus < vp.winStart || focus > vp.winEnd) {
+      renderWindow({ anchor: focus, selection: sel, hold: true, keepScroll: false, reason: 'selection-reveal' });
+      if (active()) scrollHostToLine(lineOfOffset(vp.lineStarts, focus));
+    } else {
+      writeControlSelection();
+    }
     return;
   }
-  vp.sel = sel;
   if (sel.start < vp.winStart || sel.end > vp.winEnd) {
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason: 'selection-reveal' });
     if (active()) scrollHostToLine(lineOfOffset(vp.lineStarts, sel.end));
@@ -577,7 +585,8 @@ function installProperties(el) {
 function selectAll(reason) {
   vp.selectAll = true;
   vp.sel = { start: 0, end: vp.doc.length, direction: 'forward' };
-  if (!vp.fallback) enterFallback(reason);
+  vp.reason = reason;
+  if (!vp.fallback) writeControlSelection();
   else ncall(vp.editor, 'setSelectionRange', 0, vp.doc.length, 'forward');
 }
 
@@ -642,9 +651,9 @@ function onNativeInput(event) {
 // the host scrolled away from the caret or with a selection wider than the window): the control
 // changed a clipped piece or the window's edge, the user meant the document's selection.
 function replaceSelectionFromClippedInput(inserted) {
-  const sel = vp.sel;
+  const sel = vp.selectAll ? { start: 0, end: vp.doc.length } : vp.sel;
   vp.doc = vp.doc.slice(0, sel.start) + inserted + vp.doc.slice(sel.end);
-  vp.lineStarts = buildLineStarts(vp.doc);
+  patchLineStarts(vp.lineStarts, sel.start, sel.end, inserted);
   vp.selectAll = false;
   vp.lastNativeChange = null;
   const at = sel.start + inserted.length;
@@ -693,7 +702,7 @@ function onKeyDown(event) {
     moveToDocumentEdge(key === 'End' ? 1 : -1, event.shiftKey);
     return;
   }
-  if (!vp.represents) revealBeforeKey(key, mod);
+  if (!vp.represents) revealBeforeKey(event, key, mod);
   if ((key === 'PageDown' || key === 'PageUp') && !mod && !event.altKey && vp.enabled) {
     event.preventDefault();
     // the reveal may have put a wide selection into the whole-document control
@@ -702,14 +711,52 @@ function onKeyDown(event) {
   }
 }
 
-function revealBeforeKey(key, mod) {
+// Keys that replace a selection: the control replaces its part of a wide one, and the input
+// handler puts the text in for the whole of it.
+const REPLACING_KEYS = new Set(['Backspace', 'Delete', 'Enter', 'Tab']);
+
+// A key with a selection wider than a window. Typing keys work on the control's part of it (the
+// window is brought to its moving end first, so that part is never empty); an arrow collapses it
+// to its start or end, Home and End move from its moving end; keys that extend it, and input
+// method keys, put the whole document into the control (the engine's own handling of them needs it).
+function keyOnWideSelection(event, key, mod) {
+  const sel = documentSelection();
+  const focus = sel.direction === 'backward' ? sel.start : sel.end;
+  if (key === 'PageDown' || key === 'PageUp') return;
+  if ((key.length === 1 && !mod) || REPLACING_KEYS.has(key)) {
+    const local = mapSelectionToWindow(sel, vp.winStart, vp.winEnd);
+    if (local.start === local.end) {
+      const moved = renderWindow({ anchor: focus, selection: sel, hold: true, keepScroll: false, reason: 'key-reveal' });
+      if (moved && active()) scrollHostToLine(lineOfOffset(vp.lineStarts, focus));
+    }
+    return;
+  }
+  const arrow = key.startsWith('Arrow');
+  if (!event.shiftKey && !event.altKey && (arrow || ((key === 'Home' || key === 'End') && !mod))) {
+    const to = arrow ? (key === 'ArrowLeft' || key === 'ArrowUp' ? sel.start : sel.end) : focus;
+    if (arrow) event.preventDefault();
+    setDocumentSelection(to, to, 'none');
+    if (!active()) return;
+    const seen = centreLine();
+    const line = lineOfOffset(vp.lineStarts, to);
+    if (line < seen.first || line > seen.last) scrollHostToLine(line);
+    return;
+  }
+  enterFallback('wide-selection-key', sel);
+}
+
+function revealBeforeKey(event, key, mod) {
   if (mod && ['c', 'x', 'v', 'z', 'y'].includes(key.toLowerCase())) return;
   if (!(key.length === 1 || EDIT_KEYS.has(key))) return;
+  if (isWide(vp.selectAll ? documentSelection() : vp.sel)) {
+    keyOnWideSelection(event, key, mod);
+    return;
+  }
   revealSelection('key-reveal');
 }
 
-// The document's selection into the control (a window around it, or the whole document for a
-// wide one), so that what comes next replaces all of it.
+// The document's selection into the control (a window around it, or for a wide one the window at
+// its end with its part of it), so that what comes next replaces all of it.
 function revealSelection(reason) {
   const sel = { ...vp.sel };
   const moved = renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: false, reason });
@@ -814,6 +861,9 @@ function onCompositionStart(event) {
   // some input methods send no key before a composition: the reveal of its key comes here
   if (active() && !vp.represents && !vp.pointerActive) revealSelection('composition-reveal');
   readControlSelection();
+  // a composition over a selection wider than a window needs the whole document in the control
+  // (an input method key comes first most of the time; one that puts text in without a key not)
+  if (active() && !vp.represents && isWide(documentSelection())) enterFallback('wide-selection-composition', documentSelection());
   vp.composing = true;
   vp.compositionChange = active()
     ? { baseDoc: vp.doc, baseWindowText: vp.winText, baseWindowStart: vp.winStart, start: 0, removedEnd: 0, insertedLength: 0, empty: true }

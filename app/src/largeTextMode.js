@@ -211,10 +211,16 @@ function afterReader(before, after, change) {
   };
 }
 
+// The counts of the last text analysed, so that the mode's refresh that follows an analysis of the
+// same text (a projection asks first, then refreshes) makes no second pass over a long document.
+let analysedCounts = null;
+
 // One pass over the raw code; a colour code (ÿc and a third unit) counts nothing.
 export function analyzeLargeTextMode(rawCode) {
   const text = rawCode === undefined ? currentRawCode() : String(rawCode ?? '');
-  return analysisFromCounts(countsOf(text), text.length);
+  const counts = analysedCounts && analysedCounts.raw === text ? analysedCounts : { ...countsOf(text), raw: text };
+  analysedCounts = counts;
+  return analysisFromCounts(counts, text.length);
 }
 
 // Cheap estimate while typing in large mode: no pass over the document.
@@ -332,7 +338,9 @@ export function refreshLargeTextMode(options = {}) {
       exactTimer = 0;
     }
     // counts kept up to date through the typing make a second pass over the document needless
-    const counts = lastCounts && lastCounts.raw === raw ? lastCounts : countsOf(raw);
+    let counts = lastCounts && lastCounts.raw === raw ? lastCounts : null;
+    if (!counts) counts = analysedCounts && analysedCounts.raw === raw ? analysedCounts : countsOf(raw);
+    analysedCounts = null;
     lastCounts = { ...counts, raw };
     analysis = analysisFromCounts(counts, raw.length);
   }
@@ -397,4 +405,5 @@ export function resetLargeTextModeForTests() {
   modeActive = false;
   lastAnalysis = initialAnalysis();
   lastCounts = null;
+  analysedCounts = null;
 }

@@ -215,6 +215,35 @@ function scanCompact(s) {
       plainFrom = i;
       continue;
     }
+    if (c !== CH_Y && c !== CH_BACKSLASH && c !== CH_LF) {
+      // a run of plain units, one token each in the colour in force: read in one inner loop
+      let j = i + 1;
+      while (j < len) {
+        const d = s.charCodeAt(j);
+        if (d === CH_Y || d === CH_BACKSLASH || d === CH_LF) break;
+        j += 1;
+      }
+      const count = j - i;
+      if (runStop !== stop && (run === null || run.color !== (stop < 0 ? DEFAULT_COLOR_CODE : colorStops[stop].color))) {
+        run = { color: stop < 0 ? DEFAULT_COLOR_CODE : colorStops[stop].color, visibleStart: v, visibleEnd: v + count };
+        colorRuns.push(run);
+      } else {
+        run.visibleEnd = v + count;
+      }
+      runStop = stop;
+      kind.fill(KIND_CHAR, n, n + count);
+      col.fill(stop, n, n + count);
+      for (let x = i; x < j; x += 1) {
+        start[n] = x;
+        vis[n] = v;
+        vRaw[v] = x;
+        n += 1;
+        v += 1;
+        vEnd[v] = x + 1;
+      }
+      i = j;
+      continue;
+    }
     let k = KIND_CHAR;
     let end = i + 1;
     if (c === CH_BACKSLASH) {
@@ -247,8 +276,10 @@ function scanCompact(s) {
   if (plainFrom < len) parts.push(s.slice(plainFrom, len));
   vRaw[v] = v > 0 ? vEnd[v] : 0;
   vEnd[0] = vRaw[0];
+  // views of the arrays (a copy of a long document's would take longer than the scan's own work;
+  // what they leave unused is the few units its codes and literals save)
   if (n < kind.length) {
-    kind = kind.slice(0, n); start = start.slice(0, n); vis = vis.slice(0, n); col = col.slice(0, n);
+    kind = kind.subarray(0, n); start = start.subarray(0, n); vis = vis.subarray(0, n); col = col.subarray(0, n);
   }
   return {
     s,
@@ -382,8 +413,16 @@ const compact = (model) => compactOf.get(model);
 
 // ---- light index ----
 
-function buildRawIndex(s) {
+function indexOrEnd(s, unit, from) {
+  const at = s.indexOf(unit, from);
+  return at === -1 ? s.length : at;
+}
+
+function buildRawIndex(s, ends = null) {
   const len = s.length;
+  // the next backslash and "ÿ" at or after the run being read
+  let nextBackslash = -1;
+  let nextY = -1;
   const cpVisible = [];
   const cpRawStart = [];
   const cpPrevRawEnd = [];
@@ -408,16 +447,22 @@ function buildRawIndex(s) {
       i = end;
     } else {
       // a run of units that stand for themselves, up to the next backslash that starts a
-      // literal or escape, or the next colour code
+      // literal or escape, or the next colour code: found by the engine's own searches for the
+      // two units that can start one (a loop over every unit takes several times as long)
       let j = i + 1;
-      while (j < len) {
-        const d = s.charCodeAt(j);
-        if (d === CH_BACKSLASH) {
-          if (s.charCodeAt(j + 1) === CH_N || escapeAt(s, j)) break;
-        } else if (d === CH_Y && s.charCodeAt(j + 1) === CH_C && j + 3 <= len) {
+      for (;;) {
+        if (nextBackslash < j) nextBackslash = indexOrEnd(s, '\\', j);
+        if (nextY < j) nextY = indexOrEnd(s, '\u00ff', j);
+        const at = nextBackslash < nextY ? nextBackslash : nextY;
+        if (at >= len) {
+          j = len;
           break;
         }
-        j += 1;
+        if (at === nextBackslash ? s.charCodeAt(at + 1) === CH_N || escapeAt(s, at) : colorCodeAt(s, at)) {
+          j = at;
+          break;
+        }
+        j = at + 1;
       }
       const runLength = j - i;
       while (nextCp < v + runLength) {
@@ -433,6 +478,8 @@ function buildRawIndex(s) {
     while (colorCodeAt(s, i)) i += 3;
   }
   const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  // where the last visible unit ends (-1 with none), for a caller that asks
+  if (ends) ends.lastRawEnd = prevEnd;
   return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
 }
 
@@ -775,14 +822,26 @@ export function cleanupRawColorCodes(rawCode) {
   return preserveExplicitDefault ? normalizeInitialDefaultColorToken(text, true) : text;
 }
 
+// The tokens of a text's head up to its first target, read from a piece of the head only when the
+// target lies well inside it (a token reads at most six units, so those ending before the piece's
+// last six are the whole text's own): the first target of a long document is almost always near
+// its start, and a parse of the whole of it takes most of a second at 10 MB.
+function headUpToFirstTarget(s) {
+  for (let length = 4096; length < s.length; length *= 8) {
+    const C = compact(parseNormalized(s.slice(0, length)));
+    const first = firstTargetTokenIndex(C);
+    if (first !== -1 && C.start[first] + 6 <= length) return { C, first };
+  }
+  const C = compact(parseRawCode(s));
+  return { C, first: firstTargetTokenIndex(C) };
+}
+
 export function normalizeInitialDefaultColorToken(rawCode, enabled = true) {
-  const m = parseRawCode(rawCode);
-  const C = compact(m);
-  const first = firstTargetTokenIndex(C);
-  if (first === -1) return m.rawCode;
+  const s = normalizeRawCode(rawCode);
+  const { C, first } = headUpToFirstTarget(s);
+  if (first === -1) return s;
   const codes = [];
   for (let t = 0; t < first; t += 1) if (C.kind[t] === KIND_COLOR) codes.push(t);
-  const s = m.rawCode;
   const targetStart = C.start[first];
   if (enabled !== false) {
     if (codes.length > 0) return s;
@@ -962,6 +1021,21 @@ export function makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment 
   let needsCleanup = !collapsed || fragment === '' || keepUnitsApart;
   if (!needsCleanup && !keepBlankCodes && normalized.indexOf(COLOR_PREFIX) !== -1
     && !hasColorTarget(rawCodeToVisibleText(normalized))) needsCleanup = true;
+  // The whole visible text replaced, in a text that starts with a visible unit: nothing of the old
+  // text stays (its end needs no colour restored, no token follows it), so the result is the
+  // clean-up of the fragment alone, with no parse of a long document.
+  if (!collapsed && !keepUnitsApart && Math.min(toOffset(visibleStart, visibleLength), toOffset(visibleEnd, visibleLength)) === 0
+    && Math.max(toOffset(visibleStart, visibleLength), toOffset(visibleEnd, visibleLength)) === visibleLength
+    && rawOffsetAtVisibleOffset(normalized, 0, 'start') === 0) {
+    return {
+      rawCode: cleanupRawColorCodes(fragment),
+      rawStart: 0,
+      rawEnd: normalized.length,
+      insertedRawLength: fragment.length,
+      trailingColorRestore: '',
+      cleanupApplied: true,
+    };
+  }
   if (!needsCleanup) {
     // collapsed insertion: only the start-side raw offset is needed, which the light index
     // answers without a full parse of a long document
@@ -1073,8 +1147,9 @@ function cleanStretch(m, initial) {
 }
 
 // The light index of the new text, from the earlier one: checkpoints before the stretch stay,
-// those after it move, and the stretch gets its own.
-function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, oldVisibleLength) {
+// those after it move, and the stretch gets its own (from `newStretch`, the stretch's own light
+// index: a parse of a long pasted stretch takes several times as long).
+function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd, visibleStart, oldVisibleLength) {
   const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
   const dv = newStretch.visibleLength - oldVisibleLength;
   const dr = newStretch.rawLength - (b - a);
@@ -1086,11 +1161,11 @@ function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, old
   for (; k < cpVisible.length && cpRawStart[k] < a; k += 1) {
     vis.push(cpVisible[k]); raw.push(cpRawStart[k]); prev.push(cpPrevRawEnd[k]);
   }
-  const C = compact(newStretch);
-  for (let v = 0; v < newStretch.visibleLength; v += RAW_INDEX_STEP) {
-    vis.push(visibleStart + v);
-    raw.push(a + C.vRaw[v]);
-    prev.push(v > 0 ? a + C.vEnd[v] : (a > 0 ? a : -1));
+  for (let k = 0; k < newStretch.cpVisible.length; k += 1) {
+    const end = newStretch.cpPrevRawEnd[k];
+    vis.push(visibleStart + newStretch.cpVisible[k]);
+    raw.push(a + newStretch.cpRawStart[k]);
+    prev.push(end !== -1 ? a + end : (a > 0 ? a : -1));
   }
   for (; k < cpVisible.length && cpRawStart[k] <= b; k += 1);
   if (b < index.rawLength) {
@@ -1098,7 +1173,7 @@ function primeIndexAfterStretch(index, next, a, b, newStretch, visibleStart, old
     const units = newStretch.visibleLength;
     vis.push(visibleStart + units);
     raw.push(a + newStretch.rawLength);
-    prev.push(units > 0 ? a + C.vEnd[units] : (a > 0 ? a : -1));
+    prev.push(units > 0 ? a + lastRawEnd : (a > 0 ? a : -1));
   }
   for (; k < cpVisible.length; k += 1) {
     vis.push(cpVisible[k] + dv); raw.push(cpRawStart[k] + dr); prev.push(cpPrevRawEnd[k] === -1 ? -1 : cpPrevRawEnd[k] + dr);
@@ -1232,13 +1307,15 @@ function endOfLineWithNextCode(s, a, r0, b) {
 
 function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text) {
   if (b < s.length && endsWithCodeStart(text, text.length)) return null;
-  const after = parseNormalized(text);
+  const ends = {};
+  const after = buildRawIndex(text, ends);
   // units left side by side may read as a colour code, a literal or an escape: the whole-text
   // patch decides those
-  const fragmentVisible = fragment === '' ? '' : parseNormalized(fragment).visibleText;
+  // (the light index gives the fragment's visible text without a parse of a long paste)
+  const fragmentVisible = fragment === '' ? '' : rawCodeToVisibleText(fragment);
   if (after.visibleText !== before.visibleText.slice(0, loW) + fragmentVisible + before.visibleText.slice(hiW)) return null;
   const next = s.slice(0, a) + text + s.slice(b);
-  primeIndexAfterStretch(index, next, a, b, after, stretchVisibleStart, before.visibleLength);
+  primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, stretchVisibleStart, before.visibleLength);
   // the change proper: the stretch less what it kept at its two ends
   const old = before.rawCode;
   const max = Math.min(old.length, text.length);

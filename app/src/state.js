@@ -446,10 +446,13 @@ function readSnapshot(value, doc) {
 function afterStorage(beforeRaw, afterRaw, storageMode, known = null) {
   if (storageMode === 'delta' && beforeRaw !== afterRaw) {
     const total = beforeRaw.length + afterRaw.length;
-    if (total >= DELTA_MIN_TOTAL_LENGTH) {
+    const limit = Math.max(DELTA_MIN_CHANGE_LIMIT, Math.floor(total / 8));
+    // a change is at least the difference of the two lengths: no patch (a comparison of the two
+    // texts and a copy of what it replaced) is made for a step that keeps its texts whole anyway
+    if (total >= DELTA_MIN_TOTAL_LENGTH && Math.abs(beforeRaw.length - afterRaw.length) <= limit) {
       const patch = makeRawDeltaPatch(beforeRaw, afterRaw, known);
       const changed = patch.removedText.length + patch.insertedText.length;
-      if (changed <= Math.max(DELTA_MIN_CHANGE_LIMIT, Math.floor(total / 8))) {
+      if (changed <= limit) {
         return {
           undoStorage: 'delta',
           deltaPatch: patch,

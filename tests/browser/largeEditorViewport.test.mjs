@@ -84,20 +84,59 @@ test('a window of 1,000 lines around the caret; the properties on the control sp
   assert.deepEqual(after, ['XY 0 tex', 98, 103]);
 });
 
-test('Ctrl+A puts the whole document into the control; an arrow key brings the window back 30 ms later', async () => {
+test('Ctrl+A and a selection wider than a window keep the window; the control shows its part; an arrow collapses the selection', async () => {
   await loadDocument(page, DOC);
   await caretAtLine(2499);
   await page.keyboard.press('Control+a');
   let s = await probe();
-  assert.equal(s.fallback, true);
-  assert.equal(s.ownLength, DOC.length);
+  assert.equal(s.fallback, false);
+  assert.equal(s.active, true);
+  assert.ok(s.ownLength <= 20000, `the control holds ${s.ownLength} characters`);
   assert.deepEqual(s.selection, [0, DOC.length]);
+  assert.deepEqual(await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    const proto = HTMLTextAreaElement.prototype;
+    const own = (name) => Object.getOwnPropertyDescriptor(proto, name).get.call(e);
+    return [own('selectionStart'), own('selectionEnd') === own('value').length];
+  }), [0, true], 'the whole window is selected in the control');
   await page.keyboard.press('ArrowRight');
   await windowIs((win) => win.active);
   s = await probe();
   assert.equal(s.active, true);
   assert.ok(s.ownLength <= 20000);
   assert.deepEqual(s.selection, [DOC.length, DOC.length]);
+  assert.equal(s.window[1], 4999, 'the window came to the caret');
+  // a wide selection set from outside, backward: the window goes to its moving end
+  await page.evaluate((n) => document.getElementById('editorText').setSelectionRange(10, n - 10, 'backward'), DOC.length);
+  s = await probe();
+  assert.equal(s.fallback, false);
+  assert.deepEqual(s.selection, [10, DOC.length - 10]);
+  assert.equal(s.window[0], 0);
+  await page.keyboard.type('Q');
+  s = await probe();
+  assert.equal(s.value, `${DOC.slice(0, 10)}Q${DOC.slice(DOC.length - 10)}`, 'the key replaced the whole selection');
+  assert.deepEqual(s.selection, [11, 11]);
+  // a wide selection the host scrolled away from: Delete removes the whole of it
+  await loadDocument(page, DOC);
+  await page.evaluate(() => document.getElementById('editorText').setSelectionRange(0, 30000));
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 4000 * 27; });
+  await page.waitForFunction(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().startLine > 3000);
+  await page.keyboard.press('Delete');
+  s = await probe();
+  assert.equal(s.value, DOC.slice(30000));
+  assert.deepEqual(s.selection, [0, 0]);
+  // select all, a key, and its undo: the document and its selection come back, the control still
+  // holds a window
+  await loadDocument(page, DOC);
+  await caretAtLine(2499);
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('x');
+  await page.keyboard.press('Control+z');
+  s = await probe();
+  assert.equal(s.value, DOC);
+  assert.deepEqual(s.selection, [0, DOC.length]);
+  assert.equal(s.fallback, false);
+  assert.ok(s.ownLength <= 20000, `the control holds ${s.ownLength} characters after the undo`);
 });
 
 test('typing near a window edge moves the window 120 ms later; typing in its middle does not', async () => {

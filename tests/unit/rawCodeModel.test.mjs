@@ -386,6 +386,41 @@ test('explicit default at the head', () => {
   assert.equal(m.getPreserveExplicitDefaultColorTokens(), false);
 });
 
+test('explicit default at the head of a long text: the head is read in pieces, a token across a piece\'s end counts whole', () => {
+  const blanks = (n) => ' '.repeat(n);
+  const cases = [
+    // [text, enabled, expected]
+    [`${blanks(5000)}a${'b'.repeat(40000)}`, true, `${blanks(5000)}${C0}a${'b'.repeat(40000)}`],
+    [`${blanks(4094)}${C1}q${'z'.repeat(9000)}`, true, `${blanks(4094)}${C1}q${'z'.repeat(9000)}`],
+    [`${blanks(4094)}${C0}q${'z'.repeat(9000)}`, false, `${blanks(4094)}q${'z'.repeat(9000)}`],
+    // an escape that a cut at 4,096 units would split: the escape is the first target
+    [`${blanks(4092)}${BS}u0041${'b'.repeat(9000)}`, true, `${blanks(4092)}${C0}${BS}u0041${'b'.repeat(9000)}`],
+    [`${C2}${' \n'.repeat(3000)}${C0}${'z'.repeat(50000)}`, false, `${' \n'.repeat(3000)}${'z'.repeat(50000)}`],
+    [blanks(70000), true, blanks(70000)],
+  ];
+  for (const [text, enabled, expected] of cases) {
+    assert.equal(m.normalizeInitialDefaultColorToken(text, enabled), expected, `${text.length} units, ${enabled}`);
+  }
+});
+
+test('the whole visible text replaced leaves the fragment as the clean-up makes it, codes at the head kept', () => {
+  const cases = [
+    // [raw code, fragment, expected]
+    [`Item ${C1}red\n${C2}x`, 'x', 'x'],
+    [`Item ${C1}red`, `${C2}y`, `${C2}y`],
+    [`Item ${C1}red`, C1, ''],
+    [`a\n${C1}b`, '', ''],
+    ['  lead', `a ${C2}b`, `a ${C2}b`],
+    [`${C1}Item`, 'x', `${C1}x`],
+    [`${C1}${C2}Item`, 'x', `${C2}x`],
+  ];
+  for (const [raw, fragment, expected] of cases) {
+    const visible = m.rawCodeToVisibleText(raw).length;
+    assert.equal(m.makeRawCodePatch(raw, 0, visible, fragment).rawCode, expected, `${raw} <- ${fragment}`);
+    assert.equal(m.makeRawCodePatch(raw, visible, 0, fragment).rawCode, expected, `${raw} <- ${fragment}, reversed`);
+  }
+});
+
 test('colour application', () => {
   const r = m.applyColorToRawVisibleRange('abc', 1, 2, C1);
   assert.deepEqual(r, { changed: true, rawCode: `a${C1}b${C0}c`, caretRawOffset: 5, caretVisibleOffset: 2, reason: 'applied' });

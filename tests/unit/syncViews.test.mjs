@@ -17,7 +17,7 @@ import {
   rebaseCommandText,
   RECENT_COMPOSITION_WINDOW_MS,
 } from '../../app/src/syncViews.js';
-import { views } from '../../app/src/syncViews/viewState.js';
+import { mergeEditorInput } from '../../app/src/syncViews/textMerge.js';
 
 const Y = '\u00ff';
 const sel = (start, end = start) => ({ start, end });
@@ -180,8 +180,9 @@ test('a typed key in a large document is merged from the viewport record of exac
     ['guards refusing, no record', odd, null, 'insert-data'],
   ];
   for (const [label, editorText, nativeChange, path] of cases) {
-    assert.equal(merge(prev, editorText, options(nativeChange)), expected, label);
-    assert.equal(views.lastMergePath, path, label);
+    const result = mergeEditorInput(prev, editorText, options(nativeChange));
+    assert.equal(result.rawCode, expected, label);
+    assert.equal(result.path, path, label);
   }
 });
 

@@ -9,8 +9,7 @@ import {
   visibleOffsetToRawOffset, isColorTargetUnit, patchRawCodeLocally,
 } from '../../app/src/rawCodeModel.js';
 import { mergeEditorVisibleTextIntoRawCode as merge, replacementFragment } from '../../app/src/syncViews.js';
-import { patchVisibleRange } from '../../app/src/syncViews/textMerge.js';
-import { views } from '../../app/src/syncViews/viewState.js';
+import { patchVisibleRange, mergeEditorInput } from '../../app/src/syncViews/textMerge.js';
 
 const Y = '\u00ff';
 
@@ -131,13 +130,14 @@ function typingRounds(seed) {
         const large = rnd() < 0.5;
         if (key.inputType.startsWith('delete')) {
           const next = visible.slice(0, key.start) + visible.slice(key.end);
-          raw = merge(raw, next, { inputType: key.inputType, beforeSelection: key.selection, large, previousNormal: large, lineFeedsNormal: large });
+          const result = mergeEditorInput(raw, next, { inputType: key.inputType, beforeSelection: key.selection, large, previousNormal: large, lineFeedsNormal: large });
+          raw = result.rawCode;
+          if (result.change) localPatches += 1;
           reference = cleanupRawColorCodes(makeRawCodePatch(reference, key.start, key.end, '').rawCode);
         } else {
           raw = merge(raw, key.next, { inputType: key.inputType, data: key.data, beforeSelection: { start: caret, end: caret }, large });
           reference = cleanupRawColorCodes(makeRawCodePatch(reference, caret, caret, replacementFragment(key.fragment)).rawCode);
         }
-        if (views.lastMergeChange && key.inputType.startsWith('delete')) localPatches += 1;
       }
       assert.equal(rawCodeToVisibleText(raw), rawCodeToVisibleText(reference), `visible text, ${at}`);
       assert.equal(targetColors(raw), targetColors(reference), `colours, ${at}`);

@@ -476,6 +476,12 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     }
   }
   const rawAfterVisible = (v) => (v >= length ? source.length : visibleOffsetToRawOffset(model, v, 'end'));
+  // the fragment of each replacement text, made once (without wildcards every hit has the same)
+  const fragments = new Map();
+  const fragmentOf = (value) => {
+    if (!fragments.has(value)) fragments.set(value, editorReplacementFragment(value).raw);
+    return fragments.get(value);
+  };
   const pieces = [];
   let copiedTo = 0;
   for (const w of windows) {
@@ -486,8 +492,7 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     let local = lead + source.slice(rawFrom, rawTo);
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
       const match = w.hits[k];
-      const { raw: fragment } = editorReplacementFragment(replacementFromMatch(match, replacement, wildcard));
-      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragment);
+      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragmentOf(replacementFromMatch(match, replacement, wildcard)));
     }
     if (lead) local = local.slice(local.indexOf(SENTINEL) + 1);
     pieces.push(source.slice(copiedTo, rawFrom), local);

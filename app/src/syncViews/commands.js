@@ -113,9 +113,10 @@ export function onEditorPaste(event) {
   const sel = readSelection(views.editorEl);
   const snapshot = captureDocumentSnapshot('editor');
   const caret = sel.start + rawCodeToVisibleText(payload.rawFragment).length;
-  const changed = applyDocumentTextAction(patchVisibleRange(rawCode(), sel.start, sel.end, payload.rawFragment).rawCode, {
+  const patch = patchVisibleRange(rawCode(), sel.start, sel.end, payload.rawFragment);
+  const changed = applyDocumentTextAction(patch.rawCode, {
     source: 'editor', label: payload.label, actionType: payload.actionType, selectionRestoreMode: 'collapse-end', snapshot,
-    afterSelection: { start: caret, end: caret },
+    afterSelection: { start: caret, end: caret }, change: patch.change,
   });
   if (!changed) statusMessage(`${payload.label}: 변경 없음`);
   focusWithoutScroll(views.editorEl);

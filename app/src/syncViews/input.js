@@ -2,7 +2,7 @@ import { rawCodeToVisibleText, noteNormalizedRawCode, noteRawCodeEdit } from '..
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
-import { normalizeRawCode, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds } from './textMerge.js';
+import { normalizeRawCode, mergeEditorInput, rewriteCodeLineFeeds } from './textMerge.js';
 import { flattenAfterFrame, views, beforeInputRecords, takeInputTime, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { refusePausedCodeView, syncCodeFromDocument, cancelDeferredCodeSync, requestDeferredCodeSync, flushDeferredCodeSync } from './codePause.js';
@@ -68,7 +68,7 @@ export function onEditorInput(event) {
   const analysis = largeText.getLargeTextModeAnalysis();
   const largePlain = large && analysis.rawPlain;
   const typed = views.lastEditorTyping;
-  const mergedRaw = mergeEditorVisibleTextIntoRawCode(previous, editorValue, {
+  const result = mergeEditorInput(previous, editorValue, {
     inputType: record.inputType,
     data: record.data,
     beforeSelection: base.editorSelection,
@@ -81,21 +81,25 @@ export function onEditorInput(event) {
     previousNormal: !composing,
     nativeChange: large && !composing ? viewport.getLargeEditorNativeChange() : null,
   });
+  const change = result.change;
   // a fast path's result is made of CR-free pieces
-  const merged = views.lastMergeChange ? mergedRaw : normalizeRawCode(mergedRaw);
-  if (views.lastMergeChange) noteNormalizedRawCode(merged);
-  noteRawCodeEdit(previous, merged, views.lastMergeChange);
+  const merged = change ? result.rawCode : normalizeRawCode(result.rawCode);
+  if (change) noteNormalizedRawCode(merged);
+  noteRawCodeEdit(previous, merged, change);
   if (large) flattenAfterFrame(merged);
   views.lastEditorTyping = composing ? null : { docId: activeDocId(), rawCode: merged };
-  writeDiagnostic('editorRawPatchMode', views.lastMergePath);
-  const change = views.lastMergeChange;
+  views.lastMergePath = result.path;
+  writeDiagnostic('editorRawPatchMode', result.path);
   // with a known change the texts differ by construction (no comparison of two whole documents)
   const changed = change ? change.insertedLength > 0 || change.removedEnd > change.start : merged !== previous;
   if (!composing && changed) {
     recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data,
       readSelection(views.editorEl), change, record.time);
   }
-  store.setRawCode(merged, 'editor');
+  // the merge's change is one of the document's own text (a composition's base is its snapshot)
+  store.setRawCode(merged, 'editor', {
+    change: change && !composing ? { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted } : null,
+  });
   setActiveView('editor');
   if (composing) {
     views.liveCompositionRaw = merged;
@@ -104,7 +108,7 @@ export function onEditorInput(event) {
     syncCodeFromDocument();
   }
   // the large-document fast paths keep the editor's text as it is by construction
-  if (!views.lastMergeKeptEditorText) syncEditorAfterCommandLiteralIfNeeded();
+  if (!result.keptEditorText) syncEditorAfterCommandLiteralIfNeeded();
   afterDocumentChanged('편집창 수정', {
     source: 'editor', inputType: record.inputType, data: record.data, editorValue,
     rawChange: change ? { ...change, previous } : null,

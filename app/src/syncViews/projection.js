@@ -196,6 +196,21 @@ export function syncTextAreasFromState(message, options = {}) {
   });
 }
 
+// The history's shared ends of a known change ({start, removedEnd, insertedLength, inserted} in
+// `before`), so that neither it nor the document's listeners compare two whole texts; null when
+// the change does not fit the two texts.
+function knownChangeOf(before, next, change) {
+  if (!change || typeof change.inserted !== 'string' || change.inserted.length !== change.insertedLength) return null;
+  if (!(change.start >= 0 && change.start <= change.removedEnd && change.removedEnd <= before.length)) return null;
+  if (next.length !== before.length - (change.removedEnd - change.start) + change.insertedLength) return null;
+  return {
+    common: { prefix: change.start, suffix: before.length - change.removedEnd, inserted: change.inserted },
+    record: { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted },
+  };
+}
+
+// options.change: the raw change that made `nextText` from the document's text, when the caller
+// knows it ({start, removedEnd, insertedLength, inserted}).
 export function applyDocumentTextAction(nextText, options = {}) {
   let next = normalizeRawCode(nextText);
   const label = options.label === undefined ? '문서 수정' : String(options.label ?? '');
@@ -207,6 +222,8 @@ export function applyDocumentTextAction(nextText, options = {}) {
   flushDocumentInputUndoState();
   let snapshot = options.snapshot;
   const committed = rawCode();
+  // a change known for the text the command saw, while nothing came between
+  const known = committed === base ? knownChangeOf(base, next, options.change) : null;
   if (committed !== base) {
     // the flush put pending input (a large-mode composition) into the raw code the command
     // did not see: keep it, and start the command's step from it
@@ -233,8 +250,9 @@ export function applyDocumentTextAction(nextText, options = {}) {
     merge: false,
     selectionRestoreMode: options.selectionRestoreMode || 'preserve',
     storageMode: largeActive() ? 'delta' : 'full',
+    knownCommon: known && normalizeRawCode(before.rawCode) === base ? known.common : null,
   });
-  store.setRawCode(next, source, { dirty: options.dirty !== false });
+  store.setRawCode(next, source, { dirty: options.dirty !== false, change: known ? known.record : null });
   syncTextAreasFromState(label, { source });
   return true;
 }

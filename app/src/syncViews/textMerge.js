@@ -2,7 +2,6 @@
 // offsets of typed raw code and composition commits.
 import { normalizeRawCode as modelNormalizeRawCode, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeRawIndexAfterPlainInsert, makeRawCodePatch, patchRawCodeLocally, normalizePlainTextToRawFragment, normalizeClipboardToRawFragment, hasColorTarget } from '../rawCodeModel.js';
 import { COMPOSITION_GUARD_UNITS, SEAM_GUARD_UNITS } from './constants.js';
-import { views } from './viewState.js';
 import { clamp } from './clamp.js';
 
 // ---------------------------------------------------------------------------
@@ -96,16 +95,30 @@ export function patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment
   return { rawCode: makeRawCodePatch(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions).rawCode, change: null };
 }
 
-function mergePatch(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions) {
+// What a merge made: the new raw code, the path that made it (a diagnostic), the raw change when
+// the path knew it ({start, removedEnd, insertedLength, inserted} in the previous raw code, else
+// null), and whether the result's visible text is exactly the editor's text (no re-projection).
+function merged(rawCode, path, change = null, keptEditorText = false) {
+  return { rawCode, path, change, keptEditorText };
+}
+
+// A patch of the lines a change touches: its change is known; its visible text is the editor's
+// when the caller says so and the patch was local.
+function mergePatch(path, rawCode, visibleStart, visibleEnd, rawFragment, patchOptions, keepsWhenLocal = false) {
   const patch = patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions);
-  views.lastMergeChange = patch.change;
-  return patch.rawCode;
+  return merged(patch.rawCode, path, patch.change, keepsWhenLocal && patch.change !== null);
 }
 
 // Merge the editor's text (visible text after the control changed it) into the previous raw code.
 // options: inputType, data, beforeSelection {start, end} in visible offsets, newInputDefaultColor,
 // largePlain (large-document mode is on and the last analysis found the raw code plain).
 export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, options = {}) {
+  return mergeEditorInput(previousRawCode, editorText, options).rawCode;
+}
+
+// The merge as a record (see merged): the input handler hands its change on to the history, the
+// mode's counts and the colour layer.
+export function mergeEditorInput(previousRawCode, editorText, options = {}) {
   // the document's raw code holds no CR, and the large-document viewport hands over its text with
   // line feeds already normalised: no search of a long document for a CR on each key
   const prev = options.previousNormal === true ? String(previousRawCode ?? '') : normalizeRawCode(previousRawCode);
@@ -117,9 +130,6 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   const isDelete = inputType.startsWith('delete');
   // codes the user has just typed into a text without a target are meant for what comes next
   const patchOptions = { keepBlankCodes: options.continuesTyping === true };
-  views.lastMergeKeptEditorText = false;
-  // the raw span the fast paths replaced ({start, removedEnd, insertedLength, inserted}), else null
-  views.lastMergeChange = null;
 
   // 1. Large plain document: raw code and visible text are the same string.
   if (options.largePlain && !colorOption && LARGE_PLAIN_TYPES.has(inputType) && !PLAIN_UNSAFE.test(data)) {
@@ -132,10 +142,8 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
         else end = Math.min(length, end + 1);
       }
       if (next.length === length - (end - start)) {
-        views.lastMergePath = 'large-plain-delete';
-        views.lastMergeKeptEditorText = true;
-        views.lastMergeChange = { start, removedEnd: end, insertedLength: 0, inserted: '' };
-        return prev.slice(0, start) + prev.slice(end);
+        return merged(prev.slice(0, start) + prev.slice(end), 'large-plain-delete',
+          { start, removedEnd: end, insertedLength: 0, inserted: '' }, true);
       }
     } else {
       let inserted = data;
@@ -150,10 +158,9 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
         }
       }
       if (inserted !== null) {
-        views.lastMergePath = 'large-plain-insert';
-        views.lastMergeKeptEditorText = next.length === length - (end - start) + inserted.length;
-        views.lastMergeChange = { start, removedEnd: end, insertedLength: inserted.length, inserted };
-        return prev.slice(0, start) + inserted + prev.slice(end);
+        return merged(prev.slice(0, start) + inserted + prev.slice(end), 'large-plain-insert',
+          { start, removedEnd: end, insertedLength: inserted.length, inserted },
+          next.length === length - (end - start) + inserted.length);
       }
     }
   }
@@ -180,16 +187,14 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
     && ((nativeInsert && hasColorTarget(native.windowText)) || hasColorTarget(visible))) {
     const rawStart = rawOffsetAtVisibleOffset(prev, selStart, 'start');
     const rawCode = prev.slice(0, rawStart) + data + prev.slice(rawStart);
-    if (!insertionFormsToken(prev, rawStart, data)) {
+    const kept = !insertionFormsToken(prev, rawStart, data);
+    if (kept) {
       // the checks above make the editor's text the new visible text
       primeRawIndexAfterPlainInsert(prev, rawCode, {
         rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data, built: true, newVisibleText: next,
       });
-      views.lastMergeKeptEditorText = true;
     }
-    views.lastMergePath = 'large-local-insert';
-    views.lastMergeChange = { start: rawStart, removedEnd: rawStart, insertedLength: data.length, inserted: data };
-    return rawCode;
+    return merged(rawCode, 'large-local-insert', { start: rawStart, removedEnd: rawStart, insertedLength: data.length, inserted: data }, kept);
   }
 
   // 2. Deletes.
@@ -208,15 +213,11 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       end = span.beforeEnd;
       if (span.afterEnd > span.start) {
         // the control replaced rather than removed: keep what it put in
-        views.lastMergePath = 'delete-span-replace';
-        return mergePatch(prev, start, end, replacementFragment(next.slice(span.start, span.afterEnd), colorOption));
+        return mergePatch('delete-span-replace', prev, start, end, replacementFragment(next.slice(span.start, span.afterEnd), colorOption));
       }
     }
-    views.lastMergePath = 'delete';
-    const deleted = mergePatch(prev, start, end, '');
     // a local patch keeps the visible text of the whole-text one: the editor's text
-    views.lastMergeKeptEditorText = views.lastMergeChange !== null;
-    return deleted;
+    return mergePatch('delete', prev, start, end, '', undefined, true);
   }
 
   // 2b. A line break typed at a caret: the literal goes in at the caret, the editor's text stays.
@@ -224,14 +225,8 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
     && next.length === vLength + 1) {
     const nativeBreak = Boolean(native && native.doc === next && native.start === selStart && native.removedEnd === selStart && native.inserted === '\n');
     if (nativeBreak || (next.charCodeAt(selStart) === 10 && next.startsWith(visible.slice(0, selStart)) && next.endsWith(visible.slice(selStart)))) {
-      const inserted = mergePatch(prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions);
-      if (views.lastMergeChange) {
-        views.lastMergePath = 'line-break';
-        views.lastMergeKeptEditorText = true;
-        return inserted;
-      }
-      views.lastMergePath = 'insert-between';
-      return inserted;
+      const inserted = mergePatch('line-break', prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions, true);
+      return inserted.change ? inserted : { ...inserted, path: 'insert-between' };
     }
   }
 
@@ -240,15 +235,11 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
   // and the control's text tells what it became).
   if ((inputType.startsWith('insert') || !inputType) && data
     && next.length === vLength - (selEnd - selStart) + data.length) {
-    views.lastMergePath = 'insert-data';
-    return mergePatch(prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions);
+    return mergePatch('insert-data', prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions);
   }
 
   // 4. Inserts without data: the text between the untouched head and tail.
-  if (visible === next) {
-    views.lastMergePath = 'unchanged';
-    return prev;
-  }
+  if (visible === next) return merged(prev, 'unchanged');
   if (inputType.startsWith('insert')) {
     const head = visible.slice(0, selStart);
     const tail = visible.slice(selEnd);
@@ -257,15 +248,13 @@ export function mergeEditorVisibleTextIntoRawCode(previousRawCode, editorText, o
       replacement = next.slice(head.length, next.length - tail.length);
     }
     if (replacement || inputType === 'insertText' || inputType === 'insertCompositionText' || inputType === 'insertReplacementText') {
-      views.lastMergePath = 'insert-between';
-      return makeRawCodePatch(prev, selStart, selEnd, replacementFragment(replacement, colorOption), patchOptions).rawCode;
+      return merged(makeRawCodePatch(prev, selStart, selEnd, replacementFragment(replacement, colorOption), patchOptions).rawCode, 'insert-between');
     }
   }
 
   // 5. Anything else: the span that differs.
   const span = diffSpan(visible, next);
-  views.lastMergePath = 'span';
-  return makeRawCodePatch(prev, span.start, span.beforeEnd, replacementFragment(next.slice(span.start, span.afterEnd), colorOption)).rawCode;
+  return merged(makeRawCodePatch(prev, span.start, span.beforeEnd, replacementFragment(next.slice(span.start, span.afterEnd), colorOption)).rawCode, 'span');
 }
 
 // Offset in a text typed as raw code, counted in visible units of what it becomes.
@@ -392,12 +381,12 @@ export function buildCompositionRawCode(snapshotRawCode, beforeSelection, editor
       }
     }
   }
-  const rawCode = mergeEditorVisibleTextIntoRawCode(prev, next, {
+  const result = mergeEditorInput(prev, next, {
     inputType: 'insertCompositionText',
     data: '',
     beforeSelection: sel,
     newInputDefaultColor: colorOption,
     largePlain: Boolean(options.large && options.rawPlain),
   });
-  return { rawCode, direct: false, builder: 'model-merge', change: views.lastMergeChange };
+  return { rawCode: result.rawCode, direct: false, builder: 'model-merge', change: result.change };
 }

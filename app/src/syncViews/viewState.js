@@ -9,12 +9,10 @@ import { flattenPrimedIndexText } from '../rawCodeModel.js';
 // pointer and scroll guards, the code view's pause and the measuring element. One record, so that
 // every part of the module reads and writes the same state.
 export const views = {
+  // the path of the editor's last merge, for the debug state
   lastMergePath: '',
-  // true when the last merge's result shows exactly the editor's text (no re-projection needed)
-  lastMergeKeptEditorText: false,
   // the document and raw code that the editor's last typed change left (see the merge's typed codes)
   lastEditorTyping: null,
-  lastMergeChange: null,
   // a long raw code read for the first time after the frame (see the input handler)
   textToFlatten: null,
   flattenFrame: 0,
