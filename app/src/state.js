@@ -600,8 +600,22 @@ function popOwnStep(stack, docId) {
   return null;
 }
 
+// The change an undo (side 'before') or a redo (side 'after') makes, where the step's patch took the
+// history's text to `text` and the document still holds that history text; null where it is not
+// known (a pinned whole text, a document changed outside the history).
+function restoredChange(doc, action, side) {
+  if (!isDeltaAction(action)) return null;
+  if ((side === 'before' ? pinnedBefore(action) : pinnedAfter(action)) !== null) return null;
+  if (doc.documentText !== doc.historyText) return null;
+  const patch = action.deltaPatch;
+  return side === 'before'
+    ? { start: patch.start, removedLength: patch.insertedText.length, insertedText: patch.removedText }
+    : { start: patch.start, removedLength: patch.removedText.length, insertedText: patch.insertedText };
+}
+
 function applyRestoredText(doc, action, text, side) {
-  doc.documentText = text;
+  // through the one writer, so an undo or redo is counted and handed on like any other change
+  setDocumentText(doc, text, restoredChange(doc, action, side));
   doc.historyText = text;
   doc.activeView = viewName(action.activeView);
   doc.pendingRestoreSelection = pendingSelection(text, action, side);
@@ -646,9 +660,9 @@ export const state = {
   get activeDocumentId() { return getActiveDocument().id; },
   set activeDocumentId(id) { setActiveDocumentId(id); },
   get documentText() { return getActiveDocument().documentText; },
-  set documentText(value) { getActiveDocument().documentText = asText(value); },
+  set documentText(value) { setDocumentText(getActiveDocument(), value); },
   get rawCode() { return getActiveDocument().documentText; },
-  set rawCode(value) { getActiveDocument().documentText = asText(value); },
+  set rawCode(value) { setDocumentText(getActiveDocument(), value); },
   get dirty() { return getActiveDocument().dirty; },
   set dirty(value) { getActiveDocument().dirty = Boolean(value); },
   get currentFilePath() { return getActiveDocument().currentFilePath; },

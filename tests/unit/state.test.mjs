@@ -449,3 +449,33 @@ test('each text change is counted and handed on as one record', () => {
     stop();
   }
 });
+
+test('undo and redo are counted and handed on as change records that take the text where it went', () => {
+  const doc = fresh();
+  const seen = [];
+  const stop = s.onDocumentTextChange((record) => seen.push(record));
+  const replay = (text, r) => text.slice(0, r.start) + r.insertedText + text.slice(r.start + r.removedLength);
+  try {
+    const cases = [
+      { before: `${'p'.repeat(30000)}abc${'q'.repeat(9000)}`, after: `${'p'.repeat(30000)}aXYc${'q'.repeat(9000)}`, storageMode: 'delta' },
+      { before: 'one two', after: 'one 2 two', storageMode: 'full' },
+    ];
+    for (const { before, after, storageMode } of cases) {
+      s.resetDocument({ content: before });
+      s.setRawCode(after);
+      s.recordEditAction({ before: snap(before), after: snap(after), storageMode });
+      seen.length = 0;
+      const counter = doc.changeCounter;
+      let mirror = after;
+      assert.equal(s.restoreUndo(), true);
+      assert.equal(s.restoreRedo(), true);
+      assert.equal(s.restoreUndo(), true);
+      assert.equal(doc.changeCounter, counter + 3, storageMode);
+      for (const record of seen) mirror = replay(mirror, record);
+      assert.equal(mirror, before, `${storageMode}: the records replayed give the undone text`);
+      assert.equal(doc.documentText, before);
+    }
+  } finally {
+    stop();
+  }
+});
