@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <sys/stat.h>
 
 #include "core/document_commands.hpp"
 #include "core/font_face_name.hpp"
@@ -112,10 +111,7 @@ std::string cacheStem(const std::string& sourcePath) {
   return out.empty() ? std::string("custom_font") : out;
 }
 
-bool nameIsTaken(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool nameIsTaken(const std::string& path) { return platform::exists(path); }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / fs::path(name)).string();

@@ -1,12 +1,13 @@
 #include "core/json_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "core/utf8_text.hpp"
 
@@ -17,6 +18,31 @@ std::string JsonReadError::message() const {
 }
 
 namespace {
+
+// For a well-formed number a double cannot hold: whether it is too large (else too small), from the
+// place of its first significant digit and its exponent.
+bool isTooLargeForDouble(std::string_view text) {
+  std::size_t i = text.front() == '-' ? 1 : 0;
+  long long digits = 0, point = -1, firstSignificant = -1;
+  for (; i < text.size() && (text[i] == '.' || (text[i] >= '0' && text[i] <= '9')); ++i) {
+    if (text[i] == '.') {
+      point = digits;
+      continue;
+    }
+    if (text[i] != '0' && firstSignificant < 0) firstSignificant = digits;
+    ++digits;
+  }
+  if (firstSignificant < 0) return false;
+  if (point < 0) point = digits;
+  long long exponent = 0;
+  bool negative = false;
+  if (i < text.size()) {
+    ++i;  // the 'e'
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000000LL);
+  }
+  return (point - firstSignificant) + (negative ? -exponent : exponent) > 0;
+}
 
 constexpr int kDepthLimit = 128;  // the 128th nested level fails
 
@@ -336,12 +362,15 @@ class Reader {
       }
     }
     // Too large for 64 bits, or a fraction or exponent: a double, correctly rounded.
-    // strtod_l with the C locale: the application's locale must not change the decimal point.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = strtod_l(copy.c_str(), &end, cLocale);
-    if (std::isinf(value)) return fail("number out of range");
+    // from_chars reads the same in every locale: the application's must not change the decimal point.
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+      if (isTooLargeForDouble(text)) return fail("number out of range");
+      value = text.front() == '-' ? -0.0 : 0.0;  // too small: it rounds to zero
+    } else if (ec != std::errc() || ptr != text.data() + text.size() || std::isinf(value)) {
+      return fail("number out of range");
+    }
     out = value;
     return true;
   }

@@ -1,15 +1,11 @@
 #include "core/open_queue.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/utf8_text.hpp"
 #include "platform/file_io.hpp"
 #include "platform/runtime_dir.hpp"
 
@@ -67,7 +63,7 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_regular_file_followed(const fs::path& path) { return platform::isRegularFile(path.native()); }
+bool is_regular_file_followed(const fs::path& path) { return platform::isRegularFile(core::utf8Path(path)); }
 
 bool accept_path(const std::string& path, std::vector<std::string>& accepted) {
   if (!is_txt_file_arg(fs::path(path))) return false;
@@ -77,28 +73,9 @@ bool accept_path(const std::string& path, std::vector<std::string>& accepted) {
   return true;
 }
 
-// Writes `bytes` to a fresh file; errno tells why it failed.
-bool write_new_file(const fs::path& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
-
 // A queue file swapped for a pipe is refused, not waited on.
 std::optional<std::string> read_all(const fs::path& path) {
-  auto data = platform::readWholeFile(path.native());
+  auto data = platform::readWholeFile(core::utf8Path(path));
   if (auto* bytes = std::get_if<std::string>(&data)) return std::move(*bytes);
   return std::nullopt;
 }
@@ -153,7 +130,7 @@ std::optional<u128> parse_u128_decimal(std::string_view text) {
 }
 
 bool has_extension_ci(const fs::path& path, std::string_view ext) {
-  const std::string name = path.filename().native();
+  const std::string name = core::utf8Path(path.filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
@@ -201,14 +178,14 @@ bool enqueue_open_paths(const fs::path& folder, const std::vector<std::string>& 
   const std::string bytes = serialize_queue_content(kept);
 
   if (detail::after_queue_folder_created) detail::after_queue_folder_created(folder);
-  bool written = write_new_file(temp, bytes);
-  if (!written && errno == ENOENT) {
+  auto failure = platform::writeOwnerOnlyFile(core::utf8Path(temp), bytes);
+  if (failure && platform::isNotFoundError(*failure)) {
     // The running instance removes the folder when its drain leaves it empty; that can happen between
     // our mkdir and our write. Make it again and retry once, so the hand-over is not lost.
-    if (platform::ensure_private_dir(folder)) written = write_new_file(temp, bytes);
+    if (platform::ensure_private_dir(folder)) failure = platform::writeOwnerOnlyFile(core::utf8Path(temp), bytes);
   }
-  bool published = written && ::rename(temp.c_str(), final.c_str()) == 0;
-  ::unlink(temp.c_str());
+  const bool published = !failure && !platform::renameFile(core::utf8Path(temp), core::utf8Path(final));
+  platform::removeFile(core::utf8Path(temp));
   return published;
 }
 
@@ -226,9 +203,9 @@ std::vector<std::string> take_pending_open_file_paths(const fs::path& folder,
     if (auto list = parse_queue_content(*bytes)) {
       for (const auto& p : *list) accept_path(p, accepted);
     }
-    ::unlink(entry.c_str());
+    platform::removeFile(core::utf8Path(entry));
   }
-  ::rmdir(folder.c_str());
+  platform::removeEmptyFolder(core::utf8Path(folder));
   return accepted;
 }
 
@@ -236,15 +213,15 @@ void purge_stale_queue_files(const fs::path& folder, u128 startTimeNs) {
   auto entries = list_folder(folder);
   if (!entries) return;
   for (const auto& entry : *entries) {
-    const std::string name = entry.filename().native();
+    const std::string name = core::utf8Path(entry.filename());
     bool stale = true;
     if (valid_utf8(name)) {
       const auto underscore = name.find('_');
       const auto number = parse_u128_decimal(std::string_view(name).substr(0, underscore));
       stale = !number || *number < startTimeNs;
     }
-    // unlink never removes a folder.
-    if (stale) ::unlink(entry.c_str());
+    // removeFile never removes a folder.
+    if (stale) platform::removeFile(core::utf8Path(entry));
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace glsm::queue {
 
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;  // the compiler's own 128-bit type
 
 inline constexpr const char* kQueueFolderName = "Brenmoor_Quillmark_OpenQueue";
 

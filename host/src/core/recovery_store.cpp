@@ -1,7 +1,5 @@
 #include "core/recovery_store.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +60,7 @@ RecoveryStore::~RecoveryStore() {
 bool RecoveryStore::open() {
   if (worker_.joinable()) return lockFd_ >= 0;
   if (!platform::createDirectories(folder_)) {
-    ::chmod(folder_.c_str(), 0700);  // unsaved texts are for their owner only
+    platform::restrictFolderToOwner(folder_);  // unsaved texts are for their owner only
     folderReady_ = true;
   }
   lockFd_ = platform::try_lock_file(folder_ + "/.lock");
@@ -362,7 +360,7 @@ void RecoveryStore::writeHeld(const std::string& key, Held& held) {
       failed("recovery copy not written: " + folder_ + ": " + platform::systemErrorText(error->code));
       return;
     }
-    ::chmod(folder_.c_str(), 0700);  // unsaved texts are for their owner only
+    platform::restrictFolderToOwner(folder_);  // unsaved texts are for their owner only
     folderReady_ = true;
   }
   const std::string bytes = encodeRecoveryRecord({key, held.info, held.savedAtMs, utf8FromUtf16(held.text)});
@@ -380,7 +378,7 @@ void RecoveryStore::writeHeld(const std::string& key, Held& held) {
 
 void RecoveryStore::removeFileOf(const std::string& key) {
   const std::string path = folder_ + "/" + recoveryFileName(key);
-  if (auto error = platform::removeFile(path); error && error->code != ENOENT) {
+  if (auto error = platform::removeFile(path); error && !platform::isNotFoundError(*error)) {
     std::fprintf(stderr, "glossmith: the recovery file %s was not removed: %s\n", path.c_str(),
                  platform::systemErrorText(error->code).c_str());
   }

@@ -1,9 +1,5 @@
 #include "core/settings_commands.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "core/app_config.hpp"
 #include "core/document_commands.hpp"
 #include "core/json_reader.hpp"
@@ -122,14 +118,12 @@ CommandResult readSettingsJson(CommandContext& c) {
   auto path = settingsFilePath(c.folders);
   if (path.index() == 1) return CommandResult::failure(std::get<1>(path));
   const std::string& file = std::get<0>(path);
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    // Only a file that is not there reads as the empty record; any other failure is reported.
-    if (errno == ENOENT) return CommandResult::text("{}");
-    return CommandResult::failure(systemError(errno));
-  }
   auto data = platform::readWholeFile(file);
-  if (auto* e = std::get_if<platform::IoError>(&data)) return CommandResult::failure(systemError(e->code));
+  if (auto* e = std::get_if<platform::IoError>(&data)) {
+    // Only a file that is not there reads as the empty record; any other failure is reported.
+    if (platform::isNotFoundError(*e)) return CommandResult::text("{}");
+    return CommandResult::failure(systemError(e->code));
+  }
   const std::string& bytes = std::get<std::string>(data);
   if (!isValidUtf8(bytes)) return CommandResult::failure(kInvalidUtf8);
   return CommandResult::text(bytes);

@@ -1,24 +1,14 @@
 #include "core/splash_image.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <system_error>
+
+#include "core/utf8_text.hpp"
+#include "platform/file_io.hpp"
+#include "platform/system_error.hpp"
 
 namespace fs = std::filesystem;
 
 namespace glsm::splash {
-
-namespace {
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
-}  // namespace
 
 std::vector<fs::path> splash_image_candidates(const fs::path& resourceDir, const fs::path& exeDir) {
   std::vector<fs::path> out;
@@ -63,24 +53,11 @@ void base64_append(std::string& out, std::string_view bytes) {
 
 DataUrlResult read_splash_image_data_url(const std::vector<fs::path>& candidates) {
   for (const auto& candidate : candidates) {
-    std::error_code ec;
-    if (!fs::is_regular_file(candidate, ec)) continue;
-    int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, os_error_text(errno)};
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(fd);
-        return {std::nullopt, os_error_text(err)};
-      }
-      if (n == 0) break;
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    const std::string path = core::utf8Path(candidate);
+    if (!platform::isRegularFile(path)) continue;
+    auto data = platform::readWholeFile(path);
+    if (auto* error = std::get_if<platform::IoError>(&data)) return {std::nullopt, platform::systemErrorText(error->code)};
+    const std::string& bytes = std::get<std::string>(data);
     if (bytes.empty()) continue;
     return {"data:image/png;base64," + base64_encode(bytes), std::nullopt};
   }

@@ -1,10 +1,8 @@
 #include "core/startup.hpp"
 
-#include <pthread.h>
-
-#include <exception>
-
 #include "core/open_queue.hpp"
+#include "core/utf8_text.hpp"
+#include "platform/large_stack_thread.hpp"
 
 namespace fs = std::filesystem;
 
@@ -14,8 +12,7 @@ fs::path make_absolute(const fs::path& path, const fs::path& cwd) {
   const fs::path full = path.is_absolute() ? path : cwd / path;
   fs::path out;
   for (const auto& part : full) {
-    const std::string& s = part.native();
-    if (s.empty() || s == ".") continue;
+    if (part.empty() || part == ".") continue;
     out /= part;
   }
   return out.empty() ? full : out;
@@ -26,7 +23,7 @@ std::vector<std::string> collect_command_line_paths(const std::vector<std::strin
   for (const auto& arg : args) {
     if (arg.empty()) continue;
     const fs::path absolute = make_absolute(fs::path(arg), cwd);
-    if (queue::is_txt_file_arg(absolute)) out.push_back(absolute.native());
+    if (queue::is_txt_file_arg(absolute)) out.push_back(core::utf8Path(absolute));
   }
   return out;
 }
@@ -50,38 +47,13 @@ std::string engine_flags_with_memory_limits(const std::string& existing) {
   return existing + " " + ours;
 }
 
-namespace {
-
-struct ThreadJob {
-  const std::function<void()>* body;
-  const char* name;
-  bool failed = false;
-};
-
-void* thread_entry(void* arg) {
-  auto* job = static_cast<ThreadJob*>(arg);
-  if (job->name) pthread_setname_np(pthread_self(), job->name);
-  try {
-    (*job->body)();
-  } catch (...) {
-    job->failed = true;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 LargeStackResult run_on_large_stack(const std::function<void()>& body, std::size_t stackBytes, const char* name) {
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return LargeStackResult::ThreadFailed;
-  ThreadJob job{&body, name};
-  pthread_t thread;
-  const bool started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
-                       pthread_create(&thread, &attr, thread_entry, &job) == 0;
-  pthread_attr_destroy(&attr);
-  if (!started) return LargeStackResult::ThreadFailed;
-  if (pthread_join(thread, nullptr) != 0) return LargeStackResult::BodyFailed;
-  return job.failed ? LargeStackResult::BodyFailed : LargeStackResult::Ok;
+  switch (platform::runOnThreadWithStack(body, stackBytes, name)) {
+    case platform::StackThreadResult::Ok: return LargeStackResult::Ok;
+    case platform::StackThreadResult::ThreadFailed: return LargeStackResult::ThreadFailed;
+    case platform::StackThreadResult::BodyFailed: break;
+  }
+  return LargeStackResult::BodyFailed;
 }
 
 }  // namespace glsm::startup

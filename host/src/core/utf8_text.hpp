@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 checks and conversions used at the host boundary.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,11 @@ std::string trimUnicodeWhitespace(std::string_view text);
 
 // Appends the UTF-8 form of a code point (no check that it is a scalar value).
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// The path as the UTF-8 text the platform layer takes (on Windows, where the path is wide, converted).
+inline std::string utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 }  // namespace glsm::core

@@ -1,6 +1,9 @@
 #pragma once
 // Whole-file reading and replacing writes; failures carry the system error code.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -54,5 +57,28 @@ std::optional<IoError> removeFile(const std::string& path);
 
 // Copies src to dst (replacing it).
 std::optional<IoError> copyFile(const std::string& src, const std::string& dst);
+
+// Bytes of an opened file from `offset`, at most `length` of them (fewer at its end, none past it).
+using RangeReader = std::function<std::string(std::uint64_t offset, std::size_t length)>;
+
+// Opens the file as readWholeFile does (only a regular file: a pipe is never waited on, a device never
+// read) and hands `use` a reader of its ranges; the file is closed when `use` returns.
+std::optional<IoError> readFileRanges(const std::string& path, const std::function<void(const RangeReader&)>& use);
+
+// Writes the bytes to the file, created for its owner alone or emptied first. A symbolic link at the
+// path is refused, not followed.
+std::optional<IoError> writeOwnerOnlyFile(const std::string& path, const std::string& bytes);
+
+// Renames the file, replacing what the new name named before.
+std::optional<IoError> renameFile(const std::string& from, const std::string& to);
+
+// Removes the folder when it is empty.
+std::optional<IoError> removeEmptyFolder(const std::string& path);
+
+// Takes every access to the folder away from all but its owner.
+std::optional<IoError> restrictFolderToOwner(const std::string& path);
+
+// Whether the error says that nothing is at the path.
+bool isNotFoundError(const IoError& error);
 
 }  // namespace glsm::platform

@@ -240,4 +240,51 @@ std::optional<IoError> copyFile(const std::string& src, const std::string& dst) 
   return replaceFileContents(dst, std::get<std::string>(data));
 }
 
+std::optional<IoError> readFileRanges(const std::string& path, const std::function<void(const RangeReader&)>& use) {
+  Fd f;
+  struct stat st {};
+  if (auto error = openRegularFile(path, f, st)) return *error;
+  use([&f](std::uint64_t offset, std::size_t length) {
+    std::string bytes(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(f.fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  });
+  return std::nullopt;
+}
+
+std::optional<IoError> writeOwnerOnlyFile(const std::string& path, const std::string& bytes) {
+  Fd f;
+  f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (f.fd < 0) return IoError{errno};
+  if (!writeAll(f.fd, bytes)) return IoError{errno};
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0) return IoError{errno};
+  return std::nullopt;
+}
+
+std::optional<IoError> renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return IoError{errno};
+  return std::nullopt;
+}
+
+std::optional<IoError> removeEmptyFolder(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return IoError{errno};
+  return std::nullopt;
+}
+
+std::optional<IoError> restrictFolderToOwner(const std::string& path) {
+  if (::chmod(path.c_str(), 0700) != 0) return IoError{errno};
+  return std::nullopt;
+}
+
+bool isNotFoundError(const IoError& error) { return error.code == ENOENT; }
+
 }  // namespace glsm::platform
