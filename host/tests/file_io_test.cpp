@@ -10,6 +10,7 @@
 #include <future>
 
 #include "core/dispatch.hpp"
+#include "core/font_face_name.hpp"
 #include "core/open_queue.hpp"
 #include "platform/file_io.hpp"
 #include "platform/system_error.hpp"
@@ -73,8 +74,12 @@ Result answersAtOnce(const std::string& pipe, std::function<Result()> read) {
   auto pending = std::async(std::launch::async, std::move(read));
   if (pending.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
     ADD_FAILURE() << "the read waited on the pipe";
-    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0) ::close(writer);
+    // One writer's open releases one waiting open; a read that goes on to wait on it again is
+    // released again.
+    do {
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    } while (pending.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
   }
   return pending.get();
 }
@@ -145,4 +150,45 @@ TEST(RegularFileCheck, ASaveNeverReplacesAPipeOrADevice) {
   EXPECT_TRUE(fs::is_fifo(p.pipe));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   EXPECT_EQ(fs::read_symlink(p.nullLink), "/dev/null");
+}
+
+TEST(RegularFileCheck, FontListsAndChosenFontFilesSkipWhatIsNotARegularFile) {
+  test::FakeHost h;
+  SpecialPaths p;
+  // A scanned font folder holding the pipe itself, links to every special path and to a terminal,
+  // all named like fonts, next to one real font.
+  const fs::path fonts = p.dir.path() / "fonts";
+  fs::create_directories(fonts / "sub");
+  fs::copy_file(fs::path(GLSM_APP_DIR) / "assets" / "embedded_fallback.ttf", fonts / "sub" / "Real.ttf");
+  fs::create_hard_link(p.pipe, fonts / "x.ttf");
+  std::vector<std::string> special = {(fonts / "x.ttf").string()};
+  int n = 0;
+  for (const auto& c : p.refused()) {
+    const fs::path link = fonts / ("link" + std::to_string(n++) + ".ttf");
+    fs::create_symlink(c.path, link);
+    special.push_back(link.string());
+  }
+  fs::create_symlink("/dev/tty", fonts / "sub" / "terminal.otf");
+  special.push_back((fonts / "sub" / "terminal.otf").string());
+  h.fontFolders = {{fonts.string(), true}, {(fonts / "sub").string(), false}};
+
+  auto listed = answersAtOnce<core::CommandResult>(
+      p.pipe, [&] { return test::call(h, "list_system_fonts", nlohmann::json::object()); });
+  ASSERT_TRUE(listed.ok) << listed.payload;
+  const auto entries = nlohmann::json::parse(listed.payload);
+  ASSERT_EQ(entries.size(), 1u) << listed.payload;
+  EXPECT_EQ(entries[0]["path"], (fonts / "sub" / "Real.ttf").string());
+  EXPECT_FALSE(entries[0]["face_family"].get<std::string>().empty());
+
+  for (const auto& path : special) {
+    auto face = answersAtOnce<std::optional<core::FontFaceName>>(p.pipe, [&] { return core::fontFaceNameOfFile(path); });
+    EXPECT_FALSE(face) << path;
+    for (const char* command : {"read_font_file_data_url", "cache_custom_font"}) {
+      auto r = answersAtOnce<core::CommandResult>(
+          p.pipe, [&] { return test::call(h, command, {{"path", path}, {"role", "primary"}}); });
+      EXPECT_FALSE(r.ok) << command << " " << path;
+      EXPECT_EQ(r.payload, "font file not found") << command << " " << path;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(p.pipe));
 }

@@ -1,11 +1,13 @@
 // Paths that are not regular files (a named pipe, links to /dev/zero and /dev/null) in the real
 // host: the reopen at start, the recent list, read_file_at_path and the open dialog refuse them at
-// once, and the window comes up.
+// once, and the window comes up. Font folders holding a pipe or device links named like fonts are
+// listed without them, and such a path chosen as a font is refused at once.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
 import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 
@@ -17,6 +19,13 @@ const plain = path.join(docs, 'plain.txt');
 const pipe = path.join(docs, 'pipe.txt');
 const zero = path.join(docs, 'zero.txt');
 const devNull = path.join(docs, 'null.txt');
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const dataFonts = path.join(home.env.XDG_DATA_HOME, 'fonts');
+const dotFonts = path.join(home.home, '.fonts');
+const realFont = path.join(dataFonts, 'Real Face.ttf');
+const fontPipe = path.join(dataFonts, 'x.ttf');
+const specialFonts = [fontPipe, path.join(dotFonts, 'pipe-link.ttf'), path.join(dotFonts, 'nested', 'terminal.otf'),
+  path.join(dotFonts, 'zero.ttc')];
 let wm;
 let host;
 let page;
@@ -27,6 +36,9 @@ before(async () => {
   execFileSync('mkfifo', [pipe]);
   fs.symlinkSync('/dev/zero', zero);
   fs.symlinkSync('/dev/null', devNull);
+  fs.mkdirSync(path.join(dotFonts, 'nested'), { recursive: true });
+  fs.mkdirSync(dataFonts, { recursive: true });
+  fs.copyFileSync(path.join(repoRoot, 'app', 'assets', 'embedded_fallback.ttf'), realFont);
   const settingsDir = path.join(home.env.XDG_CONFIG_HOME, 'com.brenmoor.glossmith');
   fs.mkdirSync(settingsDir, { recursive: true });
   fs.writeFileSync(path.join(settingsDir, 'glsm_settings.json'), JSON.stringify({
@@ -104,4 +116,29 @@ test('the open dialog answers the error for a chosen pipe', async () => {
   assert.equal(result.error, 'not a regular file: the path names a named pipe');
   assert.ok(result.at - chosenAt < 1000, `${result.at - chosenAt} ms`);
   assert.deepEqual(await timedInvoke('file_exists', { path: plain }).then((a) => a.value), true);
+});
+
+// They appear while the program runs: the system's own font library, which the program's toolkit
+// asks at start, waits on a pipe in these folders as well.
+test('font folders with a pipe and device links named like fonts: the list answers without them', async () => {
+  execFileSync('mkfifo', [fontPipe]);
+  fs.symlinkSync(fontPipe, specialFonts[1]);
+  fs.symlinkSync('/dev/tty', specialFonts[2]);
+  fs.symlinkSync('/dev/zero', specialFonts[3]);
+  const answer = await timedInvoke('list_system_fonts', {});
+  assert.equal(answer.error, undefined);
+  const inHome = answer.value.filter((f) => f.path.startsWith(home.home));
+  assert.deepEqual(inHome.map((f) => f.path), [realFont]);
+  assert.ok(inHome[0].face_family, 'the real font is read for its face');
+  assert.ok(fs.statSync(fontPipe).isFIFO());
+});
+
+test('a pipe or a device chosen as a font file is refused at once', async () => {
+  for (const file of specialFonts) {
+    for (const command of ['read_font_file_data_url', 'cache_custom_font']) {
+      const answer = await timedInvoke(command, { path: file, role: 'primary' });
+      assert.equal(answer.error, 'font file not found', `${command} ${file}`);
+      assert.ok(answer.ms < 1000, `${command} ${file}: ${answer.ms} ms`);
+    }
+  }
 });

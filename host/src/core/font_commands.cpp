@@ -122,7 +122,15 @@ void collectFonts(const fs::path& folder, bool recursive, bool englishUi, std::v
   auto consider = [&](const fs::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (!isValidUtf8(name) || !fontExtensionOf(name)) return;
-    out.push_back({fontFamilyForFile(name, englishUi), name, utf8Lossy(entry.path().string())});
+    // Only what is a regular file, links followed, and from its attributes alone: a pipe or a device
+    // named like a font is never opened.
+    const std::string path = utf8Path(entry.path());
+    if (!platform::isRegularFile(path)) return;
+    SystemFontEntry found;
+    found.family_name = fontFamilyForFile(name, englishUi);
+    found.file_name = name;
+    found.path = utf8Lossy(path);
+    out.push_back(std::move(found));
   };
   if (!recursive) {
     fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);

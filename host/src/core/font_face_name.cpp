@@ -1,11 +1,10 @@
 #include "core/font_face_name.hpp"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "core/utf8_text.hpp"
+#include "platform/file_io.hpp"
 
 namespace glsm::core {
 
@@ -147,18 +146,10 @@ std::optional<FontFaceName> readFontFaceName(const FontByteReader& read) {
 }
 
 std::optional<FontFaceName> fontFaceNameOfFile(const std::string& path) {
-  // The path is UTF-8 text on every system, also where the narrow file API would read it otherwise.
-  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
-  if (!file) return std::nullopt;
-  return readFontFaceName([&file](std::uint64_t offset, std::size_t length) {
-    std::string bytes(length, '\0');
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    if (!file) return std::string();
-    file.read(bytes.data(), static_cast<std::streamsize>(length));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
-  });
+  // Only a regular file is opened: a pipe named like a font would otherwise wait for a writer.
+  std::optional<FontFaceName> name;
+  platform::readFileRanges(path, [&name](const platform::RangeReader& read) { name = readFontFaceName(read); });
+  return name;
 }
 
 }  // namespace glsm::core
