@@ -53,11 +53,8 @@ struct WindowRecord {
   std::optional<Rgba> backgroundColor;  // none: the framework's default
   bool acceptsFileDrops = true;
   bool maximized = false;
-  bool fullscreen = false;
   bool transparent = false;
   bool alwaysOnBottom = false;
-  bool visibleOnAllWorkspaces = false;
-  bool contentProtected = false;
 };
 
 // The windows whose local pages may use the host interface, and the framework permission sets
