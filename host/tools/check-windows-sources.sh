@@ -67,5 +67,5 @@ for file in "$src"/platform/*_windows.cpp "$src"/platform/registry_text.cpp "$sr
   objects="$objects $object"
 done
 # shellcheck disable=SC2086
-"$cxx" -shared -o "$out/glsm_platform_windows.dll" $objects -ladvapi32
+"$cxx" -shared -o "$out/glsm_platform_windows.dll" $objects -ladvapi32 -lshell32 -lole32 -luuid
 echo "$count core sources compile for Windows; the Windows platform sources compile and link"

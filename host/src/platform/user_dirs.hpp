@@ -1,5 +1,7 @@
 #pragma once
-// Per-user folders by the XDG base-directory rules.
+// Per-user folders: on Linux by the XDG base-directory rules (as below), on Windows the user's
+// known folders (roaming application data for configuration and data, local application data for
+// the cache and state, Documents, the profile).
 
 #include <optional>
 #include <string>
