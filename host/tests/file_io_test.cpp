@@ -125,8 +125,8 @@ TEST(RegularFileCheck, ReadCommandsAnswerTheErrorAtOnce) {
 
 TEST(RegularFileCheck, StartArgumentsAndQueuedPathsKeepOnlyRegularFiles) {
   SpecialPaths p;
-  EXPECT_TRUE(queue::is_txt_file_arg(p.fileLink));
-  for (const auto& c : p.refused()) EXPECT_FALSE(queue::is_txt_file_arg(c.path)) << c.path;
+  EXPECT_TRUE(queue::isTxtFileArg(p.fileLink));
+  for (const auto& c : p.refused()) EXPECT_FALSE(queue::isTxtFileArg(c.path)) << c.path;
 
   // A queue file that is a pipe is not waited on: it stays for a later drain, the others are read.
   const fs::path folder = p.dir.path() / queue::kQueueFolderName;
@@ -134,8 +134,8 @@ TEST(RegularFileCheck, StartArgumentsAndQueuedPathsKeepOnlyRegularFiles) {
   ::chmod(folder.c_str(), 0700);
   const fs::path stuck = folder / "00000000000000000001_1.json";
   ASSERT_EQ(::mkfifo(stuck.c_str(), 0600), 0);
-  test::writeBytes(folder / "00000000000000000002_1.json", queue::serialize_queue_content({p.file, p.pipe, p.nullLink}));
-  auto taken = answersAtOnce<std::vector<std::string>>(stuck.string(), [&] { return queue::take_pending_open_file_paths(folder); });
+  test::writeBytes(folder / "00000000000000000002_1.json", queue::serializeQueueContent({p.file, p.pipe, p.nullLink}));
+  auto taken = answersAtOnce<std::vector<std::string>>(stuck.string(), [&] { return queue::takePendingOpenFilePaths(folder); });
   EXPECT_EQ(taken, (std::vector<std::string>{p.file}));
   EXPECT_TRUE(fs::is_fifo(stuck));
 }

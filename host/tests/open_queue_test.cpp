@@ -23,8 +23,8 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-u128 pow10(int n) {
-  u128 v = 1;
+Uint128 pow10(int n) {
+  Uint128 v = 1;
   while (n-- > 0) v *= 10;
   return v;
 }
@@ -32,23 +32,23 @@ u128 pow10(int n) {
 }  // namespace
 
 TEST(OpenQueue, DecimalNumbersRoundTripAndRejectWhatIsNotANumber) {
-  const u128 max = ~static_cast<u128>(0);
-  EXPECT_EQ(u128_to_decimal(0), "0");
-  EXPECT_EQ(u128_to_decimal(max), "340282366920938463463374607431768211455");
-  EXPECT_EQ(parse_u128_decimal("340282366920938463463374607431768211455"), max);
-  EXPECT_EQ(parse_u128_decimal("+42"), static_cast<u128>(42));
-  EXPECT_EQ(parse_u128_decimal("0001"), static_cast<u128>(1));
+  const Uint128 max = ~static_cast<Uint128>(0);
+  EXPECT_EQ(uint128ToDecimal(0), "0");
+  EXPECT_EQ(uint128ToDecimal(max), "340282366920938463463374607431768211455");
+  EXPECT_EQ(parseUint128Decimal("340282366920938463463374607431768211455"), max);
+  EXPECT_EQ(parseUint128Decimal("+42"), static_cast<Uint128>(42));
+  EXPECT_EQ(parseUint128Decimal("0001"), static_cast<Uint128>(1));
   for (const char* bad : {"", "+", "-1", "12a", " 1", "1 ", "++1", "340282366920938463463374607431768211456", "junk"})
-    EXPECT_FALSE(parse_u128_decimal(bad).has_value()) << bad;
+    EXPECT_FALSE(parseUint128Decimal(bad).has_value()) << bad;
 }
 
 TEST(OpenQueue, FileStemIsTimePaddedToTwentyDigitsThenProcessId) {
-  EXPECT_EQ(queue_file_stem(1765971234567891234ull, 5120), "01765971234567891234_5120");
-  EXPECT_EQ(queue_file_stem(0, 7), "00000000000000000000_7");
+  EXPECT_EQ(queueFileStem(1765971234567891234ull, 5120), "01765971234567891234_5120");
+  EXPECT_EQ(queueFileStem(0, 7), "00000000000000000000_7");
   // Longer times are not cut.
-  EXPECT_EQ(queue_file_stem(pow10(20) + 5, 1), "100000000000000000005_1");
+  EXPECT_EQ(queueFileStem(pow10(20) + 5, 1), "100000000000000000005_1");
   // The ordinal order of names follows the order of times.
-  EXPECT_LT(queue_file_stem(999, 99999), queue_file_stem(1000, 1));
+  EXPECT_LT(queueFileStem(999, 99999), queueFileStem(1000, 1));
 }
 
 TEST(OpenQueue, ExtensionTestIgnoresAsciiCaseAndNeedsANameBeforeTheDot) {
@@ -58,8 +58,8 @@ TEST(OpenQueue, ExtensionTestIgnoresAsciiCaseAndNeedsANameBeforeTheDot) {
   } cases[] = {{"a.txt", true},       {"a.TXT", true},     {"a.Txt", true},   {".txt", false},
                {"a.txt.md", false},   {"a.md.txt", true},  {"atxt", false},   {"a.", false},
                {"a.tx", false},       {"a.txtx", false},   {"dir/..txt", true}, {"a.t\xc3\xa7t", false}};
-  for (const auto& c : cases) EXPECT_EQ(has_extension_ci(c.name, "txt"), c.txt) << c.name;
-  EXPECT_FALSE(has_extension_ci("a.\xff", "txt"));
+  for (const auto& c : cases) EXPECT_EQ(hasExtensionCi(c.name, "txt"), c.txt) << c.name;
+  EXPECT_FALSE(hasExtensionCi("a.\xff", "txt"));
 }
 
 TEST(OpenQueue, IsTxtFileArgNeedsAnExistingRegularFileLinksFollowed) {
@@ -69,24 +69,24 @@ TEST(OpenQueue, IsTxtFileArgNeedsAnExistingRegularFileLinksFollowed) {
   fs::create_directory(dir.path / "folder.txt");
   fs::create_symlink(dir.path / "doc.TXT", dir.path / "link.txt");
   fs::create_symlink(dir.path / "gone.txt", dir.path / "dangling.txt");
-  EXPECT_TRUE(is_txt_file_arg(dir.path / "doc.TXT"));
-  EXPECT_TRUE(is_txt_file_arg(dir.path / "link.txt"));
-  EXPECT_FALSE(is_txt_file_arg(dir.path / "notes.md"));
-  EXPECT_FALSE(is_txt_file_arg(dir.path / "folder.txt"));
-  EXPECT_FALSE(is_txt_file_arg(dir.path / "dangling.txt"));
-  EXPECT_FALSE(is_txt_file_arg(dir.path / "missing.txt"));
+  EXPECT_TRUE(isTxtFileArg(dir.path / "doc.TXT"));
+  EXPECT_TRUE(isTxtFileArg(dir.path / "link.txt"));
+  EXPECT_FALSE(isTxtFileArg(dir.path / "notes.md"));
+  EXPECT_FALSE(isTxtFileArg(dir.path / "folder.txt"));
+  EXPECT_FALSE(isTxtFileArg(dir.path / "dangling.txt"));
+  EXPECT_FALSE(isTxtFileArg(dir.path / "missing.txt"));
 }
 
 TEST(OpenQueue, ContentIsOneCompactArrayOfStringsWithUtf8Unescaped) {
-  EXPECT_EQ(serialize_queue_content({"/a b/\xed\x80\xbc.txt", "q\"\\\n"}),
+  EXPECT_EQ(serializeQueueContent({"/a b/\xed\x80\xbc.txt", "q\"\\\n"}),
             "[\"/a b/\xed\x80\xbc.txt\",\"q\\\"\\\\\\n\"]");
-  EXPECT_EQ(serialize_queue_content({}), "[]");
+  EXPECT_EQ(serializeQueueContent({}), "[]");
 
-  EXPECT_EQ(parse_queue_content(" \t\r\n[\"a\", \"b\"]\n"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(parse_queue_content("[]"), std::vector<std::string>{});
+  EXPECT_EQ(parseQueueContent(" \t\r\n[\"a\", \"b\"]\n"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(parseQueueContent("[]"), std::vector<std::string>{});
   for (const char* bad : {"", "[\"a\", 1]", "{\"a\":1}", "\"a\"", "[\"a\"] [\"b\"]", "[\"a\"", "not json",
                           "[\"a\"]\v", "[\"\xff\"]", "[null]"})
-    EXPECT_FALSE(parse_queue_content(bad).has_value()) << bad;
+    EXPECT_FALSE(parseQueueContent(bad).has_value()) << bad;
 }
 
 TEST(OpenQueue, WriterPublishesOneFileOfKeptPathsInOrderEachOnce) {
@@ -98,10 +98,10 @@ TEST(OpenQueue, WriterPublishesOneFileOfKeptPathsInOrderEachOnce) {
   const std::string a = (dir.path / "a.txt").string(), A = (dir.path / "A.TXT").string(),
                     b = (dir.path / "b.md").string();
 
-  ASSERT_TRUE(enqueue_open_paths(queue, {a, A, b, a, (dir.path / "missing.txt").string()}, 1234, 42));
+  ASSERT_TRUE(enqueueOpenPaths(queue, {a, A, b, a, (dir.path / "missing.txt").string()}, 1234, 42));
   // Letter case counts here: a.txt and A.TXT are two files.
   EXPECT_EQ(names_in(queue), std::vector<std::string>{"00000000000000001234_42.json"});
-  EXPECT_EQ(read_file(queue / "00000000000000001234_42.json"), serialize_queue_content({a, A}));
+  EXPECT_EQ(read_file(queue / "00000000000000001234_42.json"), serializeQueueContent({a, A}));
 
   struct stat st {};
   ASSERT_EQ(::stat(queue.c_str(), &st), 0);
@@ -112,8 +112,8 @@ TEST(OpenQueue, WriterWithNothingToQueueCreatesNothing) {
   TempDir dir;
   const fs::path queue = dir.path / kQueueFolderName;
   write_file(dir.path / "b.md", "b");
-  EXPECT_FALSE(enqueue_open_paths(queue, {}, 1, 1));
-  EXPECT_FALSE(enqueue_open_paths(queue, {(dir.path / "b.md").string(), (dir.path / "x.txt").string()}, 1, 1));
+  EXPECT_FALSE(enqueueOpenPaths(queue, {}, 1, 1));
+  EXPECT_FALSE(enqueueOpenPaths(queue, {(dir.path / "b.md").string(), (dir.path / "x.txt").string()}, 1, 1));
   EXPECT_FALSE(fs::exists(queue));
 }
 
@@ -125,7 +125,7 @@ TEST(OpenQueue, WriterTightensAnOpenFolderAndRefusesOneThatIsNotAFolderOfItsOwn)
   const fs::path open = dir.path / "open";
   fs::create_directory(open);
   ::chmod(open.c_str(), 0777);
-  EXPECT_TRUE(enqueue_open_paths(open, {a}, 1, 1));
+  EXPECT_TRUE(enqueueOpenPaths(open, {a}, 1, 1));
   struct stat st {};
   ::stat(open.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -133,7 +133,7 @@ TEST(OpenQueue, WriterTightensAnOpenFolderAndRefusesOneThatIsNotAFolderOfItsOwn)
   // A link in place of the folder is not followed.
   fs::create_directory(dir.path / "elsewhere");
   fs::create_directory_symlink(dir.path / "elsewhere", dir.path / "linked");
-  EXPECT_FALSE(enqueue_open_paths(dir.path / "linked", {a}, 1, 1));
+  EXPECT_FALSE(enqueueOpenPaths(dir.path / "linked", {a}, 1, 1));
   EXPECT_TRUE(names_in(dir.path / "elsewhere").empty());
 }
 
@@ -144,15 +144,15 @@ TEST(OpenQueue, ReaderAnswersFilesInOrderOfWritingAndDeletesThem) {
   auto p = [&](const char* n) { return (dir.path / n).string(); };
 
   // Written out of order; the later time holds the earlier-named path.
-  ASSERT_TRUE(enqueue_open_paths(queue, {p("three.txt"), p("one.txt")}, 2000, 9));
-  ASSERT_TRUE(enqueue_open_paths(queue, {p("two.txt"), p("One.txt")}, 1000, 77777));
-  ASSERT_TRUE(enqueue_open_paths(queue, {p("one.txt"), p("two.txt")}, 2000, 10));
+  ASSERT_TRUE(enqueueOpenPaths(queue, {p("three.txt"), p("one.txt")}, 2000, 9));
+  ASSERT_TRUE(enqueueOpenPaths(queue, {p("two.txt"), p("One.txt")}, 1000, 77777));
+  ASSERT_TRUE(enqueueOpenPaths(queue, {p("one.txt"), p("two.txt")}, 2000, 10));
 
   // Ordinal order of names: the same time puts pid 10 before pid 9 (the pid is not padded).
-  EXPECT_EQ(take_pending_open_file_paths(queue),
+  EXPECT_EQ(takePendingOpenFilePaths(queue),
             (std::vector<std::string>{p("two.txt"), p("One.txt"), p("one.txt"), p("three.txt")}));
   EXPECT_FALSE(fs::exists(queue));
-  EXPECT_TRUE(take_pending_open_file_paths(queue).empty());
+  EXPECT_TRUE(takePendingOpenFilePaths(queue).empty());
 }
 
 TEST(OpenQueue, ReaderDropsBrokenFilesAndVanishedPathsButLeavesUnreadableOnes) {
@@ -166,12 +166,12 @@ TEST(OpenQueue, ReaderDropsBrokenFilesAndVanishedPathsButLeavesUnreadableOnes) {
 
   write_file(queue / "00000000000000000001_1.json", "[\"" + kept + "\", 5]");
   write_file(queue / "00000000000000000002_1.json", "not json");
-  write_file(queue / "00000000000000000003_1.JSON", serialize_queue_content({(dir.path / "deleted.txt").string(), kept}));
-  write_file(queue / "00000000000000000004_1.tmp", serialize_queue_content({later}));
+  write_file(queue / "00000000000000000003_1.JSON", serializeQueueContent({(dir.path / "deleted.txt").string(), kept}));
+  write_file(queue / "00000000000000000004_1.tmp", serializeQueueContent({later}));
   fs::create_directory(queue / "00000000000000000005_1.json");  // cannot be read as a file
-  write_file(queue / "00000000000000000006_1.json", serialize_queue_content({later, kept}));
+  write_file(queue / "00000000000000000006_1.json", serializeQueueContent({later, kept}));
 
-  EXPECT_EQ(take_pending_open_file_paths(queue), (std::vector<std::string>{kept, later}));
+  EXPECT_EQ(takePendingOpenFilePaths(queue), (std::vector<std::string>{kept, later}));
   // The half-written file and the unreadable entry stay, and so does the folder.
   EXPECT_EQ(names_in(queue), (std::vector<std::string>{"00000000000000000004_1.tmp", "00000000000000000005_1.json"}));
 }
@@ -182,8 +182,8 @@ TEST(OpenQueue, ReaderPutsHeldPathsFirstAndAnswersEachPathOnce) {
   write_file(dir.path / "a.txt", "a");
   write_file(dir.path / "b.txt", "b");
   const std::string a = (dir.path / "a.txt").string(), b = (dir.path / "b.txt").string();
-  ASSERT_TRUE(enqueue_open_paths(queue, {b, a}, 5, 5));
-  EXPECT_EQ(take_pending_open_file_paths(queue, {a, (dir.path / "gone.txt").string()}),
+  ASSERT_TRUE(enqueueOpenPaths(queue, {b, a}, 5, 5));
+  EXPECT_EQ(takePendingOpenFilePaths(queue, {a, (dir.path / "gone.txt").string()}),
             (std::vector<std::string>{a, b}));
 }
 
@@ -191,9 +191,9 @@ TEST(OpenQueue, ReaderIgnoresAFolderThatOthersCanWriteInto) {
   TempDir dir;
   const fs::path queue = dir.path / kQueueFolderName;
   write_file(dir.path / "a.txt", "a");
-  ASSERT_TRUE(enqueue_open_paths(queue, {(dir.path / "a.txt").string()}, 5, 5));
+  ASSERT_TRUE(enqueueOpenPaths(queue, {(dir.path / "a.txt").string()}, 5, 5));
   ::chmod(queue.c_str(), 0777);
-  EXPECT_TRUE(take_pending_open_file_paths(queue).empty());
+  EXPECT_TRUE(takePendingOpenFilePaths(queue).empty());
   EXPECT_EQ(names_in(queue).size(), 1u);
 }
 
@@ -202,8 +202,8 @@ TEST(OpenQueue, PurgeDeletesStaleAndUnnamedEntriesAndKeepsNewerOnes) {
   const fs::path queue = dir.path / kQueueFolderName;
   fs::create_directory(queue);
   ::chmod(queue.c_str(), 0700);
-  const u128 start = 1765971234567891234ull;
-  const std::string startText = u128_to_decimal(start);
+  const Uint128 start = 1765971234567891234ull;
+  const std::string startText = uint128ToDecimal(start);
   const char* deleted[] = {"junk_1.json", "abc.json", "0_1.json", "01765971234567891233_4.json", "-5_1.json",
                            "\xff\xfe_1.json", "00000000000000000001_2.tmp", "nounderscore"};
   const std::vector<std::string> kept = {"+" + startText + "_1.json", "01765971234567891234_3.json",
@@ -216,13 +216,13 @@ TEST(OpenQueue, PurgeDeletesStaleAndUnnamedEntriesAndKeepsNewerOnes) {
   }
   fs::create_directory(queue / "00000000000000000009_1.dir");  // an old folder is never removed
 
-  purge_stale_queue_files(queue, start);
+  purgeStaleQueueFiles(queue, start);
   auto expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names_in(queue), expected);
 
   // A missing folder is no failure.
-  purge_stale_queue_files(dir.path / "absent", start);
+  purgeStaleQueueFiles(dir.path / "absent", start);
 }
 
 TEST(OpenQueue, WriterRecreatesAFolderThatVanishesBeforeItsWrite) {
@@ -233,12 +233,12 @@ TEST(OpenQueue, WriterRecreatesAFolderThatVanishesBeforeItsWrite) {
   const std::string a = (dir.path / "a.txt").string();
   static int removals;
   removals = 0;
-  detail::after_queue_folder_created = [](const fs::path& folder) {
+  detail::afterQueueFolderCreated = [](const fs::path& folder) {
     if (::rmdir(folder.c_str()) == 0) ++removals;
   };
-  const bool published = enqueue_open_paths(queue, {a}, 100, 1);
-  detail::after_queue_folder_created = nullptr;
+  const bool published = enqueueOpenPaths(queue, {a}, 100, 1);
+  detail::afterQueueFolderCreated = nullptr;
   EXPECT_EQ(removals, 1);
   EXPECT_TRUE(published);
-  EXPECT_EQ(take_pending_open_file_paths(queue), std::vector<std::string>{a});
+  EXPECT_EQ(takePendingOpenFilePaths(queue), std::vector<std::string>{a});
 }

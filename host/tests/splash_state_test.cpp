@@ -51,9 +51,9 @@ struct FakeLoop {
 TEST(SplashFinish, FinishAtHalfASecondClosesTheSplashAtThreeSeconds) {
   FakeLoop loop;
   StartupSplashState state;
-  reset_for_begin(state, loop.now);
+  resetForBegin(state, loop.now);
   loop.now += 500ms;
-  ASSERT_TRUE(request_finish(state, false, loop.hooks()));
+  ASSERT_TRUE(requestFinish(state, false, loop.hooks()));
   EXPECT_FALSE(state.finished);
   loop.run();
   EXPECT_EQ(loop.when("close"), 3000ms);
@@ -68,9 +68,9 @@ TEST(SplashFinish, FinishAtHalfASecondClosesTheSplashAtThreeSeconds) {
 TEST(SplashFinish, TheLastWaitIsOnlyWhatIsMissingRoundedUp) {
   FakeLoop loop;
   StartupSplashState state;
-  reset_for_begin(state, loop.now);
+  resetForBegin(state, loop.now);
   loop.now += 2980ms + 300us;
-  request_finish(state, true, loop.hooks());
+  requestFinish(state, true, loop.hooks());
   loop.run();
   ASSERT_EQ(loop.delays, std::vector<std::chrono::milliseconds>{20ms});
   EXPECT_EQ(loop.when("show-max"), 3000ms + 300us);
@@ -80,9 +80,9 @@ TEST(SplashFinish, TheLastWaitIsOnlyWhatIsMissingRoundedUp) {
 TEST(SplashFinish, FinishLongAfterTheBeginClosesAtOnce) {
   FakeLoop loop;
   StartupSplashState state;
-  reset_for_begin(state, loop.now);
+  resetForBegin(state, loop.now);
   loop.now += 10s;
-  request_finish(state, false, loop.hooks());
+  requestFinish(state, false, loop.hooks());
   EXPECT_TRUE(loop.delays.empty());
   EXPECT_TRUE(state.finished);
   EXPECT_EQ(loop.log.size(), 3u);  // one styling pass, close, show
@@ -93,16 +93,16 @@ TEST(SplashFinish, FinishLongAfterTheBeginClosesAtOnce) {
 TEST(SplashFinish, ASecondFinishStartsNothing) {
   FakeLoop loop;
   StartupSplashState state;
-  reset_for_begin(state, loop.now);
+  resetForBegin(state, loop.now);
   loop.now += 1s;
-  EXPECT_TRUE(request_finish(state, false, loop.hooks()));
+  EXPECT_TRUE(requestFinish(state, false, loop.hooks()));
   const size_t pending = loop.timers.size();
-  EXPECT_FALSE(request_finish(state, true, loop.hooks()));
+  EXPECT_FALSE(requestFinish(state, true, loop.hooks()));
   EXPECT_EQ(loop.timers.size(), pending);
   loop.run();
   EXPECT_EQ(std::count_if(loop.log.begin(), loop.log.end(), [](auto& e) { return e.first == "close"; }), 1);
   EXPECT_EQ(loop.when("show-max"), Clock::duration::min());  // the second call's flag is ignored
-  EXPECT_FALSE(request_finish(state, false, loop.hooks()));
+  EXPECT_FALSE(requestFinish(state, false, loop.hooks()));
   EXPECT_TRUE(loop.timers.empty());
 }
 
@@ -113,13 +113,13 @@ TEST(SplashFinish, BeginResetsTheStateAndTheMinimumCountsFromIt) {
   state.finishRequested = true;
   state.finished = true;
   loop.now += 5s;
-  reset_for_begin(state, loop.now);
+  resetForBegin(state, loop.now);
   EXPECT_EQ(state.progress, 0);
   EXPECT_FALSE(state.finishRequested);
   EXPECT_FALSE(state.finished);
-  EXPECT_EQ(remaining_show_time(state.started_at(), loop.now), 3000ms);
-  EXPECT_EQ(remaining_show_time(state.started_at(), loop.now + 2999ms + 1ns), 1ms);
-  EXPECT_EQ(remaining_show_time(state.started_at(), loop.now + 3s), 0ms);
+  EXPECT_EQ(remainingShowTime(state.readStartedAt(), loop.now), 3000ms);
+  EXPECT_EQ(remainingShowTime(state.readStartedAt(), loop.now + 2999ms + 1ns), 1ms);
+  EXPECT_EQ(remainingShowTime(state.readStartedAt(), loop.now + 3s), 0ms);
 }
 
 TEST(SplashProgress, ValuesAreClampedToOneHundredAndSentOnlyWhileTheSplashExists) {
@@ -131,22 +131,22 @@ TEST(SplashProgress, ValuesAreClampedToOneHundredAndSentOnlyWhileTheSplashExists
     int stored;
   } cases[] = {{0, 0}, {15, 15}, {96, 96}, {100, 100}, {101, 100}, {150, 100}, {255, 100}, {70, 70}};
   for (const auto& c : cases) {
-    EXPECT_EQ(set_splash_progress(state, c.in, true, send), c.stored) << c.in;
+    EXPECT_EQ(setSplashProgress(state, c.in, true, send), c.stored) << c.in;
     EXPECT_EQ(state.progress, c.stored);
   }
   EXPECT_EQ(sent, (std::vector<int>{0, 15, 96, 100, 100, 100, 100, 70}));
   // A lower value after a higher one is stored as it comes; without the splash nothing is sent.
-  set_splash_progress(state, 20, false, send);
+  setSplashProgress(state, 20, false, send);
   EXPECT_EQ(state.progress, 20);
   EXPECT_EQ(sent.size(), 8u);
 }
 
 TEST(SplashProgress, WindowSidesAreClampedTo64Through4096) {
-  EXPECT_EQ(clamp_splash_side(0), 64u);
-  EXPECT_EQ(clamp_splash_side(10), 64u);
-  EXPECT_EQ(clamp_splash_side(64), 64u);
-  EXPECT_EQ(clamp_splash_side(800), 800u);
-  EXPECT_EQ(clamp_splash_side(4096), 4096u);
-  EXPECT_EQ(clamp_splash_side(9000), 4096u);
-  EXPECT_EQ(clamp_splash_side(4294967295u), 4096u);
+  EXPECT_EQ(clampSplashSide(0), 64u);
+  EXPECT_EQ(clampSplashSide(10), 64u);
+  EXPECT_EQ(clampSplashSide(64), 64u);
+  EXPECT_EQ(clampSplashSide(800), 800u);
+  EXPECT_EQ(clampSplashSide(4096), 4096u);
+  EXPECT_EQ(clampSplashSide(9000), 4096u);
+  EXPECT_EQ(clampSplashSide(4294967295u), 4096u);
 }

@@ -25,7 +25,7 @@ TEST(StartupPaths, RelativePathsAreMadeAbsoluteAgainstTheWorkingFolder) {
                {"../a.txt", "/home/u", "/home/u/../a.txt"},
                {"/x//y/A.TXT", "/home/u", "/x/y/A.TXT"},
                {"/", "/home", "/"}};
-  for (const auto& c : cases) EXPECT_EQ(make_absolute(c.in, c.cwd).string(), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(makeAbsolute(c.in, c.cwd).string(), c.out) << c.in;
 }
 
 TEST(StartupPaths, CommandLineKeepsTxtFilesInOrderAndIgnoresEverythingElse) {
@@ -34,7 +34,7 @@ TEST(StartupPaths, CommandLineKeepsTxtFilesInOrderAndIgnoresEverythingElse) {
   write_file(dir.path / "sub" / "b.TXT", "b");
   write_file(dir.path / "a.txt", "a");
   write_file(dir.path / "c.md", "c");
-  const auto got = collect_command_line_paths(
+  const auto got = collectCommandLinePaths(
       {"sub/b.TXT", "--help", "", "c.md", (dir.path / "a.txt").string(), "missing.txt", "a.txt"}, dir.path);
   EXPECT_EQ(got, (std::vector<std::string>{(dir.path / "sub" / "b.TXT").string(), (dir.path / "a.txt").string(),
                                            (dir.path / "a.txt").string()}));
@@ -45,7 +45,7 @@ TEST(WindowSearch, TriesKoreanThenEnglishTitleTwentyTimesFiftyMillisecondsApart)
   std::vector<std::chrono::milliseconds> slept;
   auto sleep = [&](std::chrono::milliseconds d) { slept.push_back(d); };
 
-  auto none = search_main_window({kMainTitleKorean, kMainTitleEnglish},
+  auto none = searchMainWindow({kMainTitleKorean, kMainTitleEnglish},
                                  [&](const std::string& t) -> std::optional<std::uint64_t> {
                                    asked.push_back(t);
                                    return std::nullopt;
@@ -60,7 +60,7 @@ TEST(WindowSearch, TriesKoreanThenEnglishTitleTwentyTimesFiftyMillisecondsApart)
   asked.clear();
   slept.clear();
   int round = 0;
-  auto found = search_main_window({kMainTitleKorean, kMainTitleEnglish},
+  auto found = searchMainWindow({kMainTitleKorean, kMainTitleEnglish},
                                   [&](const std::string& t) -> std::optional<std::uint64_t> {
                                     asked.push_back(t);
                                     if (t == kMainTitleEnglish && ++round == 3) return 77;
@@ -75,7 +75,7 @@ TEST(WindowSearch, TriesKoreanThenEnglishTitleTwentyTimesFiftyMillisecondsApart)
 TEST(LargeStack, RunsTheBodyOnAThreadWithTheAskedStack) {
   std::size_t seen = 0;
   std::thread::id bodyThread;
-  auto result = run_on_large_stack(
+  auto result = runOnLargeStack(
       [&] {
         bodyThread = std::this_thread::get_id();
         pthread_attr_t attr;
@@ -92,7 +92,7 @@ TEST(LargeStack, RunsTheBodyOnAThreadWithTheAskedStack) {
   EXPECT_GE(seen, kConfigThreadStackBytes);
   EXPECT_NE(bodyThread, std::this_thread::get_id());
 
-  EXPECT_EQ(run_on_large_stack([] { throw std::runtime_error("x"); }, kConfigThreadStackBytes, "glsm-config"),
+  EXPECT_EQ(runOnLargeStack([] { throw std::runtime_error("x"); }, kConfigThreadStackBytes, "glsm-config"),
             LargeStackResult::BodyFailed);
 }
 
@@ -105,5 +105,5 @@ TEST(EngineFlags, TheScriptHeapGrowsByATenthUnlessTheUserSetsTheScriptEngine) {
       {"--js-flags=--max-old-space-size=512", "--js-flags=--max-old-space-size=512"},
       {"--disable-gpu --js-flags=--expose-gc", "--disable-gpu --js-flags=--expose-gc"},
   };
-  for (const auto& [given, wanted] : cases) EXPECT_EQ(glsm::startup::engine_flags_with_memory_limits(given), wanted) << given;
+  for (const auto& [given, wanted] : cases) EXPECT_EQ(glsm::startup::engineFlagsWithMemoryLimits(given), wanted) << given;
 }

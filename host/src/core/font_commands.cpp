@@ -303,7 +303,7 @@ CommandResult readFontFileDataUrl(const std::string& path) {
     const std::string head = std::string("\"data:") + mediaTypeFor(extension) + ";base64,";
     payload.reserve(head.size() + (bytes.size() + 2) / 3 * 4 + 1);
     payload += head;
-    splash::base64_append(payload, bytes);
+    splash::base64Append(payload, bytes);
     payload += '"';
   }
   return CommandResult::json(std::move(payload));

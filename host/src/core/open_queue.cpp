@@ -14,12 +14,12 @@ namespace fs = std::filesystem;
 namespace glsm::queue {
 
 namespace detail {
-void (*after_queue_folder_created)(const fs::path& folder) = nullptr;
+void (*afterQueueFolderCreated)(const fs::path& folder) = nullptr;
 }  // namespace detail
 
 namespace {
 
-bool valid_utf8(std::string_view s) {
+bool validUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -54,19 +54,19 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
+bool equalsAsciiCi(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   return true;
 }
 
-bool is_regular_file_followed(const fs::path& path) { return platform::isRegularFile(core::utf8Path(path)); }
+bool isRegularFileFollowed(const fs::path& path) { return platform::isRegularFile(core::utf8Path(path)); }
 
-bool accept_path(const std::string& path, std::vector<std::string>& accepted) {
-  if (!is_txt_file_arg(fs::path(path))) return false;
+bool acceptPath(const std::string& path, std::vector<std::string>& accepted) {
+  if (!isTxtFileArg(fs::path(path))) return false;
   // Exact comparison: file names differ by letter case on this system.
   if (std::find(accepted.begin(), accepted.end(), path) != accepted.end()) return false;
   accepted.push_back(path);
@@ -74,15 +74,15 @@ bool accept_path(const std::string& path, std::vector<std::string>& accepted) {
 }
 
 // A queue file swapped for a pipe is refused, not waited on.
-std::optional<std::string> read_all(const fs::path& path) {
+std::optional<std::string> readAll(const fs::path& path) {
   auto data = platform::readWholeFile(core::utf8Path(path));
   if (auto* bytes = std::get_if<std::string>(&data)) return std::move(*bytes);
   return std::nullopt;
 }
 
 // Sorted names of the folder's entries; nothing when the folder is not ours to read.
-std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
-  if (folder.empty() || !platform::is_private_dir(folder)) return std::nullopt;
+std::optional<std::vector<fs::path>> listFolder(const fs::path& folder) {
+  if (folder.empty() || !platform::isPrivateDir(folder)) return std::nullopt;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return std::nullopt;
@@ -98,13 +98,13 @@ std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
 
 }  // namespace
 
-u128 unix_time_ns() {
+Uint128 unixTimeNs() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-  return ns < 0 ? 0 : static_cast<u128>(ns);
+  return ns < 0 ? 0 : static_cast<Uint128>(ns);
 }
 
-std::string u128_to_decimal(u128 value) {
+std::string uint128ToDecimal(Uint128 value) {
   if (value == 0) return "0";
   std::string digits;
   while (value > 0) {
@@ -115,11 +115,11 @@ std::string u128_to_decimal(u128 value) {
   return digits;
 }
 
-std::optional<u128> parse_u128_decimal(std::string_view text) {
+std::optional<Uint128> parseUint128Decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
-  u128 value = 0;
-  const u128 max = ~static_cast<u128>(0);
+  Uint128 value = 0;
+  const Uint128 max = ~static_cast<Uint128>(0);
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     const unsigned digit = static_cast<unsigned>(c - '0');
@@ -129,31 +129,31 @@ std::optional<u128> parse_u128_decimal(std::string_view text) {
   return value;
 }
 
-bool has_extension_ci(const fs::path& path, std::string_view ext) {
+bool hasExtensionCi(const fs::path& path, std::string_view ext) {
   const std::string name = core::utf8Path(path.filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
-  return valid_utf8(extension) && equals_ascii_ci(extension, ext);
+  return validUtf8(extension) && equalsAsciiCi(extension, ext);
 }
 
-bool is_txt_file_arg(const fs::path& path) {
-  return has_extension_ci(path, "txt") && is_regular_file_followed(path);
+bool isTxtFileArg(const fs::path& path) {
+  return hasExtensionCi(path, "txt") && isRegularFileFollowed(path);
 }
 
-std::string queue_file_stem(u128 timeNs, std::uint64_t pid) {
-  std::string n = u128_to_decimal(timeNs);
+std::string queueFileStem(Uint128 timeNs, std::uint64_t pid) {
+  std::string n = uint128ToDecimal(timeNs);
   if (n.size() < 20) n.insert(0, 20 - n.size(), '0');
   return n + "_" + std::to_string(pid);
 }
 
-std::string serialize_queue_content(const std::vector<std::string>& paths) {
+std::string serializeQueueContent(const std::vector<std::string>& paths) {
   nlohmann::json array = nlohmann::json::array();
   for (const auto& p : paths) array.push_back(p);
   return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<std::vector<std::string>> parse_queue_content(std::string_view bytes) {
+std::optional<std::vector<std::string>> parseQueueContent(std::string_view bytes) {
   nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
   std::vector<std::string> out;
@@ -165,43 +165,43 @@ std::optional<std::vector<std::string>> parse_queue_content(std::string_view byt
   return out;
 }
 
-bool enqueue_open_paths(const fs::path& folder, const std::vector<std::string>& paths, u128 nowNs,
+bool enqueueOpenPaths(const fs::path& folder, const std::vector<std::string>& paths, Uint128 nowNs,
                         std::uint64_t pid) {
   std::vector<std::string> kept;
-  for (const auto& p : paths) accept_path(p, kept);
+  for (const auto& p : paths) acceptPath(p, kept);
   if (kept.empty() || folder.empty()) return false;
-  if (!platform::ensure_private_dir(folder)) return false;
+  if (!platform::ensurePrivateDir(folder)) return false;
 
-  const std::string stem = queue_file_stem(nowNs, pid);
+  const std::string stem = queueFileStem(nowNs, pid);
   const fs::path temp = folder / (stem + ".tmp");
   const fs::path final = folder / (stem + ".json");
-  const std::string bytes = serialize_queue_content(kept);
+  const std::string bytes = serializeQueueContent(kept);
 
-  if (detail::after_queue_folder_created) detail::after_queue_folder_created(folder);
+  if (detail::afterQueueFolderCreated) detail::afterQueueFolderCreated(folder);
   auto failure = platform::writeOwnerOnlyFile(core::utf8Path(temp), bytes);
   if (failure && platform::isNotFoundError(*failure)) {
     // The running instance removes the folder when its drain leaves it empty; that can happen between
     // our mkdir and our write. Make it again and retry once, so the hand-over is not lost.
-    if (platform::ensure_private_dir(folder)) failure = platform::writeOwnerOnlyFile(core::utf8Path(temp), bytes);
+    if (platform::ensurePrivateDir(folder)) failure = platform::writeOwnerOnlyFile(core::utf8Path(temp), bytes);
   }
   const bool published = !failure && !platform::renameFile(core::utf8Path(temp), core::utf8Path(final));
   platform::removeFile(core::utf8Path(temp));
   return published;
 }
 
-std::vector<std::string> take_pending_open_file_paths(const fs::path& folder,
+std::vector<std::string> takePendingOpenFilePaths(const fs::path& folder,
                                                       const std::vector<std::string>& heldPaths) {
   std::vector<std::string> accepted;
-  for (const auto& p : heldPaths) accept_path(p, accepted);
+  for (const auto& p : heldPaths) acceptPath(p, accepted);
 
-  auto entries = list_folder(folder);
+  auto entries = listFolder(folder);
   if (!entries) return accepted;
   for (const auto& entry : *entries) {
-    if (!has_extension_ci(entry, "json")) continue;
-    auto bytes = read_all(entry);
+    if (!hasExtensionCi(entry, "json")) continue;
+    auto bytes = readAll(entry);
     if (!bytes) continue;  // unreadable now: left for a later drain
-    if (auto list = parse_queue_content(*bytes)) {
-      for (const auto& p : *list) accept_path(p, accepted);
+    if (auto list = parseQueueContent(*bytes)) {
+      for (const auto& p : *list) acceptPath(p, accepted);
     }
     platform::removeFile(core::utf8Path(entry));
   }
@@ -209,15 +209,15 @@ std::vector<std::string> take_pending_open_file_paths(const fs::path& folder,
   return accepted;
 }
 
-void purge_stale_queue_files(const fs::path& folder, u128 startTimeNs) {
-  auto entries = list_folder(folder);
+void purgeStaleQueueFiles(const fs::path& folder, Uint128 startTimeNs) {
+  auto entries = listFolder(folder);
   if (!entries) return;
   for (const auto& entry : *entries) {
     const std::string name = core::utf8Path(entry.filename());
     bool stale = true;
-    if (valid_utf8(name)) {
+    if (validUtf8(name)) {
       const auto underscore = name.find('_');
-      const auto number = parse_u128_decimal(std::string_view(name).substr(0, underscore));
+      const auto number = parseUint128Decimal(std::string_view(name).substr(0, underscore));
       stale = !number || *number < startTimeNs;
     }
     // removeFile never removes a folder.

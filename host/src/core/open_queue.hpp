@@ -11,52 +11,52 @@
 
 namespace glsm::queue {
 
-__extension__ typedef unsigned __int128 u128;  // the compiler's own 128-bit type
+__extension__ typedef unsigned __int128 Uint128;  // the compiler's own 128-bit type
 
 inline constexpr const char* kQueueFolderName = "Brenmoor_Quillmark_OpenQueue";
 
 // Nanoseconds since 1970-01-01 UTC by the system clock; 0 when the clock lies before that.
-u128 unix_time_ns();
+Uint128 unixTimeNs();
 
-std::string u128_to_decimal(u128 value);
+std::string uint128ToDecimal(Uint128 value);
 
 // One optional "+", then one or more decimal digits, value below 2^128.
-std::optional<u128> parse_u128_decimal(std::string_view text);
+std::optional<Uint128> parseUint128Decimal(std::string_view text);
 
 // The part of the file name after its last "." (not the name's first character) equals `ext` in any
 // ASCII letter case and is valid UTF-8.
-bool has_extension_ci(const std::filesystem::path& path, std::string_view ext);
+bool hasExtensionCi(const std::filesystem::path& path, std::string_view ext);
 
 // An existing regular file (links followed) with the extension txt.
-bool is_txt_file_arg(const std::filesystem::path& path);
+bool isTxtFileArg(const std::filesystem::path& path);
 
 // Time padded to 20 digits, "_", process id: the ordinal order of the names is the order of writing.
-std::string queue_file_stem(u128 timeNs, std::uint64_t pid);
+std::string queueFileStem(Uint128 timeNs, std::uint64_t pid);
 
 // Compact JSON array of strings; text that is not UTF-8 is carried with U+FFFD in its place.
-std::string serialize_queue_content(const std::vector<std::string>& paths);
+std::string serializeQueueContent(const std::vector<std::string>& paths);
 
 // The strings of a file that holds exactly one array of strings (white space around it allowed);
 // nothing for anything else.
-std::optional<std::vector<std::string>> parse_queue_content(std::string_view bytes);
+std::optional<std::vector<std::string>> parseQueueContent(std::string_view bytes);
 
 // Keeps the paths that are txt files, in order, each once (exact comparison). Writes one queue file
 // into `folder` when any is left. Answers whether a file was published (failures are otherwise silent).
-bool enqueue_open_paths(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                        u128 nowNs, std::uint64_t pid);
+bool enqueueOpenPaths(const std::filesystem::path& folder, const std::vector<std::string>& paths,
+                        Uint128 nowNs, std::uint64_t pid);
 
 // Reads, filters and deletes every queue file in order of writing; removes the folder when empty.
 // `heldPaths` (paths the process kept in memory because it could not queue them) come first and pass
 // the same filter.
-std::vector<std::string> take_pending_open_file_paths(const std::filesystem::path& folder,
+std::vector<std::string> takePendingOpenFilePaths(const std::filesystem::path& folder,
                                                       const std::vector<std::string>& heldPaths = {});
 
 namespace detail {
 // Test seam: runs once after the writer has made sure of the folder, before it writes into it.
-extern void (*after_queue_folder_created)(const std::filesystem::path& folder);
+extern void (*afterQueueFolderCreated)(const std::filesystem::path& folder);
 }  // namespace detail
 
 // Deletes entries whose time prefix is missing, unreadable or older than `startTimeNs`.
-void purge_stale_queue_files(const std::filesystem::path& folder, u128 startTimeNs);
+void purgeStaleQueueFiles(const std::filesystem::path& folder, Uint128 startTimeNs);
 
 }  // namespace glsm::queue

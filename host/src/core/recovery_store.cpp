@@ -54,7 +54,7 @@ RecoveryStore::~RecoveryStore() {
     post(std::move(stop));
     worker_.join();
   }
-  platform::unlock_file(lockFd_);
+  platform::unlockFile(lockFd_);
 }
 
 bool RecoveryStore::open() {
@@ -63,7 +63,7 @@ bool RecoveryStore::open() {
     platform::restrictFolderToOwner(folder_);  // unsaved texts are for their owner only
     folderReady_ = true;
   }
-  lockFd_ = platform::try_lock_file(folder_ + "/.lock");
+  lockFd_ = platform::tryLockFile(folder_ + "/.lock");
   if (lockFd_ < 0 && folderReady_) return false;
   std::error_code ec;
   std::vector<fs::path> files;

@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace glsm::splash {
 
-std::vector<fs::path> splash_image_candidates(const fs::path& resourceDir, const fs::path& exeDir) {
+std::vector<fs::path> splashImageCandidates(const fs::path& resourceDir, const fs::path& exeDir) {
   std::vector<fs::path> out;
   if (!resourceDir.empty()) {
     out.push_back(resourceDir / "assets" / "loading.png");
@@ -22,13 +22,13 @@ std::vector<fs::path> splash_image_candidates(const fs::path& resourceDir, const
   return out;
 }
 
-std::string base64_encode(std::string_view bytes) {
+std::string base64Encode(std::string_view bytes) {
   std::string out;
-  base64_append(out, bytes);
+  base64Append(out, bytes);
   return out;
 }
 
-void base64_append(std::string& out, std::string_view bytes) {
+void base64Append(std::string& out, std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
   size_t i = 0;
@@ -51,7 +51,7 @@ void base64_append(std::string& out, std::string_view bytes) {
   }
 }
 
-DataUrlResult read_splash_image_data_url(const std::vector<fs::path>& candidates) {
+DataUrlResult readSplashImageDataUrl(const std::vector<fs::path>& candidates) {
   for (const auto& candidate : candidates) {
     const std::string path = core::utf8Path(candidate);
     if (!platform::isRegularFile(path)) continue;
@@ -59,7 +59,7 @@ DataUrlResult read_splash_image_data_url(const std::vector<fs::path>& candidates
     if (auto* error = std::get_if<platform::IoError>(&data)) return {std::nullopt, platform::systemErrorText(error->code)};
     const std::string& bytes = std::get<std::string>(data);
     if (bytes.empty()) continue;
-    return {"data:image/png;base64," + base64_encode(bytes), std::nullopt};
+    return {"data:image/png;base64," + base64Encode(bytes), std::nullopt};
   }
   return {};
 }

@@ -11,7 +11,7 @@ namespace glsm::splash {
 
 // assets/loading.png and app/assets/loading.png under the resource folder, loading.png beside the
 // program; sorted by path, duplicates dropped. An empty folder contributes nothing.
-std::vector<std::filesystem::path> splash_image_candidates(const std::filesystem::path& resourceDir,
+std::vector<std::filesystem::path> splashImageCandidates(const std::filesystem::path& resourceDir,
                                                            const std::filesystem::path& exeDir);
 
 struct DataUrlResult {
@@ -20,10 +20,10 @@ struct DataUrlResult {
 };
 
 // The first candidate that is an existing, non-empty file, as "data:image/png;base64,...".
-DataUrlResult read_splash_image_data_url(const std::vector<std::filesystem::path>& candidates);
+DataUrlResult readSplashImageDataUrl(const std::vector<std::filesystem::path>& candidates);
 
-std::string base64_encode(std::string_view bytes);
+std::string base64Encode(std::string_view bytes);
 // Appends the Base64 form of the bytes to `out`.
-void base64_append(std::string& out, std::string_view bytes);
+void base64Append(std::string& out, std::string_view bytes);
 
 }  // namespace glsm::splash

@@ -4,39 +4,39 @@
 
 namespace glsm::splash {
 
-void reset_for_begin(StartupSplashState& state, Clock::time_point now) {
-  state.set_started_at(now);
+void resetForBegin(StartupSplashState& state, Clock::time_point now) {
+  state.setStartedAt(now);
   state.progress.store(0);
   state.finishRequested.store(false);
   state.finished.store(false);
 }
 
-std::uint8_t set_splash_progress(StartupSplashState& state, unsigned value, bool splashExists,
+std::uint8_t setSplashProgress(StartupSplashState& state, unsigned value, bool splashExists,
                                  const std::function<void(std::uint8_t)>& send) {
-  const std::uint8_t stored = clamp_progress(value);
+  const std::uint8_t stored = clampProgress(value);
   state.progress.store(stored);
   if (splashExists && send) send(stored);
   return stored;
 }
 
-std::chrono::milliseconds remaining_show_time(Clock::time_point startedAt, Clock::time_point now) {
+std::chrono::milliseconds remainingShowTime(Clock::time_point startedAt, Clock::time_point now) {
   const auto elapsed = now - startedAt;
   if (elapsed >= kMinimumShowTime) return std::chrono::milliseconds{0};
   return std::chrono::ceil<std::chrono::milliseconds>(kMinimumShowTime - elapsed);
 }
 
-bool request_finish(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks) {
+bool requestFinish(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks) {
   if (state.finishRequested.exchange(true)) return false;
-  run_finish_step(state, startMaximized, hooks);
+  runFinishStep(state, startMaximized, hooks);
   return true;
 }
 
-void run_finish_step(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks) {
-  const auto missing = remaining_show_time(state.started_at(), hooks.now());
+void runFinishStep(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks) {
+  const auto missing = remainingShowTime(state.readStartedAt(), hooks.now());
   if (missing.count() > 0) {
     if (hooks.applyStyle) hooks.applyStyle();
     const auto wait = std::min(missing, std::chrono::duration_cast<std::chrono::milliseconds>(kFinishPollInterval));
-    hooks.schedule(wait, [&state, startMaximized, hooks] { run_finish_step(state, startMaximized, hooks); });
+    hooks.schedule(wait, [&state, startMaximized, hooks] { runFinishStep(state, startMaximized, hooks); });
     return;
   }
   if (hooks.applyStyle) hooks.applyStyle();

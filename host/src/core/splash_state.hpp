@@ -24,21 +24,21 @@ struct StartupSplashState {
   std::atomic<bool> finishRequested{false};
   std::atomic<bool> finished{false};
 
-  Clock::time_point started_at() const {
+  Clock::time_point readStartedAt() const {
     std::lock_guard lock(startedAtMutex);
     return startedAt;
   }
-  void set_started_at(Clock::time_point t) {
+  void setStartedAt(Clock::time_point t) {
     std::lock_guard lock(startedAtMutex);
     startedAt = t;
   }
 };
 
 // Progress above 100 counts as 100.
-constexpr std::uint8_t clamp_progress(unsigned value) { return value > 100 ? 100 : static_cast<std::uint8_t>(value); }
+constexpr std::uint8_t clampProgress(unsigned value) { return value > 100 ? 100 : static_cast<std::uint8_t>(value); }
 
 // Each side of the splash window in logical pixels, 64 to 4096.
-constexpr std::uint32_t clamp_splash_side(std::uint32_t value) {
+constexpr std::uint32_t clampSplashSide(std::uint32_t value) {
   return value < 64 ? 64 : (value > 4096 ? 4096 : value);
 }
 
@@ -53,20 +53,20 @@ struct FinishHooks {
 };
 
 // Resets the state for a splash that begins now (progress 0, flags cleared).
-void reset_for_begin(StartupSplashState& state, Clock::time_point now);
+void resetForBegin(StartupSplashState& state, Clock::time_point now);
 
 // Stores the clamped progress; calls `send` with it when the splash window still exists.
-std::uint8_t set_splash_progress(StartupSplashState& state, unsigned value, bool splashExists,
+std::uint8_t setSplashProgress(StartupSplashState& state, unsigned value, bool splashExists,
                                  const std::function<void(std::uint8_t)>& send);
 
 // The first call starts the finish and answers true; later calls change nothing and answer false.
-bool request_finish(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks);
+bool requestFinish(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks);
 
 // One pass of the finish: waits in steps of at most 50 ms until three seconds have passed since the
 // splash began, re-asserting the splash's styling meanwhile; then closes it and shows the main window.
-void run_finish_step(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks);
+void runFinishStep(StartupSplashState& state, bool startMaximized, const FinishHooks& hooks);
 
 // Time still missing to the minimum, rounded up to whole milliseconds; zero once it has passed.
-std::chrono::milliseconds remaining_show_time(Clock::time_point startedAt, Clock::time_point now);
+std::chrono::milliseconds remainingShowTime(Clock::time_point startedAt, Clock::time_point now);
 
 }  // namespace glsm::splash

@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace glsm::startup {
 
-fs::path make_absolute(const fs::path& path, const fs::path& cwd) {
+fs::path makeAbsolute(const fs::path& path, const fs::path& cwd) {
   const fs::path full = path.is_absolute() ? path : cwd / path;
   fs::path out;
   for (const auto& part : full) {
@@ -18,17 +18,17 @@ fs::path make_absolute(const fs::path& path, const fs::path& cwd) {
   return out.empty() ? full : out;
 }
 
-std::vector<std::string> collect_command_line_paths(const std::vector<std::string>& args, const fs::path& cwd) {
+std::vector<std::string> collectCommandLinePaths(const std::vector<std::string>& args, const fs::path& cwd) {
   std::vector<std::string> out;
   for (const auto& arg : args) {
     if (arg.empty()) continue;
-    const fs::path absolute = make_absolute(fs::path(arg), cwd);
-    if (queue::is_txt_file_arg(absolute)) out.push_back(core::utf8Path(absolute));
+    const fs::path absolute = makeAbsolute(fs::path(arg), cwd);
+    if (queue::isTxtFileArg(absolute)) out.push_back(core::utf8Path(absolute));
   }
   return out;
 }
 
-std::optional<std::uint64_t> search_main_window(
+std::optional<std::uint64_t> searchMainWindow(
     const std::vector<std::string>& titles, const std::function<std::optional<std::uint64_t>(const std::string&)>& find,
     const std::function<void(std::chrono::milliseconds)>& sleep, int attempts, std::chrono::milliseconds interval) {
   for (int i = 0; i < attempts; ++i) {
@@ -40,14 +40,14 @@ std::optional<std::uint64_t> search_main_window(
   return std::nullopt;
 }
 
-std::string engine_flags_with_memory_limits(const std::string& existing) {
+std::string engineFlagsWithMemoryLimits(const std::string& existing) {
   if (existing.find("--js-flags") != std::string::npos) return existing;
   const std::string ours = "--js-flags=--heap-growing-percent=10";
   if (existing.find_first_not_of(" \t") == std::string::npos) return ours;
   return existing + " " + ours;
 }
 
-LargeStackResult run_on_large_stack(const std::function<void()>& body, std::size_t stackBytes, const char* name) {
+LargeStackResult runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes, const char* name) {
   switch (platform::runOnThreadWithStack(body, stackBytes, name)) {
     case platform::StackThreadResult::Ok: return LargeStackResult::Ok;
     case platform::StackThreadResult::ThreadFailed: return LargeStackResult::ThreadFailed;

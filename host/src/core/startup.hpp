@@ -20,15 +20,15 @@ inline constexpr std::size_t kConfigThreadStackBytes = 8u * 1024u * 1024u;
 
 // `path` made absolute against `cwd`, with "." and empty components dropped ("..", links and letter
 // case stay as given).
-std::filesystem::path make_absolute(const std::filesystem::path& path, const std::filesystem::path& cwd);
+std::filesystem::path makeAbsolute(const std::filesystem::path& path, const std::filesystem::path& cwd);
 
 // The arguments after the program's own path that name txt files, made absolute, in order.
-std::vector<std::string> collect_command_line_paths(const std::vector<std::string>& args,
+std::vector<std::string> collectCommandLinePaths(const std::vector<std::string>& args,
                                                     const std::filesystem::path& cwd);
 
 // Up to `attempts` rounds; each asks `find` for every title in turn and ends at the first window found,
 // else sleeps `interval` (also after the last round).
-std::optional<std::uint64_t> search_main_window(
+std::optional<std::uint64_t> searchMainWindow(
     const std::vector<std::string>& titles, const std::function<std::optional<std::uint64_t>(const std::string&)>& find,
     const std::function<void(std::chrono::milliseconds)>& sleep, int attempts = kWindowSearchAttempts,
     std::chrono::milliseconds interval = kWindowSearchInterval);
@@ -37,12 +37,12 @@ std::optional<std::uint64_t> search_main_window(
 // told to grow by a tenth over what it kept at its last full collection, not by up to four times:
 // typing in a long document leaves a long text behind on each key, which a heap that grows freely
 // holds by the hundred megabytes. Flags that set the script engine's own already are kept as given.
-std::string engine_flags_with_memory_limits(const std::string& existing);
+std::string engineFlagsWithMemoryLimits(const std::string& existing);
 
 enum class LargeStackResult { Ok, ThreadFailed, BodyFailed };
 
 // Runs `body` on a named thread with a stack of `stackBytes` and waits for it. BodyFailed when the body
 // throws.
-LargeStackResult run_on_large_stack(const std::function<void()>& body, std::size_t stackBytes, const char* name);
+LargeStackResult runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes, const char* name);
 
 }  // namespace glsm::startup

@@ -7,7 +7,7 @@ namespace glsm::platform {
 
 // Creates the file when missing and locks it for this process alone without waiting; answers the
 // descriptor that holds the lock, or -1 when another process holds it or the file cannot be made.
-int try_lock_file(const std::string& path);
-void unlock_file(int fd);
+int tryLockFile(const std::string& path);
+void unlockFile(int fd);
 
 }  // namespace glsm::platform

@@ -6,7 +6,7 @@
 
 namespace glsm::platform {
 
-int try_lock_file(const std::string& path) {
+int tryLockFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -16,7 +16,7 @@ int try_lock_file(const std::string& path) {
   return fd;
 }
 
-void unlock_file(int fd) {
+void unlockFile(int fd) {
   if (fd >= 0) ::close(fd);
 }
 

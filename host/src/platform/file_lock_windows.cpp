@@ -11,7 +11,7 @@ namespace glsm::platform {
 // The file is opened without sharing: no other open of it succeeds while the handle lives, and the
 // system closes the handle when the process ends. A handle's value fits in 32 bits on every
 // Windows, so it travels as the int the callers keep.
-int try_lock_file(const std::string& path) {
+int tryLockFile(const std::string& path) {
   const std::u16string wide = registry::utf8ToUtf16(path);
   HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -19,7 +19,7 @@ int try_lock_file(const std::string& path) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(h));
 }
 
-void unlock_file(int fd) {
+void unlockFile(int fd) {
   if (fd >= 0) ::CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)));
 }
 

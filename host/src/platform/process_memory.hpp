@@ -7,6 +7,6 @@ namespace glsm::platform {
 // in the web engine's processes started after the call (they take the setting from their environment):
 // a long document passes through many such blocks, and a heap that keeps them holds hundreds of
 // megabytes it no longer uses. Settings the user made in the environment are left as they are.
-void return_freed_memory_promptly();
+void returnFreedMemoryPromptly();
 
 }  // namespace glsm::platform

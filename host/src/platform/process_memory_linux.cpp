@@ -8,7 +8,7 @@
 
 namespace glsm::platform {
 
-void return_freed_memory_promptly() {
+void returnFreedMemoryPromptly() {
 #if defined(__GLIBC__)
   // glibc's defaults, held fixed: left to itself it raises the threshold to the largest block freed,
   // after which blocks of that size stay in the heap for good

@@ -3,6 +3,6 @@
 namespace glsm::platform {
 
 // The Windows heap returns large freed blocks by itself.
-void return_freed_memory_promptly() {}
+void returnFreedMemoryPromptly() {}
 
 }  // namespace glsm::platform

@@ -27,7 +27,7 @@ bool ownedByThisUser(PSID owner) {
 
 // A real folder (no link or junction) owned by this user. Others are kept out by the access rules
 // the folder takes over from the user's profile, where the runtime folder lies.
-bool is_private_dir(const std::filesystem::path& dir) {
+bool isPrivateDir(const std::filesystem::path& dir) {
   const DWORD attributes = ::GetFileAttributesW(dir.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -44,19 +44,19 @@ bool is_private_dir(const std::filesystem::path& dir) {
   return own;
 }
 
-bool ensure_private_dir(const std::filesystem::path& dir) {
+bool ensurePrivateDir(const std::filesystem::path& dir) {
   if (dir.empty()) return false;
   if (!::CreateDirectoryW(dir.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  return is_private_dir(dir);
+  return isPrivateDir(dir);
 }
 
 // The user's own temporary folder, as the system's lookup names it.
-std::optional<std::filesystem::path> user_runtime_dir() {
+std::optional<std::filesystem::path> userRuntimeDir() {
   wchar_t buffer[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
   if (length == 0 || length > MAX_PATH) return std::nullopt;
   std::filesystem::path dir(std::wstring(buffer, length));
-  if (!is_private_dir(dir)) return std::nullopt;
+  if (!isPrivateDir(dir)) return std::nullopt;
   return dir;
 }
 

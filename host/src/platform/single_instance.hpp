@@ -21,19 +21,19 @@ inline constexpr const char* kSingleInstanceLockName = "Brenmoor_Quillmark_Singl
 inline constexpr const char* kRestoreSocketName = "Brenmoor_Quillmark_RestoreEvent.sock";
 
 // flock() on the lock file in `dir`; the lock is held until release or process end.
-InstanceLock acquire_single_instance_lock(const std::filesystem::path& dir);
-void release_single_instance_lock(InstanceLock& lock);
+InstanceLock acquireSingleInstanceLock(const std::filesystem::path& dir);
+void releaseSingleInstanceLock(InstanceLock& lock);
 
 // Listening socket at `socketPath` (a stale file left by a dead instance is replaced). -1 on failure.
 // Only call while holding the single-instance lock.
-int create_restore_listener(const std::filesystem::path& socketPath);
-void close_restore_listener(int fd, const std::filesystem::path& socketPath);
+int createRestoreListener(const std::filesystem::path& socketPath);
+void closeRestoreListener(int fd, const std::filesystem::path& socketPath);
 
 // Accepts every connection waiting on the listener without blocking and closes it again. Answers how
 // many came from this same user; connections of other users are dropped and not counted.
-int drain_restore_signals(int listenFd);
+int drainRestoreSignals(int listenFd);
 
 // A later launch's wake-up: connects to the running instance's socket and sends one byte.
-bool signal_restore(const std::filesystem::path& socketPath);
+bool signalRestore(const std::filesystem::path& socketPath);
 
 }  // namespace glsm::platform

@@ -14,7 +14,7 @@ namespace glsm::platform {
 
 namespace {
 
-bool fill_address(const std::filesystem::path& socketPath, sockaddr_un& addr) {
+bool fillAddress(const std::filesystem::path& socketPath, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
   const std::string& s = socketPath.native();
@@ -25,7 +25,7 @@ bool fill_address(const std::filesystem::path& socketPath, sockaddr_un& addr) {
 
 }  // namespace
 
-InstanceLock acquire_single_instance_lock(const std::filesystem::path& dir) {
+InstanceLock acquireSingleInstanceLock(const std::filesystem::path& dir) {
   InstanceLock lock;
   if (dir.empty()) return lock;
   const auto path = dir / kSingleInstanceLockName;
@@ -52,14 +52,14 @@ InstanceLock acquire_single_instance_lock(const std::filesystem::path& dir) {
   return lock;
 }
 
-void release_single_instance_lock(InstanceLock& lock) {
+void releaseSingleInstanceLock(InstanceLock& lock) {
   if (lock.fd >= 0) ::close(lock.fd);
   lock.fd = -1;
 }
 
-int create_restore_listener(const std::filesystem::path& socketPath) {
+int createRestoreListener(const std::filesystem::path& socketPath) {
   sockaddr_un addr;
-  if (!fill_address(socketPath, addr)) return -1;
+  if (!fillAddress(socketPath, addr)) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   ::unlink(socketPath.c_str());
@@ -71,13 +71,13 @@ int create_restore_listener(const std::filesystem::path& socketPath) {
   return fd;
 }
 
-void close_restore_listener(int fd, const std::filesystem::path& socketPath) {
+void closeRestoreListener(int fd, const std::filesystem::path& socketPath) {
   if (fd < 0) return;
   ::close(fd);
   ::unlink(socketPath.c_str());
 }
 
-int drain_restore_signals(int listenFd) {
+int drainRestoreSignals(int listenFd) {
   int count = 0;
   for (;;) {
     int conn = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -93,9 +93,9 @@ int drain_restore_signals(int listenFd) {
   return count;
 }
 
-bool signal_restore(const std::filesystem::path& socketPath) {
+bool signalRestore(const std::filesystem::path& socketPath) {
   sockaddr_un addr;
-  if (!fill_address(socketPath, addr)) return false;
+  if (!fillAddress(socketPath, addr)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   int rc;

@@ -6,9 +6,9 @@ namespace glsm::platform {
 
 // Installs the handlers once; answers the pipe's read end (close-on-exec, non-blocking), or -1.
 // The handler only writes one byte; nothing else runs in signal context.
-int install_termination_signal_pipe();
+int installTerminationSignalPipe();
 
 // Reads what is waiting on the pipe; answers the number of signals taken.
-int drain_termination_signals(int readFd);
+int drainTerminationSignals(int readFd);
 
 }  // namespace glsm::platform

@@ -22,7 +22,7 @@ extern "C" void onTerminationSignal(int) {
 
 }  // namespace
 
-int install_termination_signal_pipe() {
+int installTerminationSignalPipe() {
   static int readFd = -1;
   if (readFd >= 0) return readFd;
   int fds[2];
@@ -37,7 +37,7 @@ int install_termination_signal_pipe() {
   return readFd;
 }
 
-int drain_termination_signals(int readFd) {
+int drainTerminationSignals(int readFd) {
   int taken = 0;
   char buffer[64];
   for (;;) {

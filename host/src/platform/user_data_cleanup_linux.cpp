@@ -67,7 +67,7 @@ std::vector<std::string> userDataCleanupCandidates(std::string_view identifier, 
   add(cacheHome(), id);         // cache
   add(stateHome(), id);         // state: the recovery copies of unsaved documents
   add(dataHome(), id + "/logs");
-  if (auto runtime = user_runtime_dir()) out.push_back((*runtime / std::string(queueFolderName)).string());
+  if (auto runtime = userRuntimeDir()) out.push_back((*runtime / std::string(queueFolderName)).string());
   if (auto entry = desktopEntryFileFor(identifier)) out.push_back(*entry);
   if (auto icon = desktopEntryIconFileFor(identifier)) out.push_back(*icon);
   return out;

@@ -37,7 +37,7 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
 }
 
 // The raw value of a property, read whole (up to 1 MiB).
-std::vector<uint8_t> property_bytes(WindowSystem& ws, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type,
+std::vector<uint8_t> propertyBytes(WindowSystem& ws, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type,
                                     uint8_t* formatOut = nullptr) {
   std::vector<uint8_t> out;
   if (prop == XCB_ATOM_NONE) return out;
@@ -54,14 +54,14 @@ std::vector<uint8_t> property_bytes(WindowSystem& ws, xcb_window_t w, xcb_atom_t
   return out;
 }
 
-std::vector<xcb_window_t> windows_of(const std::vector<uint8_t>& bytes) {
+std::vector<xcb_window_t> windowsOf(const std::vector<uint8_t>& bytes) {
   std::vector<xcb_window_t> out(bytes.size() / sizeof(xcb_window_t));
   if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(xcb_window_t));
   return out;
 }
 
-std::vector<xcb_window_t> top_level_windows(WindowSystem& ws) {
-  auto managed = windows_of(property_bytes(ws, ws.root, ws.clientList, XCB_ATOM_WINDOW));
+std::vector<xcb_window_t> topLevelWindows(WindowSystem& ws) {
+  auto managed = windowsOf(propertyBytes(ws, ws.root, ws.clientList, XCB_ATOM_WINDOW));
   if (!managed.empty()) return managed;
   // No window manager: the mapped children of the root.
   std::vector<xcb_window_t> out;
@@ -80,16 +80,16 @@ std::vector<xcb_window_t> top_level_windows(WindowSystem& ws) {
   return out;
 }
 
-std::string window_title(WindowSystem& ws, xcb_window_t w) {
-  auto bytes = property_bytes(ws, w, ws.wmName, ws.utf8);
-  if (bytes.empty()) bytes = property_bytes(ws, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+std::string windowTitle(WindowSystem& ws, xcb_window_t w) {
+  auto bytes = propertyBytes(ws, w, ws.wmName, ws.utf8);
+  if (bytes.empty()) bytes = propertyBytes(ws, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
   return std::string(bytes.begin(), bytes.end());
 }
 
-bool is_minimised(WindowSystem& ws, xcb_window_t w) {
-  for (xcb_atom_t a : windows_of(property_bytes(ws, w, ws.netWmState, XCB_ATOM_ATOM)))
+bool isMinimised(WindowSystem& ws, xcb_window_t w) {
+  for (xcb_atom_t a : windowsOf(propertyBytes(ws, w, ws.netWmState, XCB_ATOM_ATOM)))
     if (a == ws.netWmStateHidden) return true;
-  auto state = property_bytes(ws, w, ws.wmState, ws.wmState);
+  auto state = propertyBytes(ws, w, ws.wmState, ws.wmState);
   if (state.size() >= 4) {
     uint32_t value;
     std::memcpy(&value, state.data(), 4);
@@ -100,7 +100,7 @@ bool is_minimised(WindowSystem& ws, xcb_window_t w) {
 
 // A current server timestamp: window managers weigh activation requests by their time, and treat
 // one without a time as stale more often than not.
-xcb_timestamp_t server_time(WindowSystem& ws) {
+xcb_timestamp_t serverTime(WindowSystem& ws) {
   const xcb_window_t probe = xcb_generate_id(ws.conn);
   const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(ws.conn, XCB_COPY_FROM_PARENT, probe, ws.root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -121,7 +121,7 @@ xcb_timestamp_t server_time(WindowSystem& ws) {
 
 }  // namespace
 
-std::shared_ptr<WindowSystem> connect_window_system() {
+std::shared_ptr<WindowSystem> connectWindowSystem() {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return nullptr;
   int screenNumber = 0;
@@ -148,16 +148,16 @@ std::shared_ptr<WindowSystem> connect_window_system() {
   return ws;
 }
 
-std::optional<std::uint64_t> find_window_by_title(WindowSystem& ws, const std::string& title) {
-  for (xcb_window_t w : top_level_windows(ws)) {
-    if (window_title(ws, w) == title) return w;
+std::optional<std::uint64_t> findWindowByTitle(WindowSystem& ws, const std::string& title) {
+  for (xcb_window_t w : topLevelWindows(ws)) {
+    if (windowTitle(ws, w) == title) return w;
   }
   return std::nullopt;
 }
 
-void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
+void bringWindowForward(WindowSystem& ws, std::uint64_t window) {
   const auto w = static_cast<xcb_window_t>(window);
-  const bool managed = !windows_of(property_bytes(ws, ws.root, ws.clientList, XCB_ATOM_WINDOW)).empty();
+  const bool managed = !windowsOf(propertyBytes(ws, ws.root, ws.clientList, XCB_ATOM_WINDOW)).empty();
   if (managed && ws.activeWindow != XCB_ATOM_NONE) {
     // Activation through the window manager un-minimises and raises; direct requests would race it.
     xcb_client_message_event_t ev;
@@ -167,11 +167,11 @@ void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
     ev.window = w;
     ev.type = ws.activeWindow;
     ev.data.data32[0] = 2;  // source: a pager, which window managers obey without focus-stealing checks
-    ev.data.data32[1] = server_time(ws);
+    ev.data.data32[1] = serverTime(ws);
     xcb_send_event(ws.conn, 0, ws.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
   } else {
-    if (is_minimised(ws, w)) xcb_map_window(ws.conn, w);
+    if (isMinimised(ws, w)) xcb_map_window(ws.conn, w);
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(ws.conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_set_input_focus(ws.conn, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
@@ -179,15 +179,15 @@ void bring_window_forward(WindowSystem& ws, std::uint64_t window) {
   xcb_flush(ws.conn);
 }
 
-void bring_window_forward_and_check(WindowSystem& ws, std::uint64_t window) {
+void bringWindowForwardAndCheck(WindowSystem& ws, std::uint64_t window) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    bring_window_forward(ws, window);
+    bringWindowForward(ws, window);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!is_minimised(ws, static_cast<xcb_window_t>(window))) return;
+    if (!isMinimised(ws, static_cast<xcb_window_t>(window))) return;
   }
 }
 
-void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window) {
+void keepOutOfTaskbar(WindowSystem& ws, std::uint64_t window) {
   if (ws.netWmState == XCB_ATOM_NONE) return;
   xcb_client_message_event_t ev;
   std::memset(&ev, 0, sizeof ev);
@@ -204,10 +204,10 @@ void keep_out_of_taskbar(WindowSystem& ws, std::uint64_t window) {
   xcb_flush(ws.conn);
 }
 
-void keep_out_of_taskbar_before_map(WindowSystem& ws, std::uint64_t window) {
+void keepOutOfTaskbarBeforeMap(WindowSystem& ws, std::uint64_t window) {
   if (ws.netWmState == XCB_ATOM_NONE || ws.skipTaskbar == XCB_ATOM_NONE) return;
   const auto w = static_cast<xcb_window_t>(window);
-  const std::vector<xcb_atom_t> present = windows_of(property_bytes(ws, w, ws.netWmState, XCB_ATOM_ATOM));
+  const std::vector<xcb_atom_t> present = windowsOf(propertyBytes(ws, w, ws.netWmState, XCB_ATOM_ATOM));
   std::vector<xcb_atom_t> missing;
   for (xcb_atom_t atom : {ws.skipTaskbar, ws.skipPager}) {
     if (atom != XCB_ATOM_NONE && std::find(present.begin(), present.end(), atom) == present.end()) missing.push_back(atom);
@@ -224,12 +224,12 @@ void keep_out_of_taskbar_before_map(WindowSystem& ws, std::uint64_t window) {
 
 struct WindowSystem {};
 
-std::shared_ptr<WindowSystem> connect_window_system() { return nullptr; }
-std::optional<std::uint64_t> find_window_by_title(WindowSystem&, const std::string&) { return std::nullopt; }
-void bring_window_forward(WindowSystem&, std::uint64_t) {}
-void bring_window_forward_and_check(WindowSystem&, std::uint64_t) {}
-void keep_out_of_taskbar(WindowSystem&, std::uint64_t) {}
-void keep_out_of_taskbar_before_map(WindowSystem&, std::uint64_t) {}
+std::shared_ptr<WindowSystem> connectWindowSystem() { return nullptr; }
+std::optional<std::uint64_t> findWindowByTitle(WindowSystem&, const std::string&) { return std::nullopt; }
+void bringWindowForward(WindowSystem&, std::uint64_t) {}
+void bringWindowForwardAndCheck(WindowSystem&, std::uint64_t) {}
+void keepOutOfTaskbar(WindowSystem&, std::uint64_t) {}
+void keepOutOfTaskbarBeforeMap(WindowSystem&, std::uint64_t) {}
 
 #endif
 

@@ -55,7 +55,7 @@ class SkipTaskbarOnCreate final : public QObject {
  public:
   static void mark(QWidget& w) {
     if (!w.internalWinId()) return;
-    if (auto* ws = desktop_window_system()) platform::keep_out_of_taskbar_before_map(*ws, w.internalWinId());
+    if (auto* ws = desktopWindowSystem()) platform::keepOutOfTaskbarBeforeMap(*ws, w.internalWinId());
   }
 };
 

@@ -51,25 +51,25 @@ struct HandOver {
 };
 
 // A later launch: queue the paths, knock, or else find the window itself; never builds a window.
-int run_later_launch(const std::vector<std::string>& paths, const HandOver& h) {
-  queue::enqueue_open_paths(h.queueFolder, paths, queue::unix_time_ns(), static_cast<std::uint64_t>(::getpid()));
-  if (platform::signal_restore(h.restoreSocket)) return 0;
+int runLaterLaunch(const std::vector<std::string>& paths, const HandOver& h) {
+  queue::enqueueOpenPaths(h.queueFolder, paths, queue::unixTimeNs(), static_cast<std::uint64_t>(::getpid()));
+  if (platform::signalRestore(h.restoreSocket)) return 0;
 
-  auto ws = platform::connect_window_system();
-  auto found = startup::search_main_window(
+  auto ws = platform::connectWindowSystem();
+  auto found = startup::searchMainWindow(
       {config::kMainTitleKorean, config::kMainTitleEnglish},
       [&](const std::string& title) -> std::optional<std::uint64_t> {
-        return ws ? platform::find_window_by_title(*ws, title) : std::nullopt;
+        return ws ? platform::findWindowByTitle(*ws, title) : std::nullopt;
       },
       [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
-  if (found && ws) platform::bring_window_forward_and_check(*ws, *found);
+  if (found && ws) platform::bringWindowForwardAndCheck(*ws, *found);
   return 0;
 }
 
 // The recovery store in the per-user state folder, its files read; none when GLSM_RECOVERY_STORE is
 // "off" (benchmarks compare against that) or there is no home. When another running instance has
 // the folder, `keptElsewhere` names it, so the page can say that this window keeps no copies.
-std::unique_ptr<core::RecoveryStore> open_recovery_store(std::string& keptElsewhere) {
+std::unique_ptr<core::RecoveryStore> openRecoveryStore(std::string& keptElsewhere) {
   if (qgetenv("GLSM_RECOVERY_STORE") == "off") return nullptr;
   const auto state = platform::stateHome();
   if (!state) return nullptr;
@@ -87,40 +87,40 @@ std::unique_ptr<core::RecoveryStore> open_recovery_store(std::string& keptElsewh
   return store;
 }
 
-std::optional<std::string> init_tray_from_settings(core::TrayLifecycle& tray) {
+std::optional<std::string> initTrayFromSettings(core::TrayLifecycle& tray) {
   const auto prefs = core::readStartupPreferences(core::systemUserFolders());
   return tray.initFromSettings({prefs.systemTrayEnabled, prefs.englishUi});
 }
 
 }  // namespace
 
-int host_main(int argc, char** argv) {
-  const queue::u128 startTime = queue::unix_time_ns();
+int hostMain(int argc, char** argv) {
+  const queue::Uint128 startTime = queue::unixTimeNs();
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
-  const std::vector<std::string> paths = startup::collect_command_line_paths(args, ec ? fs::path("/") : cwd);
+  const std::vector<std::string> paths = startup::collectCommandLinePaths(args, ec ? fs::path("/") : cwd);
 
   auto hand = std::make_shared<HandOver>();
-  const auto runtimeDir = platform::user_runtime_dir();
+  const auto runtimeDir = platform::userRuntimeDir();
   if (runtimeDir) {
     hand->queueFolder = *runtimeDir / queue::kQueueFolderName;
     hand->restoreSocket = *runtimeDir / platform::kRestoreSocketName;
   }
-  platform::InstanceLock lock = platform::acquire_single_instance_lock(runtimeDir.value_or(fs::path()));
+  platform::InstanceLock lock = platform::acquireSingleInstanceLock(runtimeDir.value_or(fs::path()));
 
   switch (lock.role) {
     case platform::InstanceRole::Later:
-      return run_later_launch(paths, *hand);
+      return runLaterLaunch(paths, *hand);
     case platform::InstanceRole::First:
-      queue::purge_stale_queue_files(hand->queueFolder, startTime);
+      queue::purgeStaleQueueFiles(hand->queueFolder, startTime);
       // What cannot be queued is kept in memory, so the page still opens it.
-      if (!paths.empty() && !queue::enqueue_open_paths(hand->queueFolder, paths, queue::unix_time_ns(),
+      if (!paths.empty() && !queue::enqueueOpenPaths(hand->queueFolder, paths, queue::unixTimeNs(),
                                                        static_cast<std::uint64_t>(::getpid())))
         hand->heldPaths = paths;
-      hand->listenFd = platform::create_restore_listener(hand->restoreSocket);
+      hand->listenFd = platform::createRestoreListener(hand->restoreSocket);
       break;
     case platform::InstanceRole::Plain:
       // No single-instance guard: the queue may belong to another instance, so nothing is written there.
@@ -129,19 +129,19 @@ int host_main(int argc, char** argv) {
   }
 
   auto release = [&] {
-    platform::close_restore_listener(hand->listenFd, hand->restoreSocket);
+    platform::closeRestoreListener(hand->listenFd, hand->restoreSocket);
     hand->listenFd = -1;
-    platform::release_single_instance_lock(lock);
+    platform::releaseSingleInstanceLock(lock);
   };
 
   // From here on a logout or shutdown ends the program through its orderly exit.
-  const int signalFd = platform::install_termination_signal_pipe();
+  const int signalFd = platform::installTerminationSignalPipe();
 
   if (platform::runningAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   // before the web engine starts its processes, which take both from the environment
-  platform::return_freed_memory_promptly();
+  platform::returnFreedMemoryPromptly();
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-          QByteArray::fromStdString(startup::engine_flags_with_memory_limits(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString())));
+          QByteArray::fromStdString(startup::engineFlagsWithMemoryLimits(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString())));
   registerAppScheme();
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(config::kProductName);
@@ -149,7 +149,7 @@ int host_main(int argc, char** argv) {
   QApplication::setOrganizationDomain("brenmoor.com");
 
   std::optional<config::GeneratedContext> context;
-  const auto built = startup::run_on_large_stack([&] { context = config::generatedContext(); },
+  const auto built = startup::runOnLargeStack([&] { context = config::generatedContext(); },
                                                  startup::kConfigThreadStackBytes, "glsm-context");
   if (built == startup::LargeStackResult::ThreadFailed) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
@@ -164,7 +164,7 @@ int host_main(int argc, char** argv) {
 
   // Outlives the application: its destructor writes what the last commands handed over.
   std::string recoveryKeptElsewhere;
-  std::unique_ptr<core::RecoveryStore> recovery = open_recovery_store(recoveryKeptElsewhere);
+  std::unique_ptr<core::RecoveryStore> recovery = openRecoveryStore(recoveryKeptElsewhere);
 
   auto splashRt = std::make_shared<SplashRuntime>();
   splashRt->state = std::make_shared<splash::StartupSplashState>();
@@ -178,25 +178,25 @@ int host_main(int argc, char** argv) {
   options.setup = [splashRt, hand, trayState, signalFd, store = recovery.get()](HostApplication& app) -> std::optional<std::string> {
     splashRt->app = &app;
     auto& hooks = app.hooks();
-    install_splash_commands(splashRt, hooks);
+    installSplashCommands(splashRt, hooks);
     hooks.takePendingOpenFilePaths = [hand] {
-      auto taken = queue::take_pending_open_file_paths(hand->queueFolder, hand->heldPaths);
+      auto taken = queue::takePendingOpenFilePaths(hand->queueFolder, hand->heldPaths);
       hand->heldPaths.clear();
       return core::CommandResult::textList(taken);
     };
-    auto tray = install_tray_and_shell(app, trayState, [splashRt] { return splashRt->state->finished.load(); });
-    watch_termination_signals(signalFd, recovery_exit_on_signal(app, store));
+    auto tray = installTrayAndShell(app, trayState, [splashRt] { return splashRt->state->finished.load(); });
+    watchTerminationSignals(signalFd, recoveryExitOnSignal(app, store));
     report_recovery_write_status(app, store);
 
-    begin_startup_splash(*splashRt);
-    if (auto error = init_tray_from_settings(*tray)) return error;
+    beginStartupSplash(*splashRt);
+    if (auto error = initTrayFromSettings(*tray)) return error;
     applyQtTranslations(trayState->english_ui.load());
-    spawn_restore_event_watcher(hand->listenFd, [&app, splashRt, tray] {
+    spawnRestoreEventWatcher(hand->listenFd, [&app, splashRt, tray] {
       // While the splash is up, its finish shows the main window; the paths still reach the page.
       if (splashRt->state->finished) tray->restoreMainWindow(std::nullopt);
       app.emitToAll("glsm-open-file-paths-pending", "null");
     });
-    attach_main_window_handling(app);
+    attachMainWindowHandling(app);
     return std::nullopt;
   };
 

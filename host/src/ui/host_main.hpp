@@ -4,6 +4,6 @@ namespace glsm::ui {
 
 // The process entry: decides whether this launch is the first instance, a later launch handing its
 // paths over, or a plain instance, and runs the application where one is needed. Answers the exit code.
-int host_main(int argc, char** argv);
+int hostMain(int argc, char** argv);
 
 }  // namespace glsm::ui

@@ -34,7 +34,7 @@ core::RendererEnd rendererEnd(QWebEnginePage::RenderProcessTerminationStatus sta
 // A renderer that ends abnormally leaves the window grey and its page deaf: say so, reload the page
 // once the message is acknowledged (it reopens the open documents as at a start), and until a page is
 // loaded again let the close button close the window, since no page is there to ask.
-void recover_from_renderer_end(HostApplication& app, HostWindow& main) {
+void recoverFromRendererEnd(HostApplication& app, HostWindow& main) {
   QWebEnginePage* page = main.page();
   if (!page) return;
   auto watch = std::make_shared<core::RendererWatch>();
@@ -67,13 +67,13 @@ void recover_from_renderer_end(HostApplication& app, HostWindow& main) {
 
 }  // namespace
 
-void attach_main_window_handling(HostApplication& app) {
+void attachMainWindowHandling(HostApplication& app) {
   HostWindow* main = app.window(config::kMainWindowLabel);
   if (!main) return;
   main->setWindowTitle(QString::fromUtf8(app.trayState().english_ui ? config::kMainTitleEnglish
                                                                      : config::kMainTitleKorean));
   main->setCloseRequestHandler([&app] { app.emitToAll("glsm-window-close-requested", "null"); });
-  recover_from_renderer_end(app, *main);
+  recoverFromRendererEnd(app, *main);
 }
 
 }  // namespace glsm::ui

@@ -9,6 +9,6 @@ class HostApplication;
 // glsm-window-close-requested, except while the page's renderer has ended abnormally: then the host
 // says so, reloads the page once the message is acknowledged, and a close request ends the program
 // until the page is loaded again. Nothing happens when there is no main window.
-void attach_main_window_handling(HostApplication& app);
+void attachMainWindowHandling(HostApplication& app);
 
 }  // namespace glsm::ui

@@ -13,7 +13,7 @@
 
 namespace glsm::ui {
 
-std::function<void()> recovery_exit_on_signal(HostApplication& app, core::RecoveryStore* store) {
+std::function<void()> recoveryExitOnSignal(HostApplication& app, core::RecoveryStore* store) {
   if (!store) return [&app] { app.requestExit(0); };
   struct Exit {
     bool asked = false;

@@ -17,7 +17,7 @@ inline constexpr int kPageFlushLimitMs = 1500;
 
 // Answers the handler for a termination signal and hooks the page's answer (flush_recovery_store).
 // Without a store the handler exits at once.
-std::function<void()> recovery_exit_on_signal(HostApplication& app, core::RecoveryStore* store);
+std::function<void()> recoveryExitOnSignal(HostApplication& app, core::RecoveryStore* store);
 
 // Tells the pages when the store's files start to fail to be written and when they are written
 // again: the event glsm-recovery-write-status with {"failing": bool, "message": text or null}.

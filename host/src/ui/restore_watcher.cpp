@@ -7,11 +7,11 @@
 
 namespace glsm::ui {
 
-void spawn_restore_event_watcher(int listenFd, std::function<void()> onWake) {
+void spawnRestoreEventWatcher(int listenFd, std::function<void()> onWake) {
   if (listenFd < 0) return;
   auto* notifier = new QSocketNotifier(listenFd, QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [listenFd, onWake = std::move(onWake)] {
-    if (platform::drain_restore_signals(listenFd) > 0) onWake();
+    if (platform::drainRestoreSignals(listenFd) > 0) onWake();
   });
 }
 

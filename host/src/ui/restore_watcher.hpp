@@ -7,6 +7,6 @@ namespace glsm::ui {
 
 // Watches the listening socket on the GUI thread. Knocks that arrive while the loop is busy are
 // taken together and give one call of `onWake`. Does nothing for fd < 0.
-void spawn_restore_event_watcher(int listenFd, std::function<void()> onWake);
+void spawnRestoreEventWatcher(int listenFd, std::function<void()> onWake);
 
 }  // namespace glsm::ui

@@ -22,12 +22,12 @@ namespace {
 constexpr Qt::WindowFlags kSplashFlags =
     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
 
-std::filesystem::path executable_dir() {
+std::filesystem::path executableDir() {
   const QString dir = QCoreApplication::applicationDirPath();
   return dir.isEmpty() ? std::filesystem::path() : std::filesystem::path(dir.toStdString());
 }
 
-void centre_on_screen(QWidget& w) {
+void centreOnScreen(QWidget& w) {
   QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -36,19 +36,19 @@ void centre_on_screen(QWidget& w) {
 
 // The window manager obeys an activation request from a pager; a plain activateWindow() from an
 // application in the background is often turned into an urgency hint instead.
-void ask_window_manager_to_activate(QWidget& w) {
-  if (auto* ws = desktop_window_system()) platform::bring_window_forward(*ws, static_cast<std::uint64_t>(w.winId()));
+void askWindowManagerToActivate(QWidget& w) {
+  if (auto* ws = desktopWindowSystem()) platform::bringWindowForward(*ws, static_cast<std::uint64_t>(w.winId()));
 }
 
 }  // namespace
 
-HostWindow* live_splash_window(SplashRuntime& rt) {
+HostWindow* liveSplashWindow(SplashRuntime& rt) {
   if (rt.closed || !rt.app) return nullptr;
   return rt.app->window(config::kSplashWindowLabel);
 }
 
-void apply_splash_window_style(SplashRuntime& rt) {
-  HostWindow* w = live_splash_window(rt);
+void applySplashWindowStyle(SplashRuntime& rt) {
+  HostWindow* w = liveSplashWindow(rt);
   if (!w) return;
   if ((w->windowFlags() & kSplashFlags) != kSplashFlags) {
     const bool visible = w->isVisible();
@@ -61,55 +61,55 @@ void apply_splash_window_style(SplashRuntime& rt) {
   if (w->isVisible()) {
     w->raise();
     // Qt has no flag for it; the window manager keeps the state once it has the window.
-    if (auto* ws = desktop_window_system()) platform::keep_out_of_taskbar(*ws, static_cast<std::uint64_t>(w->winId()));
+    if (auto* ws = desktopWindowSystem()) platform::keepOutOfTaskbar(*ws, static_cast<std::uint64_t>(w->winId()));
   }
 }
 
-void set_splash_progress(SplashRuntime& rt, unsigned value) {
-  splash::set_splash_progress(*rt.state, value, live_splash_window(rt) != nullptr, [&](std::uint8_t v) {
+void setSplashProgress(SplashRuntime& rt, unsigned value) {
+  splash::setSplashProgress(*rt.state, value, liveSplashWindow(rt) != nullptr, [&](std::uint8_t v) {
     if (rt.app) rt.app->emitToAll("glsm-splash-progress", std::to_string(v));
   });
 }
 
-void begin_startup_splash(SplashRuntime& rt) {
-  splash::reset_for_begin(*rt.state, splash::Clock::now());
-  if (HostWindow* w = live_splash_window(rt)) {
+void beginStartupSplash(SplashRuntime& rt) {
+  splash::resetForBegin(*rt.state, splash::Clock::now());
+  if (HostWindow* w = liveSplashWindow(rt)) {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, Qt::black);
     w->setPalette(palette);
     w->setAutoFillBackground(true);
   }
-  apply_splash_window_style(rt);
-  set_splash_progress(rt, splash::kBeginProgress);
+  applySplashWindowStyle(rt);
+  setSplashProgress(rt, splash::kBeginProgress);
 }
 
-void bring_main_window_forward(HostWindow& main) {
+void bringMainWindowForward(HostWindow& main) {
   main.setWindowState((main.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   main.show();
   main.raise();
   main.activateWindow();
-  ask_window_manager_to_activate(main);
+  askWindowManagerToActivate(main);
 }
 
-void install_splash_commands(const std::shared_ptr<SplashRuntime>& rt, core::CommandHooks& hooks) {
+void installSplashCommands(const std::shared_ptr<SplashRuntime>& rt, core::CommandHooks& hooks) {
   hooks.setStartupSplashProgress = [rt](std::uint8_t progress) {
-    set_splash_progress(*rt, progress);
-    apply_splash_window_style(*rt);
+    setSplashProgress(*rt, progress);
+    applySplashWindowStyle(*rt);
     return core::CommandResult::null();
   };
 
   hooks.getStartupSplashProgress = [rt] { return core::CommandResult::integer(rt->state->progress.load()); };
 
   hooks.finishStartupSplash = [rt](bool startMaximized) {
-    set_splash_progress(*rt, splash::kFinishProgress);
+    setSplashProgress(*rt, splash::kFinishProgress);
     splash::FinishHooks fh;
     fh.now = [] { return splash::Clock::now(); };
     fh.schedule = [](std::chrono::milliseconds delay, std::function<void()> fn) {
       QTimer::singleShot(delay, qApp, std::move(fn));
     };
-    fh.applyStyle = [rt] { apply_splash_window_style(*rt); };
+    fh.applyStyle = [rt] { applySplashWindowStyle(*rt); };
     fh.closeSplash = [rt] {
-      if (HostWindow* w = live_splash_window(*rt)) {
+      if (HostWindow* w = liveSplashWindow(*rt)) {
         w->hide();
         w->deleteLater();  // its page goes with it
       }
@@ -119,25 +119,25 @@ void install_splash_commands(const std::shared_ptr<SplashRuntime>& rt, core::Com
       HostWindow* main = rt->app ? rt->app->window(config::kMainWindowLabel) : nullptr;
       if (!main) return;
       if (maximized) main->setWindowState(main->windowState() | Qt::WindowMaximized);
-      bring_main_window_forward(*main);
+      bringMainWindowForward(*main);
     };
-    splash::request_finish(*rt->state, startMaximized, fh);
+    splash::requestFinish(*rt->state, startMaximized, fh);
     return core::CommandResult::null();
   };
 
   hooks.resizeStartupSplash = [rt](std::uint32_t width, std::uint32_t height) {
-    HostWindow* w = live_splash_window(*rt);
+    HostWindow* w = liveSplashWindow(*rt);
     if (!w) return core::CommandResult::failure("startup splash window not found");
-    w->setFixedSize(static_cast<int>(splash::clamp_splash_side(width)),
-                    static_cast<int>(splash::clamp_splash_side(height)));
-    centre_on_screen(*w);
-    apply_splash_window_style(*rt);
+    w->setFixedSize(static_cast<int>(splash::clampSplashSide(width)),
+                    static_cast<int>(splash::clampSplashSide(height)));
+    centreOnScreen(*w);
+    applySplashWindowStyle(*rt);
     return core::CommandResult::null();
   };
 
   hooks.readStartupSplashImageDataUrl = [] {
-    const auto dir = executable_dir();
-    auto result = splash::read_splash_image_data_url(splash::splash_image_candidates(dir, dir));
+    const auto dir = executableDir();
+    auto result = splash::readSplashImageDataUrl(splash::splashImageCandidates(dir, dir));
     if (result.error) return core::CommandResult::failure(*result.error);
     return core::CommandResult::optionalText(result.dataUrl);
   };

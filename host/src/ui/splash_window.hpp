@@ -20,21 +20,21 @@ struct SplashRuntime {
 };
 
 // The splash window while it is on offer (not yet closed by the finish); nullptr otherwise.
-HostWindow* live_splash_window(SplashRuntime& rt);
+HostWindow* liveSplashWindow(SplashRuntime& rt);
 
 // Setup step: resets the state, styles the splash window and reports progress 10.
-void begin_startup_splash(SplashRuntime& rt);
+void beginStartupSplash(SplashRuntime& rt);
 
 // Frameless, above other windows, out of the taskbar, never focused, opaque black; raised again.
-void apply_splash_window_style(SplashRuntime& rt);
+void applySplashWindowStyle(SplashRuntime& rt);
 
 // Stores the clamped progress and tells the pages while the splash window exists.
-void set_splash_progress(SplashRuntime& rt, unsigned value);
+void setSplashProgress(SplashRuntime& rt, unsigned value);
 
 // Fills the hooks of commands 19-23.
-void install_splash_commands(const std::shared_ptr<SplashRuntime>& rt, core::CommandHooks& hooks);
+void installSplashCommands(const std::shared_ptr<SplashRuntime>& rt, core::CommandHooks& hooks);
 
 // Shows, un-minimises, raises and activates the main window.
-void bring_main_window_forward(HostWindow& main);
+void bringMainWindowForward(HostWindow& main);
 
 }  // namespace glsm::ui

@@ -7,11 +7,11 @@
 
 namespace glsm::ui {
 
-void watch_termination_signals(int readFd, std::function<void()> onSignal) {
+void watchTerminationSignals(int readFd, std::function<void()> onSignal) {
   if (readFd < 0) return;
   auto* notifier = new QSocketNotifier(readFd, QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [readFd, onSignal = std::move(onSignal)] {
-    if (platform::drain_termination_signals(readFd) > 0) onSignal();
+    if (platform::drainTerminationSignals(readFd) > 0) onSignal();
   });
 }
 

@@ -6,6 +6,6 @@
 namespace glsm::ui {
 
 // Watches the signal pipe on the GUI thread; onSignal runs there. Does nothing for fd < 0.
-void watch_termination_signals(int readFd, std::function<void()> onSignal);
+void watchTerminationSignals(int readFd, std::function<void()> onSignal);
 
 }  // namespace glsm::ui

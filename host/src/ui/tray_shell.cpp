@@ -23,7 +23,7 @@ struct TrayShell {
 
 }  // namespace
 
-std::shared_ptr<core::TrayLifecycle> install_tray_and_shell(HostApplication& app,
+std::shared_ptr<core::TrayLifecycle> installTrayAndShell(HostApplication& app,
                                                             std::shared_ptr<core::TrayRuntimeState> state,
                                                             std::function<bool()> mainWindowReady) {
   auto shell = std::make_shared<TrayShell>();
@@ -54,7 +54,7 @@ std::shared_ptr<core::TrayLifecycle> install_tray_and_shell(HostApplication& app
     return core::cleanupUserDataAndExit([&app](int code) { app.requestExit(code); });
   };
   // The hooks above keep the shell, and so the icon and the entry, alive for the whole run.
-  install_ui_language_command(app, shell->lifecycle.get(), &shell->entry);
+  installUiLanguageCommand(app, shell->lifecycle.get(), &shell->entry);
   return shell->lifecycle;
 }
 

@@ -16,7 +16,7 @@ class HostApplication;
 // Fills the hooks; the lifecycle answers for the tray from then on (its setup step,
 // initFromSettings, is the caller's).
 // mainWindowReady says whether the main window has been shown yet (not while the splash stands).
-std::shared_ptr<core::TrayLifecycle> install_tray_and_shell(HostApplication& app,
+std::shared_ptr<core::TrayLifecycle> installTrayAndShell(HostApplication& app,
                                                             std::shared_ptr<core::TrayRuntimeState> state,
                                                             std::function<bool()> mainWindowReady = {});
 

@@ -10,7 +10,7 @@
 
 namespace glsm::ui {
 
-void install_ui_language_command(HostApplication& app, core::TrayIconControl* tray,
+void installUiLanguageCommand(HostApplication& app, core::TrayIconControl* tray,
                                  core::ShellEntryLabelControl* shellEntry) {
   app.hooks().setUiLanguage = [&app, tray, shellEntry](const std::string& language) {
     core::NativeLanguageTargets targets;

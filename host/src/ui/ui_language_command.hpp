@@ -13,7 +13,7 @@ namespace glsm::ui {
 class HostApplication;
 
 // The pointers must outlive the application's run.
-void install_ui_language_command(HostApplication& app, core::TrayIconControl* tray,
+void installUiLanguageCommand(HostApplication& app, core::TrayIconControl* tray,
                                  core::ShellEntryLabelControl* shellEntry);
 
 }  // namespace glsm::ui

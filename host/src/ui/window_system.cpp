@@ -5,9 +5,9 @@
 
 namespace glsm::ui {
 
-platform::WindowSystem* desktop_window_system() {
+platform::WindowSystem* desktopWindowSystem() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  static std::shared_ptr<platform::WindowSystem> ws = platform::connect_window_system();
+  static std::shared_ptr<platform::WindowSystem> ws = platform::connectWindowSystem();
   return ws.get();
 }
 

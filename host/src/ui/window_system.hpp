@@ -6,6 +6,6 @@
 
 namespace glsm::ui {
 
-platform::WindowSystem* desktop_window_system();
+platform::WindowSystem* desktopWindowSystem();
 
 }  // namespace glsm::ui
