@@ -358,7 +358,22 @@ function leaveFallback(reason = 'fallback-leave') {
   renderWindow({ anchor: vp.sel.direction === 'backward' ? vp.sel.start : vp.sel.end, selection: vp.sel, hold: true, keepScroll: false, reason });
   vp.host.scrollTop = scrollTop;
   vp.host.scrollLeft = scrollLeft;
-  if (!vp.fallback) renderAroundCentreIfOutside();
+  if (vp.fallback) return;
+  renderAroundCentreIfOutside();
+  // the control revealed the caret at the edge of its own box, whose height is not the host's (a
+  // scroll bar, its padding): there the caret's line may be cut off in the host, and the next
+  // arrow or page key would keep it so
+  revealFocusLine();
+}
+
+// The selection's moving end in the host's view with a line to spare on either side.
+function revealFocusLine() {
+  if (!active()) return;
+  const { lineHeight, paddingTop } = metrics();
+  const line = lineOfOffset(vp.lineStarts, vp.sel.direction === 'backward' ? vp.sel.start : vp.sel.end);
+  const top = paddingTop + line * lineHeight;
+  const seen = vp.host.scrollTop;
+  if (top - lineHeight < seen || top + 2 * lineHeight > seen + hostHeight()) scrollHostToLine(line);
 }
 
 // After leaving the fallback at a scroll position, the window must cover what is shown.
@@ -674,6 +689,16 @@ function onKeyDown(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
   const key = String(event.key || '');
   const mod = event.ctrlKey || event.metaKey;
+  // a leave of the whole-document form still waiting for its timer is done before the key, from
+  // the selection as it stands now: the key then works on the window, never the timer after it
+  if (vp.fallback && vp.timer && !vp.composing && !event.isComposing && !vp.pointerActive && key !== 'Shift'
+    && key !== 'Control' && key !== 'Meta' && key !== 'Alt') {
+    const sel = documentSelection();
+    if (!vp.selectAll && !isWide(sel)) {
+      clearTimer();
+      leaveFallback('fallback-leave-key');
+    }
+  }
   // the column kept over successive pages ends with any other key (a caret that came back to
   // the same place by other keys starts from its own column)
   if (key !== 'PageDown' && key !== 'PageUp' && key !== 'Shift') vp.pageGoal = null;

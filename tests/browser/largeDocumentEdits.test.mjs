@@ -167,6 +167,53 @@ test('Ctrl+End and Ctrl+Home reach the document\'s end and start, in view; Shift
   assert.equal((await page.evaluate(() => document.getElementById('editorText').value)), `${text.slice(0, anchor)}Q`);
 });
 
+// A selection too wide for the window puts the whole document into the control; a caret move out
+// of it goes back to the window on a short timer. The next key comes inside that gap: a caret put
+// by code, or an arrow collapsing the selection, with the key pressed right after it.
+test('a key right after a caret move out of a very wide selection acts on that caret and leaves its line in view', async () => {
+  await loadDocument(page, colouredLines(8000));
+  const text = await page.evaluate(() => document.getElementById('editorText').value);
+  const lineStart = (line) => text.split('\n').slice(0, line).join('\n').length + (line ? 1 : 0);
+  const far = lineStart(6000);
+  const near = lineStart(3000);
+  const cases = [
+    // [key, selection it gives from a caret at `at`: start, end, direction]
+    ['Control+End', (at) => [text.length, text.length]],
+    ['Control+Shift+End', (at) => [at, text.length, 'forward']],
+    ['Control+Home', () => [0, 0]],
+    ['Control+Shift+Home', (at) => [0, at, 'backward']],
+    ['ArrowDown', (at) => [lineStart(text.slice(0, at).split('\n').length), lineStart(text.slice(0, at).split('\n').length)]],
+    ['Shift+ArrowDown', (at) => [at, lineStart(text.slice(0, at).split('\n').length), 'forward']],
+  ];
+  for (const move of ['caret put by code', 'arrow collapsing the selection']) {
+    for (const [key, expected] of cases) {
+      const label = `${move}, then ${key}`;
+      await caretAtLine(6000);
+      // a selection from the document's start, extended by a key: the whole document in the control
+      await page.keyboard.press('Control+Shift+Home');
+      await page.keyboard.press('Shift+ArrowDown');
+      assert.equal(await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().fullSurfaceFallback), true, label);
+      let at = near;
+      if (move === 'arrow collapsing the selection') {
+        at = far;
+        await page.keyboard.press('ArrowRight');
+      } else {
+        await page.evaluate((offset) => document.getElementById('editorText').setSelectionRange(offset, offset), near);
+      }
+      await page.keyboard.press(key);
+      await waitUntil(page, async () => !(await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().timerPending);
+      await stepsRecorded(page);
+      await settled();
+      const v = await caretView();
+      const [start, end, direction] = expected(at);
+      assert.deepEqual([v.start, v.end], [start, end], `${label}: the selection`);
+      if (direction) assert.equal(v.direction, direction, `${label}: its direction`);
+      assert.equal(v.inView, true, `${label}: the caret's line ${v.line} is in view`);
+    }
+  }
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('reverse line order: a selection across lines copies those lines, and typing replaces exactly them', async () => {
   const backButton = page.locator('.gls-newline-order-button', { hasText: '뒤에서부터' });
   const frontButton = page.locator('.gls-newline-order-button', { hasText: '앞에서부터' });
