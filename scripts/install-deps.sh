@@ -29,7 +29,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   chromium fonts-noto-color-emoji
-  openbox x11-utils xdotool imagemagick brotli
+  openbox x11-utils xdotool xclip imagemagick brotli
   ibus ibus-hangul dbus-x11
   trayer g++-mingw-w64-x86-64
 )
