@@ -84,8 +84,6 @@ const firstLineInView = () => read(`(() => {
   return Math.floor(e.scrollTop / parseFloat(getComputedStyle(e).lineHeight));
 })()`);
 
-// The system clipboard's text, read by the host.
-const clipboardText = () => read('import("/src/fileApi.js").then((m) => m.readClipboardText ? m.readClipboardText() : null)');
 
 // The visible units of a raw text with the colour each is shown in (from the default colour); a
 // line feed and the `\n` literal both break the line.
@@ -110,7 +108,6 @@ function colouredUnits(raw) {
 // white space shows no colour, so its code may go
 const ink = (units) => units.map(([unit, colour]) => (/\s/.test(unit) ? [unit, ''] : [unit, colour]));
 
-const windowStartLine = () => read('import("/src/largeEditorViewport.js").then((m) => m.getLargeEditorViewportWindow().startLine)');
 const pointerIdle = '!document.body.classList.contains("large-editor-pointer-selecting")';
 
 // Wheel notches down over the editor until the view's first line is at least `line`.
