@@ -7,7 +7,8 @@
 // step) is sent whole, in parts. Each change names the number of the last one the host took, so
 // a lost one is noticed and the text goes whole again. Once a second a light pass (no texts are
 // compared) sends what changed besides the text (name, path, tab order, caret, which document is
-// in front) and removes the copies of documents that were saved or closed.
+// in front). A document that is closed or saved loses its copy at once, so a program killed right
+// after never brings discarded text back.
 import {
   flushRecoveryStore,
   isHostAvailable,
@@ -16,7 +17,7 @@ import {
   removeRecoveryDocument,
   writeRecoveryText,
 } from './fileApi.js';
-import { getActiveDocument, listDocuments, onDocumentTextChange } from './state.js';
+import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsavedTextEnded } from './state.js';
 import { changeBetween } from './textChange.js';
 import { setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
@@ -36,6 +37,7 @@ const UNAVAILABLE = /not available in this build/;
 let enabled = false;
 let timer = 0;
 let unsubscribe = null;
+let unsubscribeEnded = null;
 let flushQueued = false;
 let commandWarned = false;
 // writing the files fails and the window was told
@@ -463,6 +465,8 @@ function stop() {
   timer = 0;
   if (unsubscribe) unsubscribe();
   unsubscribe = null;
+  if (unsubscribeEnded) unsubscribeEnded();
+  unsubscribeEnded = null;
   if (viewListener) window.removeEventListener('glsm-document-view-synced', viewListener);
   viewListener = null;
 }
@@ -472,6 +476,10 @@ export function startRecoveryStore(available) {
   if (!available || !isHostAvailable() || enabled) return;
   enabled = true;
   unsubscribe = onDocumentTextChange(onTextChange);
+  // the flush finds the document closed or clean and removes its copy
+  unsubscribeEnded = onDocumentUnsavedTextEnded((id) => {
+    if (tracked.has(id)) touch(id);
+  });
   sentActiveId = getActiveDocument().id;
   if (typeof window.addEventListener === 'function') {
     viewListener = onViewSynced;

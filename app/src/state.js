@@ -176,6 +176,7 @@ export function closeDocument(id = getActiveDocumentId()) {
   if (index === -1) return getActiveDocument();
   const wasActive = documents[index].id === activeDocumentId;
   documents.splice(index, 1);
+  tellUnsavedTextEnded(id);
   if (documents.length === 0) return createDocument();
   if (wasActive) activeDocumentId = documents[Math.min(index, documents.length - 1)].id;
   return getActiveDocument();
@@ -197,6 +198,25 @@ export function getDirtyDocuments() {
 
 export function getSavedOpenDocumentPaths() {
   return documents.filter((doc) => doc.currentFilePath).map((doc) => doc.currentFilePath);
+}
+
+// ---- the end of a document's unsaved text ----
+// Told with the document's id, at once, when what it holds needs keeping no longer: it was closed
+// (discarded, whether it held unsaved text or not), or a save or new content made it clean.
+const unsavedEndListeners = new Set();
+
+export function onDocumentUnsavedTextEnded(listener) {
+  unsavedEndListeners.add(listener);
+  return () => unsavedEndListeners.delete(listener);
+}
+
+function tellUnsavedTextEnded(id) {
+  for (const listener of [...unsavedEndListeners]) listener(id);
+}
+
+function markClean(doc) {
+  doc.dirty = false;
+  tellUnsavedTextEnded(doc.id);
 }
 
 // ---- text changes ----
@@ -246,6 +266,7 @@ export function resetDocument(options = {}) {
   doc.currentFileName = fileNameFromPath(path);
   doc.systemGeneratedName = false;
   doc.dirty = o.dirty === true;
+  if (!doc.dirty) tellUnsavedTextEnded(doc.id);
   doc.rendering = hasRendering ? normalizeRenderingSettings(o.rendering) : getDefaultRenderingSettings();
   doc.renderingExplicit = o.renderingExplicit === undefined ? hasRendering : o.renderingExplicit === true;
   doc.undoStack = [];
@@ -268,7 +289,7 @@ export function setCurrentFilePath(path) {
 
 export function markSaved(path = getActiveDocument().currentFilePath) {
   if (path) setCurrentFilePath(path);
-  getActiveDocument().dirty = false;
+  markClean(getActiveDocument());
 }
 
 // The end of a save, for the document it wrote (by id, whichever is active now): the document takes
@@ -283,7 +304,7 @@ export function markDocumentSaved(id, path, clean) {
     doc.currentFileName = fileNameFromPath(p);
     doc.systemGeneratedName = false;
   }
-  if (clean) doc.dirty = false;
+  if (clean) markClean(doc);
   return doc;
 }
 
@@ -664,7 +685,11 @@ export const state = {
   get rawCode() { return getActiveDocument().documentText; },
   set rawCode(value) { setDocumentText(getActiveDocument(), value); },
   get dirty() { return getActiveDocument().dirty; },
-  set dirty(value) { getActiveDocument().dirty = Boolean(value); },
+  set dirty(value) {
+    const doc = getActiveDocument();
+    if (value) doc.dirty = true;
+    else markClean(doc);
+  },
   get currentFilePath() { return getActiveDocument().currentFilePath; },
   set currentFilePath(path) { setCurrentFilePath(path); },
   get currentFileName() { return getActiveDocument().currentFileName; },

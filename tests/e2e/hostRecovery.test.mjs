@@ -354,6 +354,58 @@ test('discarding at the exit walk removes the copy: the next start brings nothin
   }
 });
 
+test('a save that makes a document clean and a close without saving remove its copy at once: a kill right after brings nothing back', async () => {
+  const setup = newHome();
+  const first = await launch(setup);
+  try {
+    const { page } = first;
+    await typeIntoTwoDocuments(page, setup.file);
+    await waitUntil(() => recoveryFiles(setup).length === 2, { timeout: 10000, what: 'both copies' });
+    // the keys of the copies the host holds, asked right after the step in the same task chain:
+    // the host takes commands in order, so the answer follows whatever the step sent
+    const heldAfter = (step) => page.evaluate(`Promise.all([import('/src/state.js'), import('/src/fileMenu.js'), import('/src/fileApi.js')])
+      .then(async ([s, m, api]) => {
+        const result = await (${step})(s, m);
+        const answer = await api.readRecoveryDocuments();
+        return { result, held: answer.documents.map((d) => d.info.path || d.info.name) };
+      })`);
+    const saved = await heldAfter(`async (s, m) => {
+      await m.activateDocumentTab(s.listDocuments().find((d) => d.currentFilePath === ${JSON.stringify(setup.file)}).id);
+      return m.saveFile({ skipWarnings: true });
+    }`);
+    assert.equal(saved.result, true);
+    assert.equal(saved.held.length, 1, `the saved document's copy is gone: ${JSON.stringify(saved.held)}`);
+    assert.notEqual(saved.held[0], setup.file);
+    assert.deepEqual(recoveryFiles(setup).length, 1);
+    // closing the unsaved tab, answered "아니오" (discard) as the question comes up
+    const closed = await heldAfter(`async (s, m) => {
+      const untitled = s.listDocuments().find((d) => d.dirty);
+      const closed = m.closeDocumentTab(untitled.id);
+      const wait = () => new Promise((r) => setTimeout(r, 10));
+      let button = null;
+      while (!(button = [...document.querySelectorAll('.modal-window button')].find((b) => b.textContent.includes('아니오')))) await wait();
+      button.click();
+      return closed;
+    }`);
+    assert.deepEqual(closed, { result: true, held: [] });
+    assert.deepEqual(recoveryFiles(setup), []);
+    page.close();
+    process.kill(-first.host.child.pid, 'SIGKILL');
+    await first.host.exited;
+  } finally {
+    await first.host.stop();
+  }
+  const second = await launch(setup, []);
+  try {
+    assert.deepEqual((await documents(second.page)).filter((d) => d.dirty), []);
+    assert.equal(await second.page.evaluate(`!!document.querySelector('.modal-window')`), false, 'nothing is offered');
+    assert.equal(fs.readFileSync(setup.file, 'utf8'), `${SAVED} +2 가나 😀`);
+  } finally {
+    second.page.close();
+    await second.host.stop();
+  }
+});
+
 test('an older copy opened beside newer unsaved text of its file takes a tab of its own, and each copy goes with its tab', async () => {
   const setup = newHome();
   const killed = async ({ host, page }) => {

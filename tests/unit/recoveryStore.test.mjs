@@ -298,3 +298,34 @@ test('a document that takes a copy drops the copy it had under another key, and 
   await syncRecoveryStore();
   assert.equal(host.held.has('older-key'), false);
 });
+
+test('a document closed, saved clean or given clean content loses its copy in the same task, before any pass', async () => {
+  const host = installHost();
+  const cases = [
+    ['closed without saving', (doc) => store.closeDocument(doc.id)],
+    ['saved and still holding what was written', (doc) => store.markDocumentSaved(doc.id, '/d/saved.txt', true)],
+    ['saved by the active document\'s save', (doc) => { store.setActiveDocumentId(doc.id); store.markSaved('/d/other.txt'); }],
+    ['given a file\'s content in place', (doc) => { store.setActiveDocumentId(doc.id); store.resetDocument({ content: 'file', path: '/d/file.txt' }); }],
+  ];
+  startRecoveryStore(true);
+  for (const [what, discard] of cases) {
+    const doc = store.createDocument({ content: 'unsaved', dirty: true });
+    await syncRecoveryStore();
+    assert.equal(host.textOf(doc.id), 'unsaved', what);
+    host.calls.length = 0;
+    discard(doc);
+    await Promise.resolve();  // the microtask that sends, no timer
+    assert.deepEqual(host.calls.map((c) => [c.command, c.args.key]), [['remove_recovery_document', doc.id]], what);
+    assert.equal(host.held.has(doc.id), false, what);
+    store.closeDocument(doc.id);
+  }
+  // a save whose document changed meanwhile keeps the copy
+  const typed = store.createDocument({ content: 'unsaved', dirty: true });
+  await syncRecoveryStore();
+  host.calls.length = 0;
+  store.markDocumentSaved(typed.id, '/d/typed.txt', false);
+  await Promise.resolve();
+  assert.deepEqual(host.calls.filter((c) => c.command === 'remove_recovery_document'), []);
+  assert.equal(host.textOf(typed.id), 'unsaved');
+  store.closeDocument(typed.id);
+});
