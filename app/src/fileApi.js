@@ -255,6 +255,12 @@ export function removeRecoveryDocument(key) {
   return invokeHost('remove_recovery_document', { key });
 }
 
+// The document was saved: its copy's file goes, the host keeps its text (`totalLength` units after
+// the change numbered `sequence`) for the document's next change.
+export function setAsideRecoveryText(key, totalLength, sequence) {
+  return invokeHost('set_aside_recovery_text', { key, totalLength, sequence });
+}
+
 export function flushRecoveryStore() {
   return invokeHost('flush_recovery_store', {});
 }

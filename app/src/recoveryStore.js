@@ -4,7 +4,9 @@
 // Each change of a document's text reaches the host as it happens: the change records of one task
 // are sent in a microtask (records that touch each other folded into one span), so a renderer that
 // ends right after a key loses nothing. A document that just became dirty (or whose host text went out of
-// step) is sent whole, in parts. Each change names the number of the last one the host took, so
+// step) is sent whole, in parts. A large one is sent ahead while it is still clean (its parts held
+// by the host as a text not yet kept), so its first key only turns that text into a copy and the
+// first edits never wait for the later parts. Each change names the number of the last one the host took, so
 // a lost one is noticed and the text goes whole again. Once a second a light pass (no texts are
 // compared) sends what changed besides the text (name, path, tab order, caret, which document is
 // in front). A document that is closed or saved loses its copy at once, so a program killed right
@@ -15,6 +17,7 @@ import {
   listenHostEvent,
   patchRecoveryText,
   removeRecoveryDocument,
+  setAsideRecoveryText,
   writeRecoveryText,
 } from './fileApi.js';
 import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsavedTextEnded } from './state.js';
@@ -26,9 +29,12 @@ export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
 export const RECOVERY_PART_UNITS = 1 << 19;
 // The page's work for the later parts of a whole text waits for an idle gap of this length between
-// keys, for at most RECOVERY_IDLE_WAIT_MS from the start of the text.
+// keys, for at most RECOVERY_IDLE_WAIT_MS from the start of the text or from the moment its
+// document became dirty (a clean document's text has no copy to lose: its parts wait for gaps, and
+// look every CLEAN_RECHECK_MS whether the document became dirty meanwhile).
 const IDLE_GAP_MS = 12;
 const RECOVERY_IDLE_WAIT_MS = 800;
+const CLEAN_RECHECK_MS = 100;
 const OUT_OF_STEP = /out of step/;
 // More separate spans than this in one task (a replace-all) go as one span around them all.
 const MAX_SPANS = 64;
@@ -58,6 +64,9 @@ const inFlight = new Set();
 //            afterLength }], counter } to be applied one after the other
 //   wanted: the host needs the whole text (a gap in the changes, a refused command)
 //   sendingWhole: the parts of a whole text are on their way
+//   committed: the host keeps the text as a copy; false while it holds the parts of a clean
+//              document's text alone (`stagedLength` units of the text at `counter`, all of it once
+//              sendingWhole is over)
 //   generation: counts the whole texts; answers to commands of an older one are ignored
 //   sentInfo: the description last sent
 const tracked = new Map();
@@ -199,48 +208,81 @@ function send(entry, command) {
   }));
 }
 
-// Resolves in an idle gap of the page's thread: between keys, not in the middle of one.
-function idleGap(startedAt) {
+// Resolves in an idle gap of the page's thread: between keys, not in the middle of one; once
+// `until()` (a time, or null for none yet) has passed, in the next task (each part a task of its
+// own, so a key waits for one part at most).
+function idleGap(until) {
   const w = typeof window !== 'undefined' ? window : null;
-  const left = startedAt + RECOVERY_IDLE_WAIT_MS - Date.now();
-  if (!w || typeof w.requestIdleCallback !== 'function' || left <= 0) return Promise.resolve();
+  if (!w || typeof w.requestIdleCallback !== 'function') return Promise.resolve();
   return new Promise((resolve) => {
-    const ask = () => w.requestIdleCallback((deadline) => {
-      if (deadline.didTimeout || deadline.timeRemaining() >= IDLE_GAP_MS || Date.now() >= startedAt + RECOVERY_IDLE_WAIT_MS) resolve();
-      else ask();
-    }, { timeout: Math.max(1, startedAt + RECOVERY_IDLE_WAIT_MS - Date.now()) });
+    const ask = () => {
+      const at = until();
+      const left = at === null ? CLEAN_RECHECK_MS : at - Date.now();
+      if (left <= 0) {
+        setTimeout(resolve, 0);
+        return;
+      }
+      w.requestIdleCallback((deadline) => {
+        if (deadline.timeRemaining() >= IDLE_GAP_MS) resolve();
+        else ask();
+      }, { timeout: Math.max(1, left) });
+    };
     ask();
   });
 }
 
 // The whole text as it is now, in parts one after another without waiting for the answers (the
 // host takes them in order); the first part goes at once, later ones in idle gaps. Changes made
-// meanwhile are folded and follow the last part.
+// meanwhile are folded and follow the last part. The last part makes the text a copy when the
+// document is dirty by then; a clean document's parts stay with the host until its first change.
 function sendWhole(doc, entry, info) {
   entry.generation += 1;
   const generation = entry.generation;
   entry.wanted = false;
   entry.pending = null;
   entry.sendingWhole = true;
+  entry.committed = false;
+  entry.stagedLength = 0;
   entry.counter = doc.changeCounter;
   entry.sequence = 0;
   entry.sentInfo = info;
   const text = doc.documentText;
-  const startedAt = Date.now();
+  let dirtyAt = doc.dirty ? Date.now() : null;
+  const until = () => {
+    if (dirtyAt === null && doc.dirty) dirtyAt = Date.now();
+    return dirtyAt === null ? null : dirtyAt + RECOVERY_IDLE_WAIT_MS;
+  };
   const parts = async () => {
     let offset = 0;
     do {
-      if (offset > 0) await idleGap(startedAt);
+      if (offset > 0) await idleGap(until);
       if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;
       const end = partEnd(text, offset);
       const from = offset;
-      send(entry, () => writeRecoveryText(entry.key, info, from, text.slice(from, end), end === text.length, text.length));
+      const final = end === text.length && doc.dirty;
+      // the description as it is now: a clean document's text may become a copy on its way
+      const partInfo = final ? infoOf(doc, listDocuments(), getActiveDocument()) : info;
+      if (final) {
+        entry.committed = true;
+        entry.sentInfo = partInfo;
+      }
+      send(entry, () => writeRecoveryText(entry.key, partInfo, from, text.slice(from, end), final, text.length));
       offset = end;
+      entry.stagedLength = end;
     } while (offset < text.length);
     entry.sendingWhole = false;
-    if (entry.pending) touch(doc.id);
+    if (entry.pending || doc.dirty !== entry.committed) touch(doc.id);
   };
   track(parts());
+}
+
+// The parts a clean document's text left with the host become its copy: an empty last part.
+function sendCommit(doc, entry, info) {
+  const length = entry.stagedLength;
+  entry.committed = true;
+  entry.sequence = 0;
+  entry.sentInfo = info;
+  send(entry, () => writeRecoveryText(entry.key, info, length, '', true, length));
 }
 
 function sendPending(doc, entry, docs, active) {
@@ -277,23 +319,62 @@ function removeCopy(id) {
   track(removeRecoveryDocument(entry.key).catch((error) => reportCommandFailure(error)));
 }
 
+const newEntry = (doc) => ({
+  id: doc.id, key: doc.id, counter: -1, sequence: 0, pending: null, wanted: true, sendingWhole: false, committed: false,
+  stagedLength: 0, generation: 0, sentInfo: '', retried: false,
+});
+
+// Whether the host holds the document's text as it is now.
+const inStep = (doc, entry) => !entry.wanted && !entry.pending && entry.counter === doc.changeCounter;
+
+// A saved large document's copy goes, its text stays with the host for the next change.
+function setAside(doc, entry) {
+  entry.committed = false;
+  entry.stagedLength = doc.documentText.length;
+  send(entry, () => setAsideRecoveryText(entry.key, entry.stagedLength, entry.sequence));
+}
+
+// A clean document: its copy goes; a large one's text is sent ahead (or kept with the host while
+// it does not change), so its first key need not wait for it.
+function syncCleanDocument(doc, docs, active) {
+  let entry = tracked.get(doc.id);
+  const large = doc.documentText.length > RECOVERY_PART_UNITS;
+  if (entry && entry.committed && large && !entry.wanted) {
+    // changes made as it became clean reach the host's text first
+    if (entry.pending) sendPending(doc, entry, docs, active);
+    if (entry.committed && inStep(doc, entry)) {
+      setAside(doc, entry);
+      return;
+    }
+  }
+  if (entry && (entry.committed || !inStep(doc, entry))) {
+    removeCopy(doc.id);
+    entry = null;
+  }
+  if (entry || !large) return;
+  entry = newEntry(doc);
+  tracked.set(doc.id, entry);
+  sendWhole(doc, entry, infoOf(doc, docs, active));
+}
+
 // Brings the host's copy of one document up to date: `withInfo` also sends a changed description.
 function syncDocument(doc, docs, active, withInfo) {
+  let entry = tracked.get(doc.id);
+  if (entry && entry.sendingWhole) return;
   if (!doc.dirty) {
-    removeCopy(doc.id);
+    syncCleanDocument(doc, docs, active);
     return;
   }
-  let entry = tracked.get(doc.id);
   if (!entry) {
-    entry = { id: doc.id, key: doc.id, counter: -1, sequence: 0, pending: null, wanted: true, sendingWhole: false, generation: 0, sentInfo: '', retried: false };
+    entry = newEntry(doc);
     tracked.set(doc.id, entry);
   }
-  if (entry.sendingWhole) return;
   if (!entry.wanted && !entry.pending && entry.counter !== doc.changeCounter) entry.wanted = true;  // a change not told
   if (entry.wanted) {
     sendWhole(doc, entry, infoOf(doc, docs, active));
     return;
   }
+  if (!entry.committed) sendCommit(doc, entry, infoOf(doc, docs, active));
   if (entry.pending) {
     sendPending(doc, entry, docs, active);
     return;
@@ -390,8 +471,8 @@ function pass() {
   sentActiveId = active.id;
   const live = new Set();
   for (const doc of docs) {
-    if (doc.dirty) live.add(doc.id);
     syncDocument(doc, docs, active, true);
+    if (tracked.has(doc.id)) live.add(doc.id);
   }
   for (const id of [...tracked.keys()]) {
     if (!live.has(id)) removeCopy(id);
@@ -453,6 +534,8 @@ export function adoptRecoveredDocument(doc, key, text, sequence = 0) {
     pending: null,
     wanted: !whole,
     sendingWhole: false,
+    committed: true,
+    stagedLength: 0,
     generation: 0,
     sentInfo: '',
     retried: false,

@@ -17,7 +17,7 @@ CommandResult call(core::CommandContext& c, const std::string& name, const std::
 
 }  // namespace
 
-TEST(CommandTable, HoldsTheThirtyNineNamesInOrder) {
+TEST(CommandTable, HoldsTheFortyNamesInOrder) {
   const std::vector<std::string> names = {
       "open_file_dialog", "read_file_at_path", "take_pending_open_file_paths", "save_file_at_path", "file_exists",
       "save_file_dialog", "reveal_in_explorer", "exit_app", "open_main_devtools", "open_external_url",
@@ -28,9 +28,9 @@ TEST(CommandTable, HoldsTheThirtyNineNamesInOrder) {
       "import_settings_json_dialog", "get_default_save_directory", "select_default_save_directory_dialog",
       "list_system_fonts", "get_user_font_directory", "select_font_file_dialog", "read_font_file_data_url",
       "cache_custom_font", "read_recovery_documents", "write_recovery_text", "patch_recovery_text",
-      "remove_recovery_document", "flush_recovery_store"};
+      "remove_recovery_document", "set_aside_recovery_text", "flush_recovery_store"};
   const auto& table = core::commandTable();
-  ASSERT_EQ(table.size(), 39u);
+  ASSERT_EQ(table.size(), 40u);
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table[i].name, names[i]);
 }
 

@@ -121,6 +121,46 @@ TEST(RecoveryStore, AnEditThatDoesNotFitIsRefusedAndTheLastVersionStays) {
   EXPECT_TRUE(store.documents().empty());
 }
 
+TEST(RecoveryStore, ASavedDocumentsTextIsSetAsideAndItsNextChangeMakesItACopyAgain) {
+  TempDir dir;
+  core::RecoveryStore store(dir.str());
+  store.open();
+  ASSERT_EQ(store.writeText("doc-s", R"({"n":1})", 0, "abc", false, 6), std::nullopt);
+  ASSERT_EQ(store.writeText("doc-s", R"({"n":1})", 3, "def", true, 6), std::nullopt);
+  ASSERT_EQ(store.patchText("doc-s", R"({"n":1})", 6, 0, "g", 7, 0), std::nullopt);
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  ASSERT_TRUE(fs::exists(dir.path() / "doc-s.rec"));
+
+  // saved: the file goes, nothing is listed, and a change has no copy to go to
+  ASSERT_EQ(store.setAside("doc-s", 7, 1), std::nullopt);
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(dir.path() / "doc-s.rec"));
+  EXPECT_TRUE(store.documents().empty());
+  EXPECT_TRUE(store.patchText("doc-s", "{}", 7, 0, "x", 8, 0).has_value());
+
+  // the next change: an empty last part makes the text set aside a copy, and the change follows
+  ASSERT_EQ(store.writeText("doc-s", R"({"n":2})", 7, "", true, 7), std::nullopt);
+  ASSERT_EQ(store.patchText("doc-s", R"({"n":2})", 0, 1, "A", 7, 0), std::nullopt);
+  ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+  auto docs = store.documents();
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].text, "Abcdefg");
+  EXPECT_EQ(docs[0].info, R"({"n":2})");
+  EXPECT_TRUE(fs::exists(dir.path() / "doc-s.rec"));
+
+  // a length or change count the store does not hold: out of step, and the document is forgotten
+  for (auto [length, sequence] : {std::pair<std::size_t, std::uint32_t>{8, 1}, {7, 0}}) {
+    ASSERT_EQ(store.writeText("doc-t", "{}", 0, "1234567", true, 7), std::nullopt);
+    ASSERT_EQ(store.patchText("doc-t", "{}", 7, 0, "", 7, 0), std::nullopt);
+    auto error = store.setAside("doc-t", length, sequence);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("out of step"), std::string::npos) << *error;
+    EXPECT_TRUE(store.writeText("doc-t", "{}", 7, "", true, 7).has_value()) << "nothing was set aside";
+    ASSERT_TRUE(store.flush(std::chrono::seconds(5)));
+    EXPECT_FALSE(fs::exists(dir.path() / "doc-t.rec"));
+  }
+}
+
 TEST(RecoveryStore, AnUnreadableFileIsReportedAndKeptWhileWholeOnesAreTaken) {
   TempDir dir;
   const std::string cut = recordOf("doc-cut", "the whole text").substr(0, 60);

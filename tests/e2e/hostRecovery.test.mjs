@@ -406,6 +406,55 @@ test('a save that makes a document clean and a close without saving remove its c
   }
 });
 
+test('the first key in a large document, and the first after its save, reach the host\'s copy in the key\'s own task', async () => {
+  const setup = newHome();
+  const lines = [];
+  for (let i = 0, length = 0; length < 1_200_000; i += 1) {
+    // no colour code a save would drop as doing nothing: the saved text is the typed one
+    lines.push(`ÿc${1 + (i % 9)}Item ${i} ÿc0Defense: ${100 + (i % 900)}\n`);
+    length += lines[lines.length - 1].length;
+  }
+  const big = path.join(setup.docs, 'big.txt');
+  fs.writeFileSync(big, lines.join(''));
+  const { host, page } = await launch(setup, ['big.txt']);
+  try {
+    await page.waitFor(`import('/src/state.js').then((m) => m.getActiveDocument().currentFilePath === ${JSON.stringify(big)})`);
+    // the clean text has gone ahead (the page is idle): nothing is a copy yet
+    await page.evaluate(`import('/src/recoveryStore.js').then((m) => m.syncRecoveryStore())`);
+    assert.deepEqual(recoveryFiles(setup), []);
+    // a key typed with the page kept busy: the host is asked in the same task, before any idle gap
+    const keyThenAsk = (text) => page.evaluate(`Promise.all([import('/src/state.js'), import('/src/fileApi.js')]).then(async ([s, api]) => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      editor.setSelectionRange(5, 5);
+      document.execCommand('insertText', false, ${JSON.stringify(text)});
+      const doc = s.getActiveDocument();
+      await Promise.resolve();
+      const answer = await api.readRecoveryDocuments();
+      const copy = answer.documents.find((d) => d.info.path === doc.currentFilePath);
+      return { dirty: doc.dirty, copied: !!copy && copy.text === doc.documentText, typed: doc.documentText.slice(0, 12), length: doc.documentText.length };
+    })`);
+    const first = await keyThenAsk('K');
+    assert.deepEqual({ dirty: first.dirty, copied: first.copied }, { dirty: true, copied: true });
+    assert.match(first.typed, /K/);
+    assert.equal(await page.evaluate(`import('/src/fileMenu.js').then((m) => m.saveFile({ skipWarnings: true }))`), true);
+    const second = await keyThenAsk('L');
+    assert.deepEqual({ dirty: second.dirty, copied: second.copied }, { dirty: true, copied: true });
+    assert.match(second.typed, /LK/);
+    // and the renderer's end right then loses nothing
+    const again = await afterRendererEnd(host, page, () => page.send('Page.crash').catch(() => {}));
+    try {
+      const back = (await documents(again)).find((d) => d.path === big);
+      assert.deepEqual({ dirty: back.dirty, start: back.text.slice(0, 12), length: back.text.length },
+        { dirty: true, start: second.typed, length: second.length });
+    } finally {
+      again.close();
+    }
+  } finally {
+    await host.stop();
+  }
+});
+
 test('an older copy opened beside newer unsaved text of its file takes a tab of its own, and each copy goes with its tab', async () => {
   const setup = newHome();
   const killed = async ({ host, page }) => {

@@ -101,7 +101,17 @@ function installHost({ hold = false } = {}) {
       held.set(args.key, { text: next, sequence: copy.sequence + 1, info: JSON.parse(args.info) });
       return null;
     }
-    if (command === 'remove_recovery_document') held.delete(args.key);
+    if (command === 'set_aside_recovery_text') {
+      const copy = held.get(args.key);
+      held.delete(args.key);
+      if (!copy || copy.sequence !== args.sequence || copy.text.length !== args.totalLength) throw new Error(`recovery text of ${args.key} is out of step`);
+      held.set(`staged:${args.key}`, copy.text);
+      return null;
+    }
+    if (command === 'remove_recovery_document') {
+      held.delete(args.key);
+      held.delete(`staged:${args.key}`);
+    }
     return null;
   };
   globalThis.window = {
@@ -174,12 +184,14 @@ test('a dirty document goes whole, then the changes of each task go at once as o
   assert.deepEqual(calls.map((c) => [c.args.start, c.args.removedLength, c.args.inserted]), [[at, 2, '😁']]);
   assert.equal(textOf(doc.id), doc.documentText);
 
-  // saved: the copy goes at the next pass; a clean document never had one
+  // saved: the copy goes at the next pass, the host keeps the large text for the next change; a
+  // clean document never had one
   calls.length = 0;
   doc.dirty = false;
   await syncRecoveryStore();
-  assert.deepEqual(calls.map((c) => [c.command, c.args.key]), [['remove_recovery_document', doc.id]]);
+  assert.deepEqual(calls.map((c) => [c.command, c.args.key]), [['set_aside_recovery_text', doc.id]]);
   assert.equal(held.has(doc.id), false);
+  assert.equal(held.get(`staged:${doc.id}`), doc.documentText);
   assert.equal(held.has(clean.id), false, 'a clean document never had a copy');
   store.closeDocument(doc.id);
   store.closeDocument(clean.id);
@@ -328,4 +340,64 @@ test('a document closed, saved clean or given clean content loses its copy in th
   assert.deepEqual(host.calls.filter((c) => c.command === 'remove_recovery_document'), []);
   assert.equal(host.textOf(typed.id), 'unsaved');
   store.closeDocument(typed.id);
+});
+
+test('a large clean document\'s text goes ahead, so its first key and the first key after a save reach a copy at once', async () => {
+  const host = installHost();
+  const doc = store.createDocument({ content: 'z'.repeat(2 * RECOVERY_PART_UNITS + 5), path: '/d/big.txt' });
+  startRecoveryStore(true);
+  await syncRecoveryStore();
+  assert.deepEqual(host.calls.map((c) => [c.command, c.args.offset, c.args.final]), [
+    ['write_recovery_text', 0, false],
+    ['write_recovery_text', RECOVERY_PART_UNITS, false],
+    ['write_recovery_text', 2 * RECOVERY_PART_UNITS, false],
+  ]);
+  assert.equal(host.textOf(doc.id), undefined, 'a clean document has no copy');
+  // from now on the page has no idle gap (the user types on and on)
+  globalThis.window.requestIdleCallback = () => {};
+  for (const round of ['the first key', 'the first key after a save']) {
+    host.calls.length = 0;
+    type(doc, 3, 0, 'k');
+    await Promise.resolve();
+    assert.deepEqual(host.calls.map((c) => [c.command, c.args.text, c.args.final, c.args.inserted]), [
+      ['write_recovery_text', '', true, undefined],
+      ['patch_recovery_text', undefined, undefined, 'k'],
+    ], round);
+    assert.equal(host.textOf(doc.id), doc.documentText, round);
+    store.markDocumentSaved(doc.id, '/d/big.txt', true);
+    await Promise.resolve();
+    assert.equal(host.textOf(doc.id), undefined, `${round}: saved, no copy`);
+  }
+  // a save whose end changes the text once more (the document already clean): the change reaches
+  // the host's text before it is set aside, so the next key still needs no whole text
+  type(doc, 3, 0, 'm');
+  await Promise.resolve();
+  host.calls.length = 0;
+  store.markDocumentSaved(doc.id, '/d/big.txt', true);
+  const change = { start: 0, removedLength: 1, insertedText: '' };
+  store.setDocumentText(doc, applyChange(doc.documentText, change), change);
+  await Promise.resolve();
+  assert.deepEqual(host.calls.map((c) => c.command), ['patch_recovery_text', 'set_aside_recovery_text']);
+  assert.equal(host.held.get(`staged:${doc.id}`), doc.documentText);
+  host.calls.length = 0;
+  type(doc, 3, 0, 'n');
+  await Promise.resolve();
+  assert.deepEqual(host.calls.map((c) => c.command), ['write_recovery_text', 'patch_recovery_text']);
+  assert.equal(host.textOf(doc.id), doc.documentText);
+  store.markDocumentSaved(doc.id, '/d/big.txt', true);
+  await Promise.resolve();
+  // new clean content: the text that went ahead is replaced
+  host.calls.length = 0;
+  globalThis.window.requestIdleCallback = (callback) => setTimeout(() => callback({ didTimeout: false, timeRemaining: () => 50 }), 0);
+  store.setActiveDocumentId(doc.id);
+  store.resetDocument({ content: 'w'.repeat(RECOVERY_PART_UNITS + 1), path: '/d/big.txt' });
+  await syncRecoveryStore();
+  assert.deepEqual(host.calls.map((c) => [c.command, c.args.offset, c.args.final]), [
+    ['remove_recovery_document', undefined, undefined],
+    ['write_recovery_text', 0, false],
+    ['write_recovery_text', RECOVERY_PART_UNITS, false],
+  ]);
+  store.closeDocument(doc.id);
+  await Promise.resolve();
+  assert.equal(host.held.has(`staged:${doc.id}`), false, 'a closed document leaves nothing with the host');
 });

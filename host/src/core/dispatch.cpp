@@ -135,6 +135,8 @@ CommandResult run(CommandContext& c, const CommandSpec& spec, const DecodedArgs&
     return patchRecoveryText(c, a.text("key"), a.text("info"), a.number("start"), a.number("removedLength"),
                              a.text("inserted"), a.number("totalLength"), a.number("sequence"));
   if (name == "remove_recovery_document") return removeRecoveryDocument(c, a.text("key"));
+  if (name == "set_aside_recovery_text")
+    return setAsideRecoveryText(c, a.text("key"), a.number("totalLength"), a.number("sequence"));
   if (name == "flush_recovery_store") return flushRecoveryStore(c);
   return CommandResult::failure(commandNotFoundText(name));
 }
@@ -187,6 +189,7 @@ const std::vector<CommandSpec>& commandTable() {
        {{"key", T::Text}, {"info", T::Text}, {"start", T::UnsignedInteger}, {"removedLength", T::UnsignedInteger},
         {"inserted", T::Text}, {"totalLength", T::UnsignedInteger}, {"sequence", T::UnsignedInteger}}},
       {"remove_recovery_document", {{"key", T::Text}}},
+      {"set_aside_recovery_text", {{"key", T::Text}, {"totalLength", T::UnsignedInteger}, {"sequence", T::UnsignedInteger}}},
       {"flush_recovery_store", {}},
   };
   return table;

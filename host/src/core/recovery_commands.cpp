@@ -91,6 +91,12 @@ CommandResult removeRecoveryDocument(CommandContext& c, const std::string& key) 
   return CommandResult::null();
 }
 
+CommandResult setAsideRecoveryText(CommandContext& c, const std::string& key, std::uint32_t totalLength,
+                                   std::uint32_t sequence) {
+  if (!c.recovery) return missing("set_aside_recovery_text");
+  return answer(c.recovery->setAside(key, totalLength, sequence));
+}
+
 CommandResult flushRecoveryStore(CommandContext& c) {
   if (!c.recovery) return missing("flush_recovery_store");
   const bool done = c.recovery->flush(std::chrono::seconds(5));

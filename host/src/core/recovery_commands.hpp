@@ -23,6 +23,8 @@ CommandResult patchRecoveryText(CommandContext& c, const std::string& key, const
                                 std::uint32_t start, std::uint32_t removedLength, const std::string& inserted,
                                 std::uint32_t totalLength, std::uint32_t sequence);
 CommandResult removeRecoveryDocument(CommandContext& c, const std::string& key);
+CommandResult setAsideRecoveryText(CommandContext& c, const std::string& key, std::uint32_t totalLength,
+                                   std::uint32_t sequence);
 // Answers once everything sent so far is on disk.
 CommandResult flushRecoveryStore(CommandContext& c);
 

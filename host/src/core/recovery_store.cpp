@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace glsm::core {
 
 struct RecoveryStore::Op {
-  enum class Kind { Stage, Commit, Patch, Remove, Snapshot, Flush, Stop } kind = Kind::Flush;
+  enum class Kind { Stage, Commit, Patch, Remove, SetAside, Snapshot, Flush, Stop } kind = Kind::Flush;
   std::string key;
   std::string info;
   std::string text;  // UTF-8
@@ -198,6 +198,24 @@ void RecoveryStore::remove(const std::string& key) {
   post(std::move(op));
 }
 
+std::optional<std::string> RecoveryStore::setAside(const std::string& key, std::size_t totalLength,
+                                                   std::uint32_t sequence) {
+  auto it = lengths_.find(key);
+  auto last = sequences_.find(key);
+  if (it == lengths_.end() || it->second != totalLength || (last == sequences_.end() ? 0 : last->second) != sequence) {
+    remove(key);
+    return outOfStep(key);
+  }
+  lengths_.erase(it);
+  sequences_.erase(key);
+  stagedLengths_[key] = totalLength;
+  Op op;
+  op.kind = Op::Kind::SetAside;
+  op.key = key;
+  post(std::move(op));
+  return std::nullopt;
+}
+
 bool RecoveryStore::flush(std::chrono::milliseconds limit) {
   Op op;
   op.kind = Op::Kind::Flush;
@@ -329,6 +347,15 @@ void RecoveryStore::apply(Op& op, std::vector<std::function<void()>>& afterWrite
       staged_.erase(op.key);
       removeFileOf(op.key);
       break;
+    case Op::Kind::SetAside: {
+      auto it = held_.find(op.key);
+      if (it != held_.end()) {
+        staged_[op.key] = std::move(it->second.text);
+        held_.erase(it);
+      }
+      removeFileOf(op.key);
+      break;
+    }
     case Op::Kind::Snapshot: {
       std::vector<RecoveryRecord> out;
       for (const auto& [key, held] : held_) out.push_back({key, held.info, held.savedAtMs, utf8FromUtf16(held.text)});

@@ -76,6 +76,12 @@ class RecoveryStore {
   std::uint32_t sequenceOf(const std::string& key) const;
   // Forgets the document and removes its file.
   void remove(const std::string& key);
+  // The document was saved: its file is removed, its text is kept as the parts of a whole text of
+  // `totalLength` units, so its next change makes it a copy again with an empty last part
+  // (writeText at offset `totalLength`, final). Checked like a change: when the text is not
+  // `totalLength` units long or `sequence` is not the number of the last change taken, the
+  // document is forgotten as by remove and the answer says it is out of step.
+  std::optional<std::string> setAside(const std::string& key, std::size_t totalLength, std::uint32_t sequence);
   // Waits until everything handed over so far is on disk; false when that took longer than `limit`.
   bool flush(std::chrono::milliseconds limit);
   // The latest failure to write a file, once ("recovery copy not written: ..."). The edits and
