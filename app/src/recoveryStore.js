@@ -22,7 +22,7 @@ import {
 } from './fileApi.js';
 import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsavedTextEnded } from './state.js';
 import { changeBetween } from './textChange.js';
-import { setStatusMessage } from './statusBar.js';
+import { endLastingAlert, setLastingAlert, setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
@@ -171,16 +171,20 @@ function reportCommandFailure(error) {
   setStatusMessage(`복구 파일을 쓰지 못했습니다: ${text}`, { type: 'warning', timeout: 6000 });
 }
 
+const WRITE_FAILURE_ALERT = 'recovery-write-failure';
+
 // The host's word on writing the files: told once when it starts to fail, once when it works again.
+// The warning lasts as long as the failure does (keys and other messages do not end it).
 export function noteRecoveryWriteStatus(status) {
   const s = status && typeof status === 'object' ? status : {};
   if (s.failing) {
     if (writeFailureShown) return;
     writeFailureShown = true;
-    setStatusMessage(`복구 파일을 쓰지 못했습니다: ${s.message ? String(s.message) : ''}`, { type: 'warning', sticky: true });
+    setLastingAlert(WRITE_FAILURE_ALERT, `복구 파일을 쓰지 못했습니다: ${s.message ? String(s.message) : ''}`);
   } else if (writeFailureShown) {
     writeFailureShown = false;
-    setStatusMessage('복구 파일을 다시 쓸 수 있습니다', { type: 'success', timeout: 6000 });  // ends the warning
+    endLastingAlert(WRITE_FAILURE_ALERT);
+    setStatusMessage('복구 파일을 다시 쓸 수 있습니다', { type: 'success', timeout: 6000 });
   }
 }
 
@@ -590,6 +594,7 @@ export function resetRecoveryStoreForTests() {
   sentActiveId = null;
   commandWarned = false;
   writeFailureShown = false;
+  endLastingAlert(WRITE_FAILURE_ALERT);
   touched.clear();
   inFlight.clear();
   tracked.clear();

@@ -26,6 +26,10 @@ let seqCounter = 0;
 const timers = new Map();
 const slotElements = new Map(); // id -> { el, label, value, sep, detail, key }
 let stickyAlert = false;
+// Alerts about a condition that lasts (writing keeps failing): one each by name, the latest shown
+// in the alert slot whenever no passing alert is, until it is ended by name. Neither a key nor a
+// command that succeeds ends one.
+const lastingAlerts = new Map(); // id -> { text, type, detail }
 let cursorLocation = '편집창';
 let lastShownText = '';
 let lastShownAt = -Infinity;
@@ -106,6 +110,7 @@ export function initStatusBar({ root, message, slots: slotsBox, codeSlots, edito
   stickyAlert = false;
   lastInfoKey = '';
   initialised = true;
+  alertEnded();
   for (const [text, options] of pendingAlerts.splice(0)) setStatusMessage(text, options);
   if (!languageListenerInstalled && typeof document !== 'undefined') {
     languageListenerInstalled = true;
@@ -303,7 +308,7 @@ export function setStatusMessage(text, { type, timeout, sticky, label, force, de
         if (channel === 'message') {
           setStatusSlot('message', READY, { label: '편집창', order: 40, visible: true, type: 'info', detail: '' });
         } else {
-          setStatusSlot('alert', undefined, { visible: false });
+          alertEnded();
         }
       }, delay),
     );
@@ -333,7 +338,45 @@ export function endStandingAlert() {
   if (!stickyAlert) return;
   stickyAlert = false;
   clearTimer('alert');
-  setStatusSlot('alert', undefined, { visible: false });
+  alertEnded();
+}
+
+function alertLabel(kind) {
+  return kind === 'error' ? '오류' : '주의';
+}
+
+// The alert slot once a passing alert is over: the latest lasting alert, else nothing.
+function alertEnded() {
+  const latest = [...lastingAlerts.values()].pop();
+  if (!latest) {
+    setStatusSlot('alert', undefined, { visible: false });
+    return;
+  }
+  setStatusSlot('alert', latest.text, { label: alertLabel(latest.type), order: 50, visible: true, type: latest.type, detail: latest.detail });
+}
+
+// Shows `text` at once and keeps it (or brings it back after other alerts) until
+// endLastingAlert(id). A second call with the same id replaces its text.
+export function setLastingAlert(id, text, { type, detail } = {}) {
+  const key = String(id);
+  const kind = type === 'error' ? 'error' : 'warning';
+  lastingAlerts.delete(key);
+  lastingAlerts.set(key, { text: asText(text).trim(), type: kind, detail: asText(detail) });
+  if (!initialised) return;
+  stickyAlert = false;
+  clearTimer('alert');
+  alertEnded();
+}
+
+// The condition is over: its alert goes (a passing alert on show stays until its own end).
+export function endLastingAlert(id) {
+  const key = String(id);
+  const entry = lastingAlerts.get(key);
+  if (!entry) return;
+  lastingAlerts.delete(key);
+  if (!initialised) return;
+  const slot = slots.get('alert');
+  if (slot && slot.visible && slot.value === entry.text && !stickyAlert && !timers.has('alert')) alertEnded();
 }
 
 export function beginUserAction() {

@@ -540,11 +540,15 @@ test('a copy the host cannot write is reported in the window when the write fail
     await typeAtEnd(page, 'd');  // the last key: nothing after it makes the page ask
     await page.waitFor(`document.getElementById('statusBar').textContent.includes('복구 파일을 쓰지 못했습니다')`, { timeout: 10000 });
     assert.match(await statusText(page), new RegExp(`recovery copy not written: .*${name}`));
+    // the failure holds: the warning stays through the next key and the next command
+    await typeAtEnd(page, 'e');
+    await page.evaluate(`import('/src/statusBar.js').then((m) => m.beginUserAction())`);
+    assert.match(await statusText(page), /복구 파일을 쓰지 못했습니다/);
     // the host keeps trying; once the place is free the copy is written and the window says so
     fs.rmdirSync(place);
     await page.waitFor(`document.getElementById('statusBar').textContent.includes('복구 파일을 다시 쓸 수 있습니다')`, { timeout: 10000 });
     assert.doesNotMatch(await statusText(page), /복구 파일을 쓰지 못했습니다/);
-    await waitUntil(() => copiesHold(setup, ['abcd']), { timeout: 5000, what: 'the copy written again' });
+    await waitUntil(() => copiesHold(setup, ['abcde']), { timeout: 5000, what: 'the copy written again' });
     assert.equal((host.output().match(/was not written/g) || []).length, 1, 'one line in the output, not one per try');
   } finally {
     page.close();

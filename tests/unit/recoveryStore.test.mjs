@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   RECOVERY_PART_UNITS,
   adoptRecoveredDocument,
+  noteRecoveryWriteStatus,
   changedSpan,
   foldChange,
   partEnd,
@@ -13,6 +14,7 @@ import {
 import * as store from '../../app/src/state.js';
 import { applyChange } from '../../app/src/textChange.js';
 import { frontEntryIndex } from '../../app/src/recoveryRestore.js';
+import { beginUserAction, getStatusSlot, initStatusBar } from '../../app/src/statusBar.js';
 
 const apply = (before, span) => before.slice(0, span.start) + span.inserted + before.slice(span.start + span.removedLength);
 
@@ -340,6 +342,20 @@ test('a document closed, saved clean or given clean content loses its copy in th
   assert.deepEqual(host.calls.filter((c) => c.command === 'remove_recovery_document'), []);
   assert.equal(host.textOf(typed.id), 'unsaved');
   store.closeDocument(typed.id);
+});
+
+test('the write-failure warning stays through keys and messages while writing fails, and "works again" replaces it', () => {
+  initStatusBar();
+  const alert = () => (getStatusSlot('alert').visible ? getStatusSlot('alert').value : null);
+  noteRecoveryWriteStatus({ failing: true, message: 'recovery copy not written: /s/doc-1.rec: No space left on device' });
+  assert.match(alert(), /복구 파일을 쓰지 못했습니다: .*No space left/);
+  beginUserAction();  // the next key
+  assert.match(alert(), /복구 파일을 쓰지 못했습니다/);
+  noteRecoveryWriteStatus({ failing: true, message: 'again' });  // told once only
+  assert.match(alert(), /No space left/);
+  noteRecoveryWriteStatus({ failing: false });
+  assert.equal(alert(), null);
+  assert.equal(getStatusSlot('message').value, '복구 파일을 다시 쓸 수 있습니다');
 });
 
 test('a large clean document\'s text goes ahead, so its first key and the first key after a save reach a copy at once', async () => {

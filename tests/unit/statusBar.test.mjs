@@ -128,6 +128,31 @@ test('a standing error ends with the next success; a plain message leaves it sta
   assert.equal(visible('alert'), false);
 });
 
+test('a lasting alert outlives keys and successes, comes back after passing alerts, and goes only when ended', () => {
+  status.setLastingAlert('disk', '복구 파일을 쓰지 못했습니다: 가득 참');
+  const shown = () => (visible('alert') ? value('alert') : null);
+  assert.equal(shown(), '복구 파일을 쓰지 못했습니다: 가득 참');
+  assert.equal(status.getStatusSlot('alert').label, '주의');
+  const steps = [
+    ['a key', () => status.beginUserAction(), '복구 파일을 쓰지 못했습니다: 가득 참'],
+    ['a success', () => status.setStatusMessage('저장 완료', { type: 'success' }), '복구 파일을 쓰지 못했습니다: 가득 참'],
+    ['a passing warning', () => status.setStatusMessage('경고', { type: 'warning', timeout: 1000 }), '경고'],
+    ['its end', () => clock.tick(1001), '복구 파일을 쓰지 못했습니다: 가득 참'],
+    ['a standing error', () => status.setErrorMessage('저장 실패'), '저장 실패'],
+    ['the key that ends it', () => status.beginUserAction(), '복구 파일을 쓰지 못했습니다: 가득 참'],
+    ['a second condition', () => status.setLastingAlert('other', '다른 상태'), '다른 상태'],
+    ['that one over', () => status.endLastingAlert('other'), '복구 파일을 쓰지 못했습니다: 가득 참'],
+    ['a passing warning again', () => status.setStatusMessage('경고 2', { type: 'warning', timeout: 1000 }), '경고 2'],
+    ['the condition over meanwhile', () => status.endLastingAlert('disk'), '경고 2'],
+    ['the warning\'s end', () => clock.tick(1001), null],
+    ['a key', () => status.beginUserAction(), null],
+  ];
+  for (const [what, step, wanted] of steps) {
+    step();
+    assert.equal(shown(), wanted, what);
+  }
+});
+
 test('message timeouts: default 1.5 s, 0 keeps the text, labels by type', () => {
   status.setStatusMessage('완료됨', { type: 'success' });
   assert.equal(status.getStatusSlot('message').label, '완료');
