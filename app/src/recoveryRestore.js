@@ -13,6 +13,7 @@ import {
   getActiveDocument,
   getSavedOpenDocumentPaths,
   listDocuments,
+  reorderDocument,
   setActiveDocumentId,
   setDocumentText,
 } from './state.js';
@@ -118,6 +119,31 @@ function applyEntry(entry) {
   return doc;
 }
 
+// The tab order after a restore, as ids: each restored document (`placed`: { id, position }) at
+// the place its copy had among all tabs, the other documents (the files reopened as saved, which
+// have no copy) filling the places between in the order they have now.
+export function restoredTabOrder(ids, placed) {
+  const at = placed
+    .filter((p) => Number.isInteger(p.position) && p.position >= 0 && ids.includes(p.id))
+    .sort((a, b) => a.position - b.position);
+  const placedIds = new Set(at.map((p) => p.id));
+  const others = ids.filter((id) => !placedIds.has(id));
+  const order = [];
+  let next = 0;
+  for (const p of at) {
+    while (order.length < p.position && next < others.length) order.push(others[next++]);
+    order.push(p.id);
+  }
+  return order.concat(others.slice(next));
+}
+
+function putInTabOrder(restored) {
+  const ids = listDocuments().map((d) => d.id);
+  const order = restoredTabOrder(ids, restored.map((r) => ({ id: r.doc.id, position: Number(r.entry.info.position) })));
+  if (order.every((id, i) => id === ids[i])) return;
+  for (const id of order) reorderDocument(id, null);
+}
+
 // The document to put in front: the one that was in front when the copies were made, else the one
 // written last; ties go to the later tab.
 export function frontEntryIndex(entries) {
@@ -154,15 +180,17 @@ function show(target, message) {
   syncTextAreasFromState(message);
 }
 
-// Brings the entries back at once, the one typed in last in front, and says so.
-function bringBack(entries) {
+// Brings the entries back at once, the one typed in last in front, and says so. `inTabOrder`: the
+// tabs take the order the copies had (at a start; a copy opened later goes last).
+function bringBack(entries, { inTabOrder = false } = {}) {
   const pristine = listDocuments().length === 1 && isPristine(listDocuments()[0]) ? listDocuments()[0] : null;
-  const restored = entries.map((entry) => ({ doc: applyEntry(entry) }));
+  const restored = entries.map((entry) => ({ entry, doc: applyEntry(entry) }));
   if (restored.length === 0) return 0;
   const latest = restored[frontEntryIndex(entries)];
   const message = `저장하지 않은 문서 ${countText(restored.length)}개를 복구했습니다`;
   show(latest.doc, message);
   if (pristine && !restored.some((r) => r.doc === pristine) && isPristine(pristine)) closeDocument(pristine.id);
+  if (inTabOrder) putInTabOrder(restored);
   Promise.resolve()
     .then(() => saveOpenDocumentPaths(getSavedOpenDocumentPaths()))
     .catch((error) => console.warn('open document list not stored', error));
@@ -213,7 +241,7 @@ export async function restoreRecoveredDocuments() {
   startRecoveryStore(true);
   if (typeof answer.writeFailure === 'string') noteRecoveryWriteStatus({ failing: true, message: answer.writeFailure });
   const entries = recoveredEntries(answer);
-  const restored = bringBack(entries.filter((entry) => !entry.fileNewer));
+  const restored = bringBack(entries.filter((entry) => !entry.fileNewer), { inTabOrder: true });
   const offered = entries.filter((entry) => entry.fileNewer);
   if (offered.length > 0) whenPageReady(() => offerOlderCopies(offered).catch((error) => console.warn('recovery offer failed', error)));
   const unreadable = Array.isArray(answer.unreadable) ? answer.unreadable.length : 0;

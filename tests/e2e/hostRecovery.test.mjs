@@ -246,6 +246,8 @@ test('SIGTERM right after typing: the copies are written before the orderly exit
   const second = await launch(setup, []);  // a.txt comes back with the open documents
   try {
     await assertRestored(second.page, typed, /복구 파일 1개를 읽지 못해 건너뛰었습니다/);
+    // the tabs in the order they had: the untitled one before the reopened a.txt
+    assert.deepEqual((await documents(second.page)).map((d) => d.path), [null, setup.file]);
     // the document typed in last is in front, its caret where the typing stopped
     const front = await second.page.evaluate(`import('/src/state.js').then((m) => {
       const editor = document.getElementById('editorText');

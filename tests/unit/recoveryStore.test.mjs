@@ -13,7 +13,7 @@ import {
 } from '../../app/src/recoveryStore.js';
 import * as store from '../../app/src/state.js';
 import { applyChange } from '../../app/src/textChange.js';
-import { frontEntryIndex } from '../../app/src/recoveryRestore.js';
+import { frontEntryIndex, restoredTabOrder } from '../../app/src/recoveryRestore.js';
 import { beginUserAction, getStatusSlot, initStatusBar } from '../../app/src/statusBar.js';
 
 const apply = (before, span) => before.slice(0, span.start) + span.inserted + before.slice(span.start + span.removedLength);
@@ -416,4 +416,21 @@ test('a large clean document\'s text goes ahead, so its first key and the first 
   store.closeDocument(doc.id);
   await Promise.resolve();
   assert.equal(host.held.has(`staged:${doc.id}`), false, 'a closed document leaves nothing with the host');
+});
+
+test('restored documents take the tab places their copies had; the files reopened without copies fill the rest in order', () => {
+  const cases = [
+    // reopened a, b; copies: an untitled one first, c between a and b
+    { ids: ['a', 'b', 'u', 'c'], placed: [['u', 0], ['c', 2]], order: ['u', 'a', 'c', 'b'] },
+    // a copy applied into a reopened file keeps that file's place
+    { ids: ['a', 'b', 'u'], placed: [['b', 0], ['u', 2]], order: ['b', 'a', 'u'] },
+    // places past the end (tabs closed since) and two copies for one place keep their order
+    { ids: ['a', 'u', 'v', 'w'], placed: [['u', 9], ['v', 1], ['w', 1]], order: ['a', 'v', 'w', 'u'] },
+    // no position (an older copy's description): the document stays where it is among the others
+    { ids: ['a', 'u', 'v'], placed: [['u', undefined], ['v', 0]], order: ['v', 'a', 'u'] },
+    { ids: ['a'], placed: [], order: ['a'] },
+  ];
+  for (const { ids, placed, order } of cases) {
+    assert.deepEqual(restoredTabOrder(ids, placed.map(([id, position]) => ({ id, position }))), order, JSON.stringify(placed));
+  }
 });
