@@ -17,7 +17,7 @@ import {
   setActiveDocumentId,
   setDocumentText,
 } from './state.js';
-import { formatCount, setStatusMessage } from './statusBar.js';
+import { formatCount, setStatusMessage, setLastingAlert } from './statusBar.js';
 import { activateDocumentInViews, refreshStatus, syncTextAreasFromState } from './syncViews.js';
 import { adoptRecoveredDocument, noteRecoveryWriteStatus, startRecoveryStore } from './recoveryStore.js';
 import { translateRuntimeUiText } from './uiLanguageRuntime.js';
@@ -231,11 +231,10 @@ export async function restoreRecoveredDocuments() {
   }
   if (!answer || typeof answer !== 'object') return 0;
   if (typeof answer.keptElsewhere === 'string') {
-    // another running instance has the folder: this window keeps no copies, and says so
-    setStatusMessage(`이 창은 복구 파일을 남기지 않습니다: 실행 중인 다른 창이 ${answer.keptElsewhere} 폴더를 쓰고 있습니다`, {
-      type: 'warning',
-      sticky: true,
-    });
+    // another running instance has the folder: this window keeps no copies, and says so for as
+    // long as it runs (the warning outlasts later keys and commands)
+    setLastingAlert('recovery-kept-elsewhere',
+      `이 창은 복구 파일을 남기지 않습니다: 실행 중인 다른 창이 ${answer.keptElsewhere} 폴더를 쓰고 있습니다`, { type: 'warning' });
     return 0;
   }
   startRecoveryStore(true);

@@ -570,6 +570,10 @@ test('a second instance that keeps no copies (another runtime folder, the same s
     await page.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
     await page.waitFor(`document.getElementById('statusBar').textContent.includes('이 창은 복구 파일을 남기지 않습니다')`, { timeout: 10000 });
     assert.ok((await statusText(page)).includes(setup.recovery), 'names the folder the other window keeps');
+    // it holds for as long as this window runs: a key and a command do not end it
+    await typeAtEnd(page, 'x');
+    await page.evaluate(`import('/src/statusBar.js').then((m) => m.beginUserAction())`);
+    assert.match(await statusText(page), /이 창은 복구 파일을 남기지 않습니다/);
     assert.equal(await page.evaluate(`import('/src/recoveryStore.js').then((m) => m.isRecoveryStoreEnabled())`), false);
     // the first one keeps its copies as before
     await typeAtEnd(first.page, 'kept');
