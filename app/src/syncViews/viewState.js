@@ -42,6 +42,8 @@ export const views = {
   // the notice text last written into it (the interface language may show it translated)
   pauseNoticeWritten: null,
   deferredCodeTimer: 0,
+  // the code view's update after a typed key's frame: {documentId, changeCounter}, or null
+  codeSyncAfterFrame: null,
   lastLargeStatusAt: 0,
   pendingStatusTimer: 0,
   measureEl: null,
