@@ -1,24 +1,25 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --click | --profile[=14KB] [--key=Enter] | --recovery]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] | --recovery]
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
 // --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
 // the middle of a document's window (5 MB unless given) and prints the top functions a key (the
 // engine's tracing never answers, its sampling profiler does).
+import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
   runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
-  QUICK_CASES, makeStringTable, measureTypingInMiddle,
+  QUICK_CASES, makeStringTable, measureTypingInMiddle, casesNamed,
 } from './typingBench.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The engine's DevTools lacks the browser-context calls Playwright needs to attach, so the
 // benchmark gets the few page calls it uses over the raw protocol instead.
-function pageOverDevTools(session) {
+export function pageOverDevTools(session) {
   const evaluate = async (fn, arg) => {
     const expression = typeof fn === 'function' ? `(${fn.toString()})(${arg === undefined ? '' : JSON.stringify(arg)})` : String(fn);
     return session.evaluate(expression);
@@ -128,9 +129,10 @@ async function main() {
       session.close();
       return;
     }
-    const cases = quick ? QUICK_CASES : undefined;
+    const only = process.argv.find((a) => a.startsWith('--only='));
+    const cases = only ? casesNamed(only.slice(7)) : quick ? QUICK_CASES : undefined;
     const results = await runTypingBench(page, {
-      cdp, rootPid: host.child.pid, keys: quick ? 12 : 30, pageDownLimit: quick ? 60 : 300, cases,
+      cdp, rootPid: host.child.pid, keys: quick ? 12 : 40, pageDownLimit: quick ? 60 : 300, cases,
     });
     printResults(engine, results);
     printCorrectedClick(await measureCorrectedClick(page, cdp, { rounds: quick ? 3 : 5 }));
@@ -142,7 +144,9 @@ async function main() {
   if (!quick) await recoveryStoreCost();
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
+  main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}

@@ -1,7 +1,8 @@
 // Typing and scrolling latency of the editor view, from the key (or composition step) to the end
 // of the frame that shows the colour layer's paint. Prints figures; it is not a test.
 //
-//   node bench/typingBench.mjs [--quick]      Debian's Chromium through the page-test harness
+//   node bench/typingBench.mjs [--quick] [--only=14000,10MB]
+//                                             Debian's Chromium through the page-test harness
 //   node bench/typingBench.mjs --click        only the corrected click
 //   node bench/typingBench.mjs --profile[=14KB] [--key=Backspace] [--keys=10]
 //                                             only a CPU profile of ten keys (letters unless --key
@@ -89,43 +90,36 @@ export function stats(values) {
   };
 }
 
-// In the page: a probe that times from a start mark to the end of the frame after the colour
-// layer's paint. Its frame request is made after every input listener ran (window, bubble phase),
-// so it runs after the layer's own request; a message posted from it arrives once that frame
-// has been rendered.
-async function installProbe(page) {
+// In the page: a probe that times a key from its keydown (the event's own time stamp, when the
+// DevTools key event was made) to the second animation frame after it. The first frame is the one
+// that shows the key's change, with whatever the page painted in it; the second begins only once
+// the first was rendered. A composition step (no keydown) starts at its first composition or input
+// event. The probe listens on the window in the capture phase, so it times the editor and a bare
+// textarea laid over the page alike.
+export async function installProbe(page) {
   await page.evaluate(() => {
     if (window.__benchProbe) return;
-    const editor = document.getElementById('editorText');
     const probe = { samples: [], pending: null };
     window.__benchProbe = probe;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      const sample = probe.pending;
-      if (!sample) return;
-      probe.pending = null;
-      probe.samples.push(performance.now() - sample.t0);
+    probe.begin = (t0) => {
+      if (probe.pending) return;
+      const sample = { t0 };
+      probe.pending = sample;
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        if (probe.pending !== sample) return;
+        probe.pending = null;
+        probe.samples.push(performance.now() - sample.t0);
+      }));
     };
-    probe.begin = (t0 = performance.now()) => {
-      if (!probe.pending) probe.pending = { t0, waiting: false };
-    };
-    probe.finish = () => {
-      const sample = probe.pending;
-      if (!sample || sample.waiting) return;
-      sample.waiting = true;
-      requestAnimationFrame(() => channel.port2.postMessage(0));
-    };
-    editor.addEventListener('keydown', (event) => probe.begin(event.timeStamp > 0 ? event.timeStamp : performance.now()), true);
-    for (const name of ['compositionstart', 'compositionupdate']) editor.addEventListener(name, () => probe.begin(), true);
-    window.addEventListener('input', () => probe.finish());
-    window.addEventListener('glsm-editor-composition-sync', (event) => {
-      if (event.detail && event.detail.reason === 'composition-commit-sync') probe.finish();
-    });
+    window.addEventListener('keydown', (event) => probe.begin(event.timeStamp > 0 ? event.timeStamp : performance.now()), true);
+    for (const name of ['compositionstart', 'compositionupdate', 'compositionend', 'beforeinput']) {
+      window.addEventListener(name, () => probe.begin(performance.now()), true);
+    }
   });
 }
 
-const takeSamples = (page) => page.evaluate(() => window.__benchProbe.samples.splice(0));
-const clearSamples = (page) => page.evaluate(() => { window.__benchProbe.samples = []; window.__benchProbe.pending = null; });
+export const takeSamples = (page) => page.evaluate(() => window.__benchProbe.samples.splice(0));
+export const clearSamples = (page) => page.evaluate(() => { window.__benchProbe.samples = []; window.__benchProbe.pending = null; });
 
 // The code view's own state: paused (empty, read-only) in large-document mode, else the raw code.
 async function codeViewState(page) {
@@ -139,7 +133,7 @@ async function codeViewState(page) {
 }
 
 // Opening: from handing over the text to the end of the first frame with the layer painted.
-async function openDocument(page, text) {
+export async function openDocument(page, text) {
   const ms = await page.evaluate(async (content) => {
     const views = await import('/src/syncViews.js');
     const t0 = performance.now();
@@ -156,7 +150,7 @@ async function openDocument(page, text) {
 }
 
 // Caret in the middle of the document, in sight.
-async function caretToMiddle(page) {
+export async function caretToMiddle(page) {
   await page.evaluate(() => {
     const editor = document.getElementById('editorText');
     editor.focus();
@@ -176,7 +170,7 @@ async function typeKeys(page, count, delayMs) {
 
 // `key`: 'char' (letters in turn), or a key name such as 'Enter', 'Backspace' or 'Delete'; each
 // key waits for its sample (a key that changes nothing, as Backspace at the very start, gives none).
-async function pressKeys(page, key, count, delayMs) {
+export async function pressKeys(page, key, count, delayMs) {
   const first = await page.evaluate(() => window.__benchProbe.samples.length);
   for (let i = 0; i < count; i += 1) {
     if (key === 'char') await page.keyboard.type('abcdefghij'[i % 10]);
@@ -225,16 +219,97 @@ async function typeAtWindowEdge(page, count) {
   return samples;
 }
 
+// Each composition step and the commit give one sample (the step waits for it).
 async function composeSyllables(page, cdp, count, delayMs) {
   const steps = ['ㅎ', '하', '한'];
+  const step = async (send) => {
+    const n = await page.evaluate(() => window.__benchProbe.samples.length);
+    await send();
+    await page.waitForFunction((m) => window.__benchProbe.samples.length > m, n, { timeout: 20000 }).catch(() => {});
+    await page.waitForTimeout(delayMs);
+  };
   for (let i = 0; i < count; i += 1) {
     for (const text of steps) {
-      await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
-      await page.waitForTimeout(delayMs);
+      await step(() => cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length }));
     }
-    await cdp.send('Input.insertText', { text: '한' });
-    await page.waitForTimeout(delayMs + 20);
+    await step(() => cdp.send('Input.insertText', { text: '한' }));
   }
+}
+
+// A bare textarea laid over the editor, with the editor's box and font, holding the text the
+// editor's control holds (the whole document, or in large-document mode the window of lines it
+// shows): what the engine itself takes for the same keys, the floor for the editor. Setting its
+// text is timed like opening a document.
+async function openBareTextarea(page) {
+  return page.evaluate(async () => {
+    const editor = document.getElementById('editorText');
+    // the control's own text (large-document mode redefines its value as the whole document)
+    const content = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(editor);
+    const box = editor.getBoundingClientRect();
+    const style = getComputedStyle(editor);
+    const bare = document.createElement('textarea');
+    bare.id = 'benchBareTextarea';
+    bare.spellcheck = false;
+    bare.setAttribute('wrap', editor.getAttribute('wrap') || 'soft');
+    Object.assign(bare.style, {
+      position: 'fixed', left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px`,
+      zIndex: '100000', margin: '0', boxSizing: 'border-box', padding: style.padding, border: style.border,
+      font: style.font, lineHeight: style.lineHeight, whiteSpace: style.whiteSpace, overflowWrap: style.overflowWrap,
+      wordBreak: style.wordBreak, tabSize: style.tabSize, background: '#fff', color: '#000',
+    });
+    // the page's own handlers of the bubbling events stay out of it (the probe listens in the capture phase)
+    for (const name of ['keydown', 'keyup', 'keypress', 'beforeinput', 'input']) bare.addEventListener(name, (event) => event.stopPropagation());
+    document.body.appendChild(bare);
+    const t0 = performance.now();
+    bare.value = content;
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    return { ms: performance.now() - t0, length: content.length };
+  });
+}
+
+async function closeBareTextarea(page) {
+  return page.evaluate(() => {
+    const bare = document.getElementById('benchBareTextarea');
+    const length = bare ? bare.value.length : 0;
+    if (bare) bare.remove();
+    document.getElementById('editorText').focus();
+    return length;
+  });
+}
+
+// The keys of one run in the textarea in focus (editor or bare textarea), caret in the middle.
+async function measureKeys(page, cdp, { keys, delayMs, toMiddle, beforeSyllables = async () => {} }) {
+  const perKey = {};
+  for (const key of ['char', 'Enter', 'Backspace', 'Delete']) {
+    await toMiddle();
+    await clearSamples(page);
+    await pressKeys(page, key, keys, delayMs);
+    perKey[key] = stats(await takeSamples(page));
+  }
+  perKey.beforeSyllables = await beforeSyllables();
+  await toMiddle();
+  await clearSamples(page);
+  perKey.ime = stats([]);
+  if (cdp) {
+    await composeSyllables(page, cdp, Math.max(2, Math.floor(keys / 6)), delayMs);
+    perKey.ime = stats(await takeSamples(page));
+  }
+  return perKey;
+}
+
+// Caret to the middle of the bare textarea, at a line start, in sight.
+async function bareCaretToMiddle(page) {
+  await page.evaluate(() => {
+    const bare = document.getElementById('benchBareTextarea');
+    bare.focus();
+    const at = bare.value.indexOf('\n', Math.floor(bare.value.length / 2)) + 1;
+    bare.setSelectionRange(at, at);
+    const lh = parseFloat(getComputedStyle(bare).lineHeight) || 20;
+    let line = 0;
+    for (let i = bare.value.indexOf('\n'); i !== -1 && i < at; i = bare.value.indexOf('\n', i + 1)) line += 1;
+    bare.scrollTop = Math.max(0, line * lh - bare.clientHeight / 2);
+  });
+  await page.waitForTimeout(300);
 }
 
 // Frame times while PageDown scrolls the editor from its top (at most `limit` pages).
@@ -348,8 +423,9 @@ function browserPid() {
 
 const DEFAULT_CASES = [
   { name: 'string table 1 KB', make: () => makeStringTableLines(KB) },
-  { name: 'string table 14 KB', make: () => makeStringTableLines(14 * KB) },
-  { name: 'string table 35 KB', make: () => makeStringTableLines(35 * KB) },
+  // the longest that stays out of large-document mode
+  { name: 'string table 14,000', make: () => makeStringTableLines(14000) },
+  { name: 'string table 35,000', make: () => makeStringTableLines(35000) },
   { name: 'string table 1 MB', make: () => makeStringTableLines(MB) },
   { name: 'string table 5 MB', make: () => makeStringTableLines(5 * MB) },
   { name: 'string table 10 MB', make: () => makeStringTableLines(10 * MB), memory: true },
@@ -358,6 +434,12 @@ const DEFAULT_CASES = [
 ];
 
 export const QUICK_CASES = [DEFAULT_CASES[1], DEFAULT_CASES[3]];
+
+// --only=14000,10MB: the cases whose names hold one of the given sizes (spaces and commas left out).
+export function casesNamed(list) {
+  const wanted = list.split(',').map((x) => x.replace(/[\s,]/g, '').toLowerCase()).filter(Boolean);
+  return DEFAULT_CASES.filter((item) => wanted.some((w) => item.name.replace(/[\s,]/g, '').toLowerCase().endsWith(`table${w}`)));
+}
 
 // The page's script heap in MB, after a full collection when `collect` (a DevTools session).
 async function scriptHeapMb(cdp, collect = true) {
@@ -381,47 +463,6 @@ async function typeMixedKeys(page, count) {
   }
 }
 
-// The same keys in a bare textarea laid over the page, in the same run: the engine's own figure to
-// hold the editor's against. It holds what the editor's control holds (the whole text, or the
-// window of a large document): a textarea lays out all of its text again on every key, so one
-// holding 1 MB takes most of a second a key. Removed afterwards.
-async function bareTextareaKeys(page, keys, delayMs) {
-  await page.evaluate(() => {
-    const editor = document.getElementById('editorText');
-    const content = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').get.call(editor);
-    const bare = document.createElement('textarea');
-    bare.id = 'benchBareTextarea';
-    bare.setAttribute('wrap', 'off');
-    bare.style.cssText = 'position:fixed;left:60px;top:90px;width:1000px;height:640px;z-index:2147483647;font:16px monospace;';
-    // the page's own key handling stays out of it
-    for (const name of ['keydown', 'keyup', 'keypress', 'beforeinput']) bare.addEventListener(name, (event) => event.stopPropagation());
-    bare.addEventListener('keydown', (event) => window.__benchProbe.begin(event.timeStamp > 0 ? event.timeStamp : performance.now()), true);
-    bare.addEventListener('input', (event) => {
-      event.stopPropagation();
-      window.__benchProbe.finish();
-    });
-    document.body.appendChild(bare);
-    bare.value = content;
-    bare.focus();
-    const at = content.indexOf('\n', Math.floor(content.length / 2)) + 1;
-    bare.setSelectionRange(at, at);
-  });
-  // the first layout of its text
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  const perKey = {};
-  for (const key of ['char', 'Enter', 'Backspace', 'Delete']) {
-    await clearSamples(page);
-    await pressKeys(page, key, keys, delayMs);
-    perKey[key] = stats(await takeSamples(page));
-  }
-  await page.evaluate(() => {
-    document.getElementById('benchBareTextarea').remove();
-    document.getElementById('editorText').focus();
-  });
-  await clearSamples(page);
-  return perKey;
-}
-
 // options: keys, delayMs, cases, pageDownLimit, cdp (a DevTools session: send(method, params)),
 // rootPid (the engine's process, for the memory figures).
 export async function runTypingBench(page, options = {}) {
@@ -442,30 +483,25 @@ export async function runTypingBench(page, options = {}) {
       results.push({ name: item.name, rawLength: text.length, lines, large, openMs: Math.round(openMs), openOnly: true });
       continue;
     }
-    const perKey = {};
-    for (const key of ['char', 'Enter', 'Backspace', 'Delete']) {
-      await caretToMiddle(page);
-      await clearSamples(page);
-      await pressKeys(page, key, keys, delayMs);
-      perKey[key] = stats(await takeSamples(page));
-    }
-    const code = await codeViewState(page);
+    const perKey = await measureKeys(page, options.cdp, {
+      keys, delayMs, toMiddle: () => caretToMiddle(page), beforeSyllables: () => codeViewState(page),
+    });
+    const code = perKey.beforeSyllables;
     const edge = stats(await typeAtWindowEdge(page, Math.max(3, Math.floor(keys / 5))));
-    await caretToMiddle(page);
+    // the same keys in a bare textarea over the page, holding the same text
+    const bareOpen = await openBareTextarea(page);
+    const bare = await measureKeys(page, options.cdp, { keys, delayMs, toMiddle: () => bareCaretToMiddle(page) });
+    // each key changes the text as typed: letters and Enter add what Backspace and Delete take away
+    const bareTookKeys = await closeBareTextarea(page) === bareOpen.length + bare.ime.count / 4;
     await clearSamples(page);
-    let ime = stats([]);
-    if (options.cdp) {
-      await composeSyllables(page, options.cdp, Math.max(2, Math.floor(keys / 6)), delayMs);
-      ime = stats(await takeSamples(page));
-    }
-    const bare = options.bare === false ? null : await bareTextareaKeys(page, keys, delayMs);
     const fallback = await selectAllFallback(page);
     const scroll = await pageDownFrames(page, options.pageDownLimit ?? 300);
     const result = {
       name: item.name, rawLength: text.length, large, openMs: Math.round(openMs), middle: perKey.char,
-      enter: perKey.Enter, backspace: perKey.Backspace, del: perKey.Delete, edge, ime,
+      enter: perKey.Enter, backspace: perKey.Backspace, del: perKey.Delete, edge, ime: perKey.ime,
+      bare, bareOpenMs: Math.round(bareOpen.ms), bareUnits: bareOpen.length, bareTookKeys,
       pageDown: { ...stats(scroll.frames), pages: scroll.pages },
-      selectAllEnterMs: Math.round(fallback.enter), selectAllLeaveMs: Math.round(fallback.leave), code, bare,
+      selectAllEnterMs: Math.round(fallback.enter), selectAllLeaveMs: Math.round(fallback.leave), code,
     };
     if (item.memory) {
       // opened afresh, so that the keys above do not count
@@ -505,20 +541,27 @@ export async function measureTypingInMiddle(page, text, { firstKeys = 40, keys =
 }
 
 export function printResults(engine, results) {
-  const f = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)}`;
   const g = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)} ${String(x.worst).padStart(6)}`;
   const rows = results.filter((x) => !x.openOnly);
-  console.log(`editor latency in ms, key to the end of the frame that paints the change, typed in the middle (${engine})`);
-  console.log('                                       character             Enter                 Backspace             Delete                composed syllable');
-  console.log('document              raw units  open   median    p95  worst  median    p95  worst  median    p95  worst  median    p95  worst  median    p95  worst  code view');
+  console.log(`key to the second animation frame after its keydown, in ms, typed in the middle of the document, beside a bare textarea over the page holding the text the editor's control holds (${engine})`);
+  console.log('                                                   letters               Enter                 Backspace             Delete                composed syllable');
+  console.log('document              raw units  large       open  median    p95  worst  median    p95  worst  median    p95  worst  median    p95  worst  median    p95  worst');
+  const keyColumns = (x) => [x.middle, x.enter, x.backspace, x.del, x.ime].map(g).join(' ');
+  let over = [];
   for (const r of rows) {
-    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)} ${String(r.openMs).padStart(5)}   ${g(r.middle)}  ${g(r.enter)}  ${g(r.backspace)}  ${g(r.del)}  ${g(r.ime)}  ${r.code}${r.large ? ', large' : ''}`);
+    console.log(`${r.name.padEnd(21)} ${String(r.rawLength).padStart(9)}  ${(r.large ? 'yes' : 'no').padEnd(5)} ${'editor'.padStart(8)} ${String(r.openMs).padStart(5)} ${keyColumns(r)}  code view ${r.code}`);
     if (r.bare) {
       const b = r.bare;
-      const over = Math.max(...[['middle', 'char'], ['enter', 'Enter'], ['backspace', 'Backspace'], ['del', 'Delete']].map(([ours, theirs]) => r[ours].p95 - b[theirs].p95));
-      console.log(`${'  bare textarea'.padEnd(37)}   ${g(b.char)}  ${g(b.Enter)}  ${g(b.Backspace)}  ${g(b.Delete)}  ${''.padStart(20)}  p95 over it: ${over.toFixed(1)} ms at most`);
+      console.log(`${''.padEnd(38)}${'textarea'.padStart(8)} ${String(r.bareOpenMs).padStart(5)} ${keyColumns({ middle: b.char, enter: b.Enter, backspace: b.Backspace, del: b.Delete, ime: b.ime })}  ${r.bareUnits} units${r.bareTookKeys ? '' : ', TEXT NOT AS TYPED'}`);
+      const pairs = [['letters', r.middle, b.char], ['Enter', r.enter, b.Enter], ['Backspace', r.backspace, b.Backspace], ['Delete', r.del, b.Delete], ['syllables', r.ime, b.ime]];
+      const diffs = pairs.map(([name, e, t]) => `${name} ${e.p95 - t.p95 >= 0 ? '+' : ''}${(Math.round((e.p95 - t.p95) * 10) / 10)}`);
+      console.log(`${''.padEnd(38)}p95 over the textarea: ${diffs.join(', ')}; worst key ${Math.max(...pairs.map(([, e]) => e.worst))}`);
+      over = over.concat(pairs.map(([name, e, t]) => ({ name: `${r.name} ${name}`, diff: e.p95 - t.p95, worst: e.worst })));
     }
   }
+  const missed = over.filter((x) => x.diff > 5).map((x) => x.name);
+  const slow = over.filter((x) => x.worst > 50).map((x) => x.name);
+  console.log(`p95 more than 5 ms over the textarea: ${missed.length ? missed.join('; ') : 'none'}; a key over 50 ms: ${slow.length ? slow.join('; ') : 'none'}`);
   console.log('                                typing at a window edge   PageDown frames');
   console.log('document                        median    p95  worst   median    p95  worst  pages  Ctrl+A/arrow');
   for (const r of rows) {
@@ -526,15 +569,14 @@ export function printResults(engine, results) {
   }
   for (const r of results) {
     if (r.memoryOpenMb !== undefined) {
-      console.log(`script heap with ${r.name} open: ${r.heapOpenMb} MB; after 500 mixed keys (letters, Enter, Backspace): ${r.heapTypedNoGcMb} MB, ${r.heapTypedMb} MB after a full collection (${r.heapTypedMb - r.heapOpenMb} MB more)`);
-      console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after the 500 keys`);
-      console.log(`  after the 500 keys: ${r.memoryTypedMb - r.memoryOpenMb} MB over the open document (target: at most 200 MB)`);
+      console.log(`script heap with ${r.name} open: ${r.heapOpenMb} MB; after 500 mixed keys (letters, Enter, Backspace): ${r.heapTypedNoGcMb} MB, ${r.heapTypedMb} MB after a full collection: ${r.heapTypedMb - r.heapOpenMb} MB over the open document`);
+      console.log(`memory of all the engine's processes, over ${r.idleMb} MB when idle: ${r.memoryOpenMb} MB more with ${r.name} open, ${r.memoryTypedMb} MB more after the 500 keys: ${r.memoryTypedMb - r.memoryOpenMb} MB over the open document (at most 200 MB wanted)`);
     }
   }
   for (const r of results.filter((x) => x.openOnly)) {
     console.log(`opening ${r.name} (${r.lines.toLocaleString('en-US')} lines, ${r.rawLength} raw units, large ${r.large ? 'yes' : 'no'}): ${r.openMs} ms to the first frame with the colour layer's paint`);
   }
-  console.log('open: from handing over the text to the end of its first frame; NaN: no such sample (a window edge needs a document longer than the window)');
+  console.log('open: from handing over the text to the end of its first frame (the textarea: setting its value to the second frame); NaN: no such sample (a window edge needs a document longer than the window)');
 }
 
 // A string table cut to exactly `visible` visible units, the largest document that is not large.
@@ -722,15 +764,16 @@ export function printProfile(engine, { profile, keys, key = 'char', latency }, t
   for (const [key, ms] of list(total)) console.log(`  ${key.slice(0, 60).padEnd(60)} ${per(ms)}    ${share(ms)}`);
 }
 
-// --profile=14KB (1KB, 14KB, 35KB, 1MB, 5MB, 10MB; 5MB when left out) --key=Enter (char when left out)
+// --profile=14000 (units, or 14KB, 1MB, 10MB; 5MB when left out) --key=Enter (char when left out)
 export function profileOptions(argv) {
   const arg = (name) => {
     const hit = argv.find((a) => a.startsWith(`--${name}=`));
     return hit ? hit.slice(name.length + 3) : '';
   };
   const size = arg('profile') || '5MB';
-  const m = /^(\d+)(KB|MB)$/i.exec(size);
-  const units = m ? Number(m[1]) * (m[2].toUpperCase() === 'MB' ? MB : KB) : 5 * MB;
+  const m = /^(\d+)(KB|MB)?$/i.exec(size.replace(/,/g, ''));
+  const scale = m && m[2] ? (m[2].toUpperCase() === 'MB' ? MB : KB) : 1;
+  const units = m ? Number(m[1]) * scale : 5 * MB;
   return { text: makeStringTableLines(units), key: arg('key') || 'char', keys: Number(arg('keys')) || 10 };
 }
 
@@ -752,12 +795,13 @@ async function main() {
       printCorrectedClick(await measureCorrectedClick(page, cdp));
       return;
     }
+    const only = process.argv.find((a) => a.startsWith('--only='));
     const results = await runTypingBench(page, {
       cdp,
       rootPid,
-      keys: quick ? 12 : 30,
+      keys: quick ? 12 : 40,
       pageDownLimit: quick ? 60 : 300,
-      cases: quick ? QUICK_CASES : DEFAULT_CASES,
+      cases: only ? casesNamed(only.slice(7)) : quick ? QUICK_CASES : DEFAULT_CASES,
     });
     printResults(engine, results);
     printCorrectedClick(await measureCorrectedClick(page, cdp, { rounds: quick ? 3 : 5 }));

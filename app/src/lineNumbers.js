@@ -238,6 +238,21 @@ function writeVirtualRows(force = false) {
   virtualRange = { first, last };
 }
 
+// A key that added or removed lines in large-document mode: the rows are one line height each and
+// numbered by their place, so the rows in the page stay right while they end before the last line;
+// only the count and the space after the last row change. A redraw would read the scroll position
+// and so force a layout in the middle of the key (a scroll the key causes moves the rows anyway).
+function keepVirtualRows(count) {
+  if (!virtualMode || !virtualRange || !metrics.uniform || metrics.lineHeight !== lineHeightPx) return false;
+  if (virtualRange.last >= count - 1 || virtualRange.last >= metrics.count - 1) return false;
+  const spacer = inner.lastElementChild;
+  if (!spacer || spacer.className !== 'line-gutter-spacer') return false;
+  metrics = uniformMetrics(count, lineHeightPx);
+  spacer.style.height = `${Math.max(0, (count - 1 - virtualRange.last) * lineHeightPx)}px`;
+  stats.kind = 'hard-virtual-kept';
+  return true;
+}
+
 // Read on drawings that are not typing, so that a keystroke forces no layout of the page.
 let viewHeightPx = 0;
 let paddingTopPx = '';
@@ -419,6 +434,7 @@ export function updateLineNumbers(options = {}) {
     syncLineNumberScroll();
     return;
   }
+  if (large && options.input && wraps === lastWrap && keepVirtualRows(scan.count)) return;
   const drawing = chooseDrawing(scan, { large, forceFull: options.forceFull === true });
   if (drawing === 'measured') {
     cancelMeasured();

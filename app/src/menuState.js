@@ -120,8 +120,12 @@ function countTabs(text) {
 }
 
 // The tabs of the raw code last asked about, carried through the views' typed changes: a key
-// counts the tabs of what it removed and inserted, never of the whole text.
+// counts the tabs of what it removed and inserted, never of the whole text. `count` is null when
+// the text was only seen to hold a tab: a search stops at the first one, where a count of a long
+// string table (a tab on every line) walks all of it.
 let tabsOfRaw = { raw: null, count: 0 };
+
+const tabsSeenIn = (raw) => (raw.indexOf('\t') === -1 ? 0 : null);
 
 // Carries the count to `raw` when a typed change leads to it from the counted text; false when
 // it does not.
@@ -129,14 +133,18 @@ function followTabs(raw) {
   if (tabsOfRaw.raw === raw) return true;
   const edit = rawCodeEditLeadingTo(raw);
   if (!edit || edit.previous !== tabsOfRaw.raw) return false;
-  const count = tabsOfRaw.count - countTabs(edit.previous.slice(edit.start, edit.removedEnd)) + countTabs(edit.inserted);
+  const removed = countTabs(edit.previous.slice(edit.start, edit.removedEnd));
+  const added = countTabs(edit.inserted);
+  let count;
+  if (tabsOfRaw.count !== null) count = tabsOfRaw.count - removed + added;
+  else count = removed === 0 || added > 0 ? null : tabsSeenIn(raw);
   tabsOfRaw = { raw, count };
   return true;
 }
 
 export function rawHasTab(raw) {
-  if (!followTabs(raw)) tabsOfRaw = { raw, count: countTabs(raw) };
-  return tabsOfRaw.count > 0;
+  if (!followTabs(raw)) tabsOfRaw = { raw, count: tabsSeenIn(raw) };
+  return tabsOfRaw.count === null || tabsOfRaw.count > 0;
 }
 
 export function applyDisabledCommands(disabled, root = document) {

@@ -43,6 +43,7 @@ export {
 export {
   isCodePaneDisplayPaused,
   flushDeferredCodeSync,
+  isCodeSyncAfterFrameQueued,
 } from './syncViews/codePause.js';
 export {
   clearDocumentInputUndoState,

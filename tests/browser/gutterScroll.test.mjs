@@ -136,6 +136,54 @@ test('gutter in large-document mode: one metric per line, only rows near the vie
   }
 });
 
+test('gutter in large-document mode: Enter and Backspace in the view keep the rows in the page and follow the line count', async () => {
+  const page = await openApp();
+  try {
+    const lines = Array.from({ length: 3000 }, (_, i) => `line ${i + 1}`);
+    await load(page, lines.join('\n'));
+    await page.waitForFunction(() => document.body.classList.contains('large-text-mode'));
+    await page.evaluate(async () => {
+      const ln = await import('/src/lineNumbers.js');
+      ln.scrollEditorToLine(1990, 0);
+      const editor = document.getElementById('editorText');
+      editor.dispatchEvent(new Event('scroll'));
+      editor.focus();
+      const at = editor.value.indexOf('line 2000\n');
+      editor.setSelectionRange(at, at);
+    });
+    const lh = await lineHeight(page);
+    const seen = () => page.evaluate(() => {
+      const ln = window.__lines;
+      const inner = document.getElementById('editorLineGutterInner');
+      const gutter = document.getElementById('editorLineGutter').getBoundingClientRect();
+      const rows = Array.from(inner.querySelectorAll('.line-number-row'));
+      const first = rows.find((r) => r.getBoundingClientRect().top >= gutter.top - 0.5);
+      const numbers = rows.map((r) => Number(r.textContent));
+      return {
+        ...ln.getLineNumberMetrics(),
+        height: Array.from(inner.children).reduce((sum, el) => sum + parseFloat(el.style.height), 0),
+        consecutive: numbers.every((n, i) => i === 0 || n === numbers[i - 1] + 1),
+        firstInView: first && Number(first.textContent),
+        last: ln.lineAtScrollTop(1e9),
+      };
+    });
+    const start = await seen();
+    for (const [key, count] of [['Enter', 3001], ['Enter', 3002], ['Backspace', 3001]]) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((n) => window.__lines.getLineNumberMetrics().count === n, count);
+      const now = await seen();
+      assert.equal(now.last, count, `${key}: the last line`);
+      assert.equal(now.height, count * lh, `${key}: the rows and spacers stand for every line`);
+      assert.ok(now.consecutive, `${key}: the rows in the page are numbered in order`);
+      assert.equal(now.firstInView, start.firstInView, `${key}: the first row in view`);
+      // the rows in the page stay as they are: no redraw in the middle of the key
+      assert.equal(now.draws, start.draws, `${key}: no redraw`);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 async function caretToEditorLine(page, line) {
   // Bring the line into view first, so that moving the caret there scrolls nothing: a scroll of
   // the editor would make the code view follow the editor's top line instead.

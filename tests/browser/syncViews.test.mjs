@@ -64,6 +64,52 @@ test('an edit in one view appears in the other at once', async () => {
   assert.deepEqual([v.raw, v.editor, v.code], ['\u00ffc1YredX', 'YredX', '\u00ffc1YredX']);
 });
 
+// The code view takes a typed key's text after the frames that show the key; what comes inside
+// that gap: a focus on the code view takes it at once, a later key replaces the request, and a
+// switch to another document drops it.
+test('a key typed in the editor reaches the code view after its frames, whatever comes inside the gap', async () => {
+  const cases = [
+    ['focus on the code view', 'focus', '\u00ffc1redX', '\u00ffc1redX'],
+    ['a second key', 'key', '\u00ffc1redXY', '\u00ffc1redXY'],
+    ['a switch to another document', 'switch', 'other', '\u00ffc1redX'],
+  ];
+  for (const [name, action, codeAfter, rawOfFirst] of cases) {
+    await loadDocument(page, '\u00ffc1red');
+    await focusEditorAt(page);
+    const gap = await page.evaluate(async (what) => {
+      const views = await import('/src/syncViews.js');
+      const store = await import('/src/state.js');
+      const code = document.getElementById('codeText');
+      const first = store.getActiveDocument().id;
+      document.execCommand('insertText', false, 'X');
+      const queued = views.isCodeSyncAfterFrameQueued();
+      const codeInGap = code.value;
+      let other = null;
+      if (what === 'focus') code.focus();
+      if (what === 'key') document.execCommand('insertText', false, 'Y');
+      if (what === 'switch') {
+        other = store.createDocument({ content: 'other' }).id;
+        views.activateDocumentInViews(other);
+      }
+      const codeAtOnce = code.value;
+      while (views.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
+      const result = { queued, codeInGap, codeAtOnce, codeAfter: code.value, rawOfFirst: store.listDocuments().find((doc) => doc.id === first).documentText };
+      if (other) {
+        views.activateDocumentInViews(first);
+        result.codeBack = code.value;
+        store.closeDocument(other);
+      }
+      return result;
+    }, action);
+    assert.equal(gap.queued, true, `${name}: the code view waits for the frame`);
+    assert.equal(gap.codeInGap, '\u00ffc1red', `${name}: the key's frame leaves the code view as it was`);
+    if (action === 'focus') assert.equal(gap.codeAtOnce, '\u00ffc1redX', `${name}: the focus takes the text at once`);
+    assert.equal(gap.codeAfter, codeAfter, `${name}: the code view after the frame`);
+    assert.equal(gap.rawOfFirst, rawOfFirst, `${name}: the typed document`);
+    if (action === 'switch') assert.equal(gap.codeBack, '\u00ffc1redX', `${name}: back on the typed document`);
+  }
+});
+
 test('a code-view edit turns real line feeds into \\n; Enter in either view inserts \\n', async () => {
   await loadDocument(page, 'a\nb\nc');
   let v = await readViews(page);

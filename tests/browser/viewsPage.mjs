@@ -40,9 +40,13 @@ export async function loadDocument(page, content) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
+// Both views as they stand once the code view has taken the last key (it does so after the
+// frames that show the key).
 export async function readViews(page) {
   return page.evaluate(async () => {
     const { state } = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    while (views.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
     const editor = document.getElementById('editorText');
     const code = document.getElementById('codeText');
     return {

@@ -41,6 +41,9 @@ after(async () => {
 
 const views = async () => JSON.parse(await page.evaluate(`(async () => {
   const { state } = await import('/src/state.js');
+  // the code view takes a typed key's text after the key's frames
+  const syncViews = await import('/src/syncViews.js');
+  while (syncViews.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
   return JSON.stringify({
     editor: document.getElementById('editorText').value,
     code: document.getElementById('codeText').value,

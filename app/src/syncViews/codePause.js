@@ -1,4 +1,5 @@
 import * as statusBar from '../statusBar.js';
+import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import { COMPOSITION_CODE_SYNC_DELAY_MS, CODE_PANE_PAUSED_STATUS, CODE_PANE_PAUSED_STATUS_DETAIL } from './constants.js';
 import { views, dispatch, writeDiagnostic, activeDocId, rawCode, withSync, largeActive, focusWithoutScroll } from './viewState.js';
@@ -170,12 +171,49 @@ export function updateCodePause() {
 export function cancelDeferredCodeSync() {
   if (views.deferredCodeTimer) clearTimeout(views.deferredCodeTimer);
   views.deferredCodeTimer = 0;
+  views.codeSyncAfterFrame = null;
 }
 
 function runDeferredCodeSync() {
   views.deferredCodeTimer = 0;
+  views.codeSyncAfterFrame = null;
   syncCodeFromDocument();
   dispatch('glsm-code-view-deferred-sync', { documentId: activeDocId() });
+}
+
+function activeChangeCounter() {
+  try {
+    return store.getActiveDocument().changeCounter;
+  } catch {
+    return null;
+  }
+}
+
+// After a key typed in the editor the code view takes the new text once the frame that shows the
+// key and the frame after it have begun: the control lays its whole text out again on every new
+// value, which would make the key's frame, or the next key's, wait for two controls. A burst of
+// keys so gives the code view one new value. The request names the document and its change
+// counter; a request of a later key replaces it, a focus on or an input in the code view takes it
+// at once, and another document in the views drops it (their projection fills both views).
+export function requestCodeSyncAfterFrame() {
+  cancelDeferredCodeSync();
+  if (pauseApplies()) {
+    applyCodePanePauseState(true);
+    return;
+  }
+  const request = { documentId: activeDocId(), changeCounter: activeChangeCounter() };
+  views.codeSyncAfterFrame = request;
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    setTimeout(() => {
+      if (views.codeSyncAfterFrame !== request) return;
+      views.codeSyncAfterFrame = null;
+      if (activeDocId() !== request.documentId) return;
+      // a later change that did not ask again (a command, undo) brought the code view in step itself
+      if (activeChangeCounter() !== request.changeCounter && views.codeEl && views.codeEl.value === rawCode()) return;
+      // as a key's immediate update did: the highlight bar follows the scroll synchronisation
+      syncCodeFromDocument();
+    }, 0);
+  }));
 }
 
 export function requestDeferredCodeSync() {
@@ -187,14 +225,19 @@ export function requestDeferredCodeSync() {
   views.deferredCodeTimer = setTimeout(runDeferredCodeSync, COMPOSITION_CODE_SYNC_DELAY_MS);
 }
 
+// Whether the code view still waits for the frame of a typed key to take its text.
+export function isCodeSyncAfterFrameQueued() {
+  return Boolean(views.codeSyncAfterFrame);
+}
+
 export function flushDeferredCodeSync() {
   if (pauseApplies()) {
     cancelDeferredCodeSync();
     applyCodePanePauseState(true, { showStatus: true });
     return false;
   }
-  if (views.deferredCodeTimer) {
-    clearTimeout(views.deferredCodeTimer);
+  if (views.deferredCodeTimer || views.codeSyncAfterFrame) {
+    if (views.deferredCodeTimer) clearTimeout(views.deferredCodeTimer);
     runDeferredCodeSync();
     return true;
   }

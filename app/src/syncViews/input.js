@@ -5,7 +5,7 @@ import * as viewport from '../largeEditorViewport.js';
 import { normalizeRawCode, mergeEditorInput, rewriteCodeLineFeeds } from './textMerge.js';
 import { flattenAfterFrame, views, beforeInputRecords, takeInputTime, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
-import { refusePausedCodeView, syncCodeFromDocument, cancelDeferredCodeSync, requestDeferredCodeSync, flushDeferredCodeSync } from './codePause.js';
+import { refusePausedCodeView, cancelDeferredCodeSync, requestDeferredCodeSync, requestCodeSyncAfterFrame, flushDeferredCodeSync } from './codePause.js';
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
 import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
 import { setNativeCompositionMode, flushPendingCompositionCommit } from './composition.js';
@@ -105,7 +105,7 @@ export function onEditorInput(event) {
     views.liveCompositionRaw = merged;
     requestDeferredCodeSync();
   } else {
-    syncCodeFromDocument();
+    requestCodeSyncAfterFrame();
   }
   // the large-document fast paths keep the editor's text as it is by construction
   if (!result.keptEditorText) syncEditorAfterCommandLiteralIfNeeded();
@@ -125,7 +125,7 @@ export function onCodeInput(event) {
     refusePausedCodeView();
     return;
   }
-  if (views.deferredCodeTimer) cancelDeferredCodeSync();
+  if (views.deferredCodeTimer || views.codeSyncAfterFrame) cancelDeferredCodeSync();
   const record = takeBeforeInputRecord(views.codeEl, event);
   const composing = Boolean(event.isComposing) || views.composingElement === views.codeEl;
   const value = views.codeEl.value;

@@ -42,6 +42,8 @@ export const views = {
   // the notice text last written into it (the interface language may show it translated)
   pauseNoticeWritten: null,
   deferredCodeTimer: 0,
+  // the code view's update after a typed key's frame: {documentId, changeCounter}, or null
+  codeSyncAfterFrame: null,
   lastLargeStatusAt: 0,
   pendingStatusTimer: 0,
   measureEl: null,
@@ -264,17 +266,20 @@ export function focusWithoutScroll(el) {
 
 // A long text made of the last one and a typed change is copied into one piece on its first read
 // (several milliseconds per megabyte). The key's own work reads around the change only; that
-// first read waits until the frame after the key has been drawn.
+// first read waits until the frame after the key has been drawn and the next one has begun, so
+// that the copy holds back neither the key's frame nor the one after it.
 export function flattenAfterFrame(text) {
   views.textToFlatten = text;
   if (views.flattenFrame) return;
   views.flattenFrame = requestAnimationFrame(() => {
-    setTimeout(() => {
-      views.flattenFrame = 0;
-      const pending = views.textToFlatten;
-      views.textToFlatten = null;
-      if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
-      flattenPrimedIndexText();
-    }, 0);
+    views.flattenFrame = requestAnimationFrame(() => {
+      setTimeout(() => {
+        views.flattenFrame = 0;
+        const pending = views.textToFlatten;
+        views.textToFlatten = null;
+        if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
+        flattenPrimedIndexText();
+      }, 0);
+    });
   });
 }
