@@ -543,7 +543,11 @@ function walkIndex(index, v, end) {
 }
 
 export function rawOffsetAtVisibleOffset(rawCode, visibleOffset, side = 'start') {
-  const index = getRawIndex(rawCode);
+  return rawOffsetInRawIndex(getRawIndex(rawCode), visibleOffset, side);
+}
+
+// The same lookup in an index the caller holds (no lookup of its text on every call).
+export function rawOffsetInRawIndex(index, visibleOffset, side = 'start') {
   const v = toOffset(visibleOffset, index.visibleLength);
   if (index.visibleLength === 0 || v >= index.visibleLength) return index.rawLength;
   return walkIndex(index, v, sideIsEnd(side));
@@ -809,7 +813,85 @@ function cleanupOnce(rawCode) {
   return { text: writer.text(), keptApart: writer.keptApart === true };
 }
 
+// The clean-up read from the colour codes alone: each code's stretch up to its first target is
+// looked at, the rest is copied. It gives the token writer's result, or null where that takes
+// the writer: a lone "ÿ" or backslash before a target or near a code that is dropped or moved
+// (the codes that keep units apart are the writer's to place), and kept explicit default codes.
+function cleanupByCodes(s) {
+  if (preserveExplicitDefault) return null;
+  const len = s.length;
+  const starts = [];
+  const parts = [];
+  let copied = 0;
+  let active = DEFAULT_COLOR_CODE;
+  let changed = false;
+  // true when a lone "ÿ" or backslash stands within six units (codes left out) before `at`
+  const loneBefore = (at) => {
+    let k = starts.length - 1;
+    let counted = 0;
+    for (let b = at - 1; b >= 0 && counted < UNICODE_LITERAL_LENGTH; b -= 1) {
+      while (k >= 0 && starts[k] > b) k -= 1;
+      if (k >= 0 && b < starts[k] + COLOR_CODE_LENGTH) {
+        b = starts[k];
+        continue;
+      }
+      const c = s.charCodeAt(b);
+      if (c === CH_Y) return true;
+      if (c === CH_BACKSLASH && s.charCodeAt(b + 1) !== CH_N && !escapeAt(s, b)) return true;
+      counted += 1;
+    }
+    return false;
+  };
+  let at = s.indexOf('\u00ffc');
+  if (at !== -1 && at + COLOR_CODE_LENGTH > len) at = -1;
+  while (at !== -1) {
+    let next = s.indexOf('\u00ffc', at + COLOR_CODE_LENGTH);
+    if (next !== -1 && next + COLOR_CODE_LENGTH > len) next = -1;
+    const stretchEnd = next === -1 ? len : next;
+    let target = -1;
+    for (let x = at + COLOR_CODE_LENGTH; x < stretchEnd;) {
+      const c = s.charCodeAt(x);
+      if (c === CH_BACKSLASH) {
+        if (s.charCodeAt(x + 1) === CH_N) { x += 2; continue; }
+        if (!escapeAt(s, x)) return null;
+        if (isColorTargetUnit(parseInt(s.slice(x + 2, x + 6), 16))) { target = x; break; }
+        x += UNICODE_LITERAL_LENGTH;
+        continue;
+      }
+      if (c === CH_Y) return null;
+      if (isColorTargetUnit(c)) { target = x; break; }
+      x += 1;
+    }
+    const code = s.slice(at, at + COLOR_CODE_LENGTH);
+    const inPlace = target === at + COLOR_CODE_LENGTH && code !== active;
+    if (!inPlace) {
+      if (loneBefore(at)) return null;
+      changed = true;
+      parts.push(s.slice(copied, at));
+      if (target === -1) {
+        copied = at + COLOR_CODE_LENGTH;
+      } else {
+        parts.push(s.slice(at + COLOR_CODE_LENGTH, target));
+        if (code !== active) parts.push(code);
+        copied = target;
+      }
+    }
+    if (target !== -1) active = code;
+    starts.push(at);
+    at = next;
+  }
+  if (!changed) return s;
+  parts.push(s.slice(copied));
+  return parts.join('');
+}
+
 export function cleanupRawColorCodes(rawCode) {
+  const fast = cleanupByCodes(normalizeRawCode(rawCode));
+  return fast !== null ? fast : cleanupRawColorCodesByTokens(rawCode);
+}
+
+// The clean-up by a parse and the token writer: the reading cleanupByCodes hands over to.
+export function cleanupRawColorCodesByTokens(rawCode) {
   let { text, keptApart } = cleanupOnce(rawCode);
   // A code kept to hold a lone ÿ or backslash apart looks at the source after it, where a code
   // dropped by the same pass may still stand; reading the result again settles those, so the

@@ -2,8 +2,9 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, getPreserveExplicitDefaultColorTokens,
 } from '../rawCodeModel.js';
+import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
 
 export const TARGETS = Object.freeze(['editor', 'code']);
@@ -423,23 +424,74 @@ export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildc
 const SENTINEL = 'X';
 const UNIT_REACH = 6; // the longest unit, an escape
 
+// The colour codes of a raw code when its clean-up would change nothing, or null: every code
+// then differs from the one before it and is followed at once by a plain unit the colour shows
+// on. (A text where that fails may still be clean; it takes the clean-up's own reading.)
+function codesOfCleanRawCode(s) {
+  if (getPreserveExplicitDefaultColorTokens()) return null;
+  const starts = [];
+  const colors = [];
+  let active = DEFAULT_COLOR_CODE;
+  for (let at = nextColorUnitAt(s, 0); at !== -1; at = nextColorUnitAt(s, at + COLOR_CODE_LENGTH)) {
+    const code = s.slice(at, at + COLOR_CODE_LENGTH);
+    const next = s.charCodeAt(at + COLOR_CODE_LENGTH);
+    if (code === active || Number.isNaN(next) || next === 0xff || next === 0x5c || !isColorTargetUnit(next)) return null;
+    starts.push(at);
+    colors.push(code);
+    active = code;
+  }
+  return { starts, colors };
+}
+
+// The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
+// visible ones and the colour in force at one, from the light index and the list of codes (no
+// parse of the whole text) when every code stands right before a plain unit, else from a parse.
+function replaceSource(input) {
+  const source = cleanupRawColorCodes(input);
+  const codes = codesOfCleanRawCode(source);
+  if (codes) {
+    const index = getRawIndex(source);
+    return {
+      source,
+      visibleText: index.visibleText,
+      rawAt: (v, side) => rawOffsetInRawIndex(index, v, side),
+      colorAtRaw: (raw) => {
+        let lo = 0;
+        let hi = codes.starts.length - 1;
+        let found = -1;
+        while (lo <= hi) {
+          const mid = (lo + hi) >> 1;
+          if (codes.starts[mid] < raw) { found = mid; lo = mid + 1; } else hi = mid - 1;
+        }
+        return found >= 0 ? codes.colors[found] : DEFAULT_COLOR_CODE;
+      },
+    };
+  }
+  const model = parseRawCode(source);
+  return {
+    source,
+    visibleText: model.visibleText,
+    rawAt: (v, side) => visibleOffsetToRawOffset(model, v, side),
+    colorAtRaw: null,
+    model,
+  };
+}
+
 // A raw patch cleans up the colour codes of the whole raw code, but what it changes stays
 // between the last colour target before the hit and the first one after it. So the hits are
 // patched in windows that reach from target to target, each window behind a stand-in target
 // in the colour in force, and the windows are joined to the untouched stretches between them.
 export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   const input = normalizeRawCode(rawCode);
-  const source = cleanupRawColorCodes(input);
-  const model = parseRawCode(source);
-  const visibleText = model.visibleText;
-  const length = visibleText.length;
-  const usable = (i) => {
-    const c = visibleText.charCodeAt(i);
-    return isColorTargetUnit(c) && !isHigh(c) && !isLow(c) && c !== 0xff && c !== 0x5c;
-  };
   const jobs = [];
   let skipped = 0;
+  let read = null;
+  let visibleText = '';
   for (const match of matches) {
+    if (read === null) {
+      read = replaceSource(input);
+      visibleText = read.visibleText;
+    }
     if (splitsSurrogatePair(visibleText, match)) {
       skipped += 1;
       continue;
@@ -447,6 +499,12 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     jobs.push(match);
   }
   if (jobs.length === 0) return { rawCode: input, replaced: 0, skipped };
+  const { source } = read;
+  const length = visibleText.length;
+  const usable = (i) => {
+    const c = visibleText.charCodeAt(i);
+    return isColorTargetUnit(c) && !isHigh(c) && !isLow(c) && c !== 0xff && c !== 0x5c;
+  };
   // A window edge is a target with no "ÿ" or backslash in the five units before it: a lone one
   // there could begin a unit that reaches across the edge, and the codes that keep it apart must
   // be read with what follows them.
@@ -475,7 +533,8 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
       windows.push({ left, right, hits: [match] });
     }
   }
-  const rawAfterVisible = (v) => (v >= length ? source.length : visibleOffsetToRawOffset(model, v, 'end'));
+  const rawAfterVisible = (v) => (v >= length ? source.length : read.rawAt(v, 'end'));
+  const colorAtVisible = (v) => (read.colorAtRaw ? read.colorAtRaw(read.rawAt(v, 'start')) : activeColorAtVisibleOffset(read.model, v));
   // the fragment of each replacement text, made once (without wildcards every hit has the same)
   const fragments = new Map();
   const fragmentOf = (value) => {
@@ -487,7 +546,7 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   for (const w of windows) {
     const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
     const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
-    const lead = w.left < 0 ? '' : activeColorAtVisibleOffset(model, w.left) + SENTINEL;
+    const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
     const shift = w.left < 0 ? 0 : w.left;
     let local = lead + source.slice(rawFrom, rawTo);
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
