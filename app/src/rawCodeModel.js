@@ -817,7 +817,7 @@ function cleanupOnce(rawCode) {
 // looked at, the rest is copied. It gives the token writer's result, or null where that takes
 // the writer: a lone "ÿ" or backslash before a target or near a code that is dropped or moved
 // (the codes that keep units apart are the writer's to place), and kept explicit default codes.
-function cleanupByCodes(s) {
+function cleanupByCodes(s, edits = null) {
   if (preserveExplicitDefault) return null;
   const len = s.length;
   const starts = [];
@@ -868,11 +868,15 @@ function cleanupByCodes(s) {
       if (loneBefore(at)) return null;
       changed = true;
       parts.push(s.slice(copied, at));
+      if (edits) edits.removed.push(at);
       if (target === -1) {
         copied = at + COLOR_CODE_LENGTH;
       } else {
         parts.push(s.slice(at + COLOR_CODE_LENGTH, target));
-        if (code !== active) parts.push(code);
+        if (code !== active) {
+          parts.push(code);
+          if (edits) edits.inserted.push(target);
+        }
         copied = target;
       }
     }
@@ -883,6 +887,15 @@ function cleanupByCodes(s) {
   if (!changed) return s;
   parts.push(s.slice(copied));
   return parts.join('');
+}
+
+// The clean-up of a normalised raw code with where it left out codes and put them back, in units of
+// the code given (each code is three units): {text, removed, inserted}, both lists ascending; or
+// null when the clean-up needs the token writer.
+export function cleanupRawColorCodesWithEdits(s) {
+  const edits = { removed: [], inserted: [] };
+  const text = cleanupByCodes(s, edits);
+  return text === null ? null : { text, removed: edits.removed, inserted: edits.inserted };
 }
 
 export function cleanupRawColorCodes(rawCode) {

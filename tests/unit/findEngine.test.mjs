@@ -295,3 +295,29 @@ test('history drop-down: current text first, then the history without repeats, c
   assert.deepEqual(historyComboValues('', ['a', 'b', 'c'], 2), ['a', 'b']);
   assert.deepEqual(historyComboValues('typed', ['a'], 0), []);
 });
+
+test('replace all in a text with redundant colour codes equals patching hit by hit', () => {
+  // the codes the clean-up drops or moves shift the raw offsets of every hit after them
+  const noise = [`${Y}c1 ${Y}c1`, `${Y}c2${Y}c3`, ` ${Y}c4 `, `${Y}c5\\n`, `${Y}c0`, `\\u0020${Y}c1`];
+  // [document, find, replace]
+  const cases = [
+    [`${Y}c1Glow${Y}c1 Glow Glow${Y}c2`, 'Glow', 'Gleam'],
+    [`GlowGlow${Y}c2 ${Y}c2GlowGlow`, 'Glow', ''],
+    [`a${Y}c1${Y}c2Glow ${Y}c3 b Glow`, 'Glow', `${Y}c2x`],
+    [`${Y}c1 a\\nGlow\\n${Y}c1Glow\\n`, '\nGlow', `${Y}c3`],
+    [`\u{1f600}${Y}c1 ${Y}c2\u{1f600}Glow\u{1f600}`, '?', 'x'],
+    [`${Y}c1c1 c1${Y}c1 c1`, 'c1', `${Y}c`],
+    [`Glow${Y}c1 ${Y}c2 \\u0041Glow`, 'AGlow', '\\u0041'],
+  ];
+  for (const [doc, find, replacement] of cases) {
+    for (let round = 0; round < 4; round += 1) {
+      // the same case with stretches of redundant codes between its parts
+      const raw = round === 0 ? doc : doc.split(' ').join(` ${noise[(round * 3) % noise.length]}${noise[round]} `).repeat(round);
+      const wildcard = find === '?';
+      const hits = getMatches(rawCodeToVisibleText(raw), normalizeInputForTarget(find, 'editor'), { wildcard });
+      const value = normalizeInputForTarget(replacement, 'editor');
+      const want = replaceAllInRawCodeOneByOne(raw, hits, value, wildcard);
+      assert.equal(replaceAllInRawCode(raw, hits, value, wildcard).rawCode, want, JSON.stringify([raw, find, replacement]));
+    }
+  }
+});

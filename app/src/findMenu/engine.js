@@ -2,7 +2,7 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, getPreserveExplicitDefaultColorTokens,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits, getPreserveExplicitDefaultColorTokens,
 } from '../rawCodeModel.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
@@ -446,15 +446,34 @@ function codesOfCleanRawCode(s) {
 // The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
 // visible ones and the colour in force at one, from the light index and the list of codes (no
 // parse of the whole text) when every code stands right before a plain unit, else from a parse.
+// How many of the ascending offsets are below `limit`.
+function countBelow(sorted, limit) {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] < limit) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
 function replaceSource(input) {
-  const source = cleanupRawColorCodes(input);
-  const codes = codesOfCleanRawCode(source);
+  const cleaned = cleanupRawColorCodesWithEdits(input);
+  const source = cleaned ? cleaned.text : cleanupRawColorCodes(input);
+  const codes = cleaned ? codesOfCleanRawCode(source) : null;
   if (codes) {
-    const index = getRawIndex(source);
+    // the input's own index (the search has read it) with the clean-up's moves of codes: a
+    // visible unit's start lies after the codes put back at it, an end before them
+    const index = getRawIndex(input);
+    const { removed, inserted } = cleaned;
     return {
       source,
       visibleText: index.visibleText,
-      rawAt: (v, side) => rawOffsetInRawIndex(index, v, side),
+      rawAt: (v, side) => {
+        const at = rawOffsetInRawIndex(index, v, side);
+        const put = side === 'end' ? countBelow(inserted, at) : countBelow(inserted, at + 1);
+        return at + COLOR_CODE_LENGTH * (put - countBelow(removed, at));
+      },
       colorAtRaw: (raw) => {
         let lo = 0;
         let hi = codes.starts.length - 1;
