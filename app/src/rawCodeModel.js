@@ -524,12 +524,15 @@ function lastAtOrBelow(sorted, value) {
   return found;
 }
 
-function walkIndex(index, v, end) {
+// cursor: {at, pos, prevEnd} of an earlier walk in the same index, taken up again when it lies
+// between v's checkpoint and v, and left at v
+function walkIndex(index, v, end, cursor = null) {
   const s = index.rawCode;
   const k = lastAtOrBelow(index.cpVisible, v);
   let pos = index.cpRawStart[k];
   let prevEnd = index.cpPrevRawEnd[k];
   let at = index.cpVisible[k];
+  if (cursor && cursor.at <= v && cursor.at > at) ({ at, pos, prevEnd } = cursor);
   while (at < v) {
     if (lineBreakAt(s, pos)) pos += 2;
     else if (escapeAt(s, pos)) pos += 6;
@@ -537,6 +540,11 @@ function walkIndex(index, v, end) {
     prevEnd = pos;
     at += 1;
     while (colorCodeAt(s, pos)) pos += 3;
+  }
+  if (cursor) {
+    cursor.at = at;
+    cursor.pos = pos;
+    cursor.prevEnd = prevEnd;
   }
   if (!end) return pos;
   return prevEnd === -1 ? pos : prevEnd;
@@ -546,11 +554,13 @@ export function rawOffsetAtVisibleOffset(rawCode, visibleOffset, side = 'start')
   return rawOffsetInRawIndex(getRawIndex(rawCode), visibleOffset, side);
 }
 
-// The same lookup in an index the caller holds (no lookup of its text on every call).
-export function rawOffsetInRawIndex(index, visibleOffset, side = 'start') {
+// The same lookup in an index the caller holds (no lookup of its text on every call); a caller
+// that asks for offsets in ascending order passes the same cursor object ({}) each time, so that
+// a walk goes on from the one before it.
+export function rawOffsetInRawIndex(index, visibleOffset, side = 'start', cursor = null) {
   const v = toOffset(visibleOffset, index.visibleLength);
   if (index.visibleLength === 0 || v >= index.visibleLength) return index.rawLength;
-  return walkIndex(index, v, sideIsEnd(side));
+  return walkIndex(index, v, sideIsEnd(side), cursor && typeof cursor.at === 'number' ? cursor : (cursor ? Object.assign(cursor, { at: -1 }) : null));
 }
 
 // options.built: the caller made the new text as earlier's head, the fragment and earlier's tail

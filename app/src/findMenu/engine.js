@@ -466,11 +466,12 @@ function replaceSource(input) {
     // visible unit's start lies after the codes put back at it, an end before them
     const index = getRawIndex(input);
     const { removed, inserted } = cleaned;
+    const cursor = {};
     return {
       source,
       visibleText: index.visibleText,
       rawAt: (v, side) => {
-        const at = rawOffsetInRawIndex(index, v, side);
+        const at = rawOffsetInRawIndex(index, v, side, cursor);
         const put = side === 'end' ? countBelow(inserted, at) : countBelow(inserted, at + 1);
         return at + COLOR_CODE_LENGTH * (put - countBelow(removed, at));
       },
