@@ -470,6 +470,21 @@ function replaceSource(input) {
     return {
       source,
       visibleText: index.visibleText,
+      // the span of the input that the clean-up and windows from raw offset `from` to `to` of the
+      // input change (the input stays the same before and after it)
+      changedSpan: (fromVisible, toVisible) => {
+        let from = fromVisible < 0 ? 0 : rawOffsetInRawIndex(index, fromVisible, 'end');
+        let to = toVisible >= index.visibleLength ? input.length : rawOffsetInRawIndex(index, toVisible, 'end');
+        if (removed.length) {
+          from = Math.min(from, removed[0]);
+          to = Math.max(to, removed[removed.length - 1] + COLOR_CODE_LENGTH);
+        }
+        if (inserted.length) {
+          from = Math.min(from, inserted[0]);
+          to = Math.max(to, inserted[inserted.length - 1]);
+        }
+        return { from, to };
+      },
       rawAt: (v, side) => {
         const at = rawOffsetInRawIndex(index, v, side, cursor);
         const put = side === 'end' ? countBelow(inserted, at) : countBelow(inserted, at + 1);
@@ -578,7 +593,17 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     copiedTo = rawTo;
   }
   pieces.push(source.slice(copiedTo));
-  return { rawCode: pieces.join(''), replaced: jobs.length, skipped };
+  const result = pieces.join('');
+  // the change as one span of the input, so that no one compares the two texts to find it
+  let change = null;
+  if (read.changedSpan) {
+    const first = windows[0];
+    const last = windows[windows.length - 1];
+    const { from, to } = read.changedSpan(first.left < 0 ? -1 : first.left + 1, last.right >= length ? length : last.right + 1);
+    const inserted = result.slice(from, result.length - (input.length - to));
+    change = { start: from, removedEnd: to, insertedLength: inserted.length, inserted };
+  }
+  return { rawCode: result, replaced: jobs.length, skipped, change };
 }
 
 // ---- colour conversion ----
