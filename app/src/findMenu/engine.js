@@ -578,10 +578,43 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   };
   const pieces = [];
   let copiedTo = 0;
+  // A lone hit whose raw units are its visible ones, with no backslash and no "ÿ" but those that
+  // begin codes near it, replaced by a fragment of the same kind that begins with a target: the
+  // patch leaves every code where it is, so it is the splice itself.
+  const plainAround = (from, to) => {
+    for (let i = Math.max(0, from); i < to && i < source.length; i += 1) {
+      const c = source.charCodeAt(i);
+      if (c === 0x5c) return false;
+      if (c === 0xff) {
+        if (source.charCodeAt(i + 1) !== 0x63) return false;
+        const third = source.charCodeAt(i + 2);
+        if (third === 0xff || third === 0x5c) return false;
+        i += 2;
+      }
+    }
+    return true;
+  };
+  const plainFragment = (raw) => {
+    const c = raw.charCodeAt(0);
+    return raw.length > 0 && raw.indexOf('\u00ff') === -1 && raw.indexOf('\\') === -1 && isColorTargetUnit(c) && !isHigh(c) && !isLow(c);
+  };
   for (const w of windows) {
-    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
-    const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
     const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
+    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
+    if (w.hits.length === 1) {
+      const match = w.hits[0];
+      const fragment = fragmentOf(replacementFromMatch(match, replacement, wildcard));
+      if (plainFragment(fragment)) {
+        const start = read.rawAt(match.start, 'start');
+        const end = match.end >= length ? source.length : read.rawAt(match.end, 'end');
+        if (end - start === match.end - match.start && plainAround(start - 8, end + 8)) {
+          pieces.push(source.slice(copiedTo, start), fragment);
+          copiedTo = end;
+          continue;
+        }
+      }
+    }
+    const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
     const shift = w.left < 0 ? 0 : w.left;
     let local = lead + source.slice(rawFrom, rawTo);
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
