@@ -524,12 +524,15 @@ function lastAtOrBelow(sorted, value) {
   return found;
 }
 
-function walkIndex(index, v, end) {
+// cursor: {at, pos, prevEnd} of an earlier walk in the same index, taken up again when it lies
+// between v's checkpoint and v, and left at v
+function walkIndex(index, v, end, cursor = null) {
   const s = index.rawCode;
   const k = lastAtOrBelow(index.cpVisible, v);
   let pos = index.cpRawStart[k];
   let prevEnd = index.cpPrevRawEnd[k];
   let at = index.cpVisible[k];
+  if (cursor && cursor.at <= v && cursor.at > at) ({ at, pos, prevEnd } = cursor);
   while (at < v) {
     if (lineBreakAt(s, pos)) pos += 2;
     else if (escapeAt(s, pos)) pos += 6;
@@ -538,15 +541,26 @@ function walkIndex(index, v, end) {
     at += 1;
     while (colorCodeAt(s, pos)) pos += 3;
   }
+  if (cursor) {
+    cursor.at = at;
+    cursor.pos = pos;
+    cursor.prevEnd = prevEnd;
+  }
   if (!end) return pos;
   return prevEnd === -1 ? pos : prevEnd;
 }
 
 export function rawOffsetAtVisibleOffset(rawCode, visibleOffset, side = 'start') {
-  const index = getRawIndex(rawCode);
+  return rawOffsetInRawIndex(getRawIndex(rawCode), visibleOffset, side);
+}
+
+// The same lookup in an index the caller holds (no lookup of its text on every call); a caller
+// that asks for offsets in ascending order passes the same cursor object ({}) each time, so that
+// a walk goes on from the one before it.
+export function rawOffsetInRawIndex(index, visibleOffset, side = 'start', cursor = null) {
   const v = toOffset(visibleOffset, index.visibleLength);
   if (index.visibleLength === 0 || v >= index.visibleLength) return index.rawLength;
-  return walkIndex(index, v, sideIsEnd(side));
+  return walkIndex(index, v, sideIsEnd(side), cursor && typeof cursor.at === 'number' ? cursor : (cursor ? Object.assign(cursor, { at: -1 }) : null));
 }
 
 // options.built: the caller made the new text as earlier's head, the fragment and earlier's tail
@@ -809,7 +823,98 @@ function cleanupOnce(rawCode) {
   return { text: writer.text(), keptApart: writer.keptApart === true };
 }
 
+// The clean-up read from the colour codes alone: each code's stretch up to its first target is
+// looked at, the rest is copied. It gives the token writer's result, or null where that takes
+// the writer: a lone "ÿ" or backslash before a target or near a code that is dropped or moved
+// (the codes that keep units apart are the writer's to place), and kept explicit default codes.
+function cleanupByCodes(s, edits = null) {
+  if (preserveExplicitDefault) return null;
+  const len = s.length;
+  const starts = [];
+  const parts = [];
+  let copied = 0;
+  let active = DEFAULT_COLOR_CODE;
+  let changed = false;
+  // true when a lone "ÿ" or backslash stands within six units (codes left out) before `at`
+  const loneBefore = (at) => {
+    let k = starts.length - 1;
+    let counted = 0;
+    for (let b = at - 1; b >= 0 && counted < UNICODE_LITERAL_LENGTH; b -= 1) {
+      while (k >= 0 && starts[k] > b) k -= 1;
+      if (k >= 0 && b < starts[k] + COLOR_CODE_LENGTH) {
+        b = starts[k];
+        continue;
+      }
+      const c = s.charCodeAt(b);
+      if (c === CH_Y) return true;
+      if (c === CH_BACKSLASH && s.charCodeAt(b + 1) !== CH_N && !escapeAt(s, b)) return true;
+      counted += 1;
+    }
+    return false;
+  };
+  let at = s.indexOf('\u00ffc');
+  if (at !== -1 && at + COLOR_CODE_LENGTH > len) at = -1;
+  while (at !== -1) {
+    let next = s.indexOf('\u00ffc', at + COLOR_CODE_LENGTH);
+    if (next !== -1 && next + COLOR_CODE_LENGTH > len) next = -1;
+    const stretchEnd = next === -1 ? len : next;
+    let target = -1;
+    for (let x = at + COLOR_CODE_LENGTH; x < stretchEnd;) {
+      const c = s.charCodeAt(x);
+      if (c === CH_BACKSLASH) {
+        if (s.charCodeAt(x + 1) === CH_N) { x += 2; continue; }
+        if (!escapeAt(s, x)) return null;
+        if (isColorTargetUnit(parseInt(s.slice(x + 2, x + 6), 16))) { target = x; break; }
+        x += UNICODE_LITERAL_LENGTH;
+        continue;
+      }
+      if (c === CH_Y) return null;
+      if (isColorTargetUnit(c)) { target = x; break; }
+      x += 1;
+    }
+    const code = s.slice(at, at + COLOR_CODE_LENGTH);
+    const inPlace = target === at + COLOR_CODE_LENGTH && code !== active;
+    if (!inPlace) {
+      if (loneBefore(at)) return null;
+      changed = true;
+      parts.push(s.slice(copied, at));
+      if (edits) edits.removed.push(at);
+      if (target === -1) {
+        copied = at + COLOR_CODE_LENGTH;
+      } else {
+        parts.push(s.slice(at + COLOR_CODE_LENGTH, target));
+        if (code !== active) {
+          parts.push(code);
+          if (edits) edits.inserted.push(target);
+        }
+        copied = target;
+      }
+    }
+    if (target !== -1) active = code;
+    starts.push(at);
+    at = next;
+  }
+  if (!changed) return s;
+  parts.push(s.slice(copied));
+  return parts.join('');
+}
+
+// The clean-up of a normalised raw code with where it left out codes and put them back, in units of
+// the code given (each code is three units): {text, removed, inserted}, both lists ascending; or
+// null when the clean-up needs the token writer.
+export function cleanupRawColorCodesWithEdits(s) {
+  const edits = { removed: [], inserted: [] };
+  const text = cleanupByCodes(s, edits);
+  return text === null ? null : { text, removed: edits.removed, inserted: edits.inserted };
+}
+
 export function cleanupRawColorCodes(rawCode) {
+  const fast = cleanupByCodes(normalizeRawCode(rawCode));
+  return fast !== null ? fast : cleanupRawColorCodesByTokens(rawCode);
+}
+
+// The clean-up by a parse and the token writer: the reading cleanupByCodes hands over to.
+export function cleanupRawColorCodesByTokens(rawCode) {
   let { text, keptApart } = cleanupOnce(rawCode);
   // A code kept to hold a lone ÿ or backslash apart looks at the source after it, where a code
   // dropped by the same pass may still stand; reading the result again settles those, so the

@@ -206,8 +206,9 @@ test('replace all in the raw code equals patching hit by hit from the last to th
     const replacement = replacements[rand(replacements.length)];
     const hits = getMatches(rawCodeToVisibleText(raw), pattern, { wildcard });
     const want = replaceAllInRawCodeOneByOne(raw, hits, replacement, wildcard);
-    const got = replaceAllInRawCode(raw, hits, replacement, wildcard).rawCode;
-    assert.equal(got, want, JSON.stringify({ raw, pattern, replacement, wildcard }));
+    const result = replaceAllInRawCode(raw, hits, replacement, wildcard);
+    assert.equal(result.rawCode, want, JSON.stringify({ raw, pattern, replacement, wildcard }));
+    if (result.change) assert.equal(changeApplied(raw, result.change), want, JSON.stringify({ raw, pattern, replacement }));
   }
 });
 
@@ -294,4 +295,45 @@ test('history drop-down: current text first, then the history without repeats, c
   assert.deepEqual(historyComboValues('  b ', ['a', 'b', 'c'], 10), ['b', 'a', 'c']);
   assert.deepEqual(historyComboValues('', ['a', 'b', 'c'], 2), ['a', 'b']);
   assert.deepEqual(historyComboValues('typed', ['a'], 0), []);
+});
+
+// the text a replace-all change record makes of the text it was made for
+const changeApplied = (raw, change) => {
+  assert.equal(change.inserted.length, change.insertedLength);
+  return raw.slice(0, change.start) + change.inserted + raw.slice(change.removedEnd);
+};
+
+test('replace all in a text with redundant colour codes equals patching hit by hit', () => {
+  // the codes the clean-up drops or moves shift the raw offsets of every hit after them
+  const noise = [`${Y}c1 ${Y}c1`, `${Y}c2${Y}c3`, ` ${Y}c4 `, `${Y}c5\\n`, `${Y}c0`, `\\u0020${Y}c1`];
+  // [document, find, replace]
+  const cases = [
+    [`${Y}c1Glow${Y}c1 Glow Glow${Y}c2`, 'Glow', 'Gleam'],
+    [`GlowGlow${Y}c2 ${Y}c2GlowGlow`, 'Glow', ''],
+    [`a${Y}c1${Y}c2Glow ${Y}c3 b Glow`, 'Glow', `${Y}c2x`],
+    [`${Y}c1 a\\nGlow\\n${Y}c1Glow\\n`, '\nGlow', `${Y}c3`],
+    [`\u{1f600}${Y}c1 ${Y}c2\u{1f600}Glow\u{1f600}`, '?', 'x'],
+    [`${Y}c1c1 c1${Y}c1 c1`, 'c1', `${Y}c`],
+    [`Glow${Y}c1 ${Y}c2 \\u0041Glow`, 'AGlow', '\\u0041'],
+  ];
+  let recorded = 0;
+  for (const [doc, find, replacement] of cases) {
+    for (let round = 0; round < 4; round += 1) {
+      // the same case with stretches of redundant codes between its parts
+      const raw = round === 0 ? doc : doc.split(' ').join(` ${noise[(round * 3) % noise.length]}${noise[round]} `).repeat(round);
+      const wildcard = find === '?';
+      const hits = getMatches(rawCodeToVisibleText(raw), normalizeInputForTarget(find, 'editor'), { wildcard });
+      const value = normalizeInputForTarget(replacement, 'editor');
+      const want = replaceAllInRawCodeOneByOne(raw, hits, value, wildcard);
+      const result = replaceAllInRawCode(raw, hits, value, wildcard);
+      const name = JSON.stringify([raw, find, replacement]);
+      assert.equal(result.rawCode, want, name);
+      // the change as one record where the text is read without a parse
+      if (result.change) {
+        assert.equal(changeApplied(raw, result.change), want, name);
+        recorded += 1;
+      }
+    }
+  }
+  assert.ok(recorded > cases.length, `${recorded} changes recorded`);
 });

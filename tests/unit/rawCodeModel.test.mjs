@@ -562,3 +562,22 @@ test('clean-up of a cleaned text changes nothing, also where a code kept a lone 
     assert.equal(m.cleanupRawColorCodes(cleaned), cleaned, JSON.stringify(cleaned));
   }
 });
+
+test('the clean-up read from the codes alone equals the token writer on random texts', () => {
+  const Y = '\u00ff';
+  const atoms = [`${Y}c1`, `${Y}c2`, `${Y}c0`, `${Y}c;`, Y, 'c', '\\', 'n', 'u', '0', 'a', '\\n', '\\u0041', '\\u0020',
+    ' ', '\t', 'A', '\n', `${Y}c\\`, '\u{1f600}', '\u3000'];
+  let seed = 11;
+  const rand = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  for (let round = 0; round < 20000; round += 1) {
+    let raw = '';
+    const n = 1 + rand(12);
+    for (let i = 0; i < n; i += 1) raw += atoms[rand(atoms.length)];
+    assert.equal(m.cleanupRawColorCodes(raw), m.cleanupRawColorCodesByTokens(raw), JSON.stringify(raw));
+    const edits = m.cleanupRawColorCodesWithEdits(raw);
+    if (edits) assert.equal(edits.text, m.cleanupRawColorCodesByTokens(raw), JSON.stringify(raw));
+  }
+});

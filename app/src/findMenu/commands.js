@@ -385,7 +385,7 @@ export function replaceOne() {
 function replacedRawCode(doc, text, matches, options) {
   if (options.target === 'editor') {
     const result = replaceAllInRawCode(doc.documentText, matches, options.replacement, options.wildcard);
-    return { raw: result.rawCode, replaced: result.replaced, skipped: result.skipped };
+    return { raw: result.rawCode, replaced: result.replaced, skipped: result.skipped, change: result.change };
   }
   const result = replaceAllInCodeText(text, matches, options.replacement, options.wildcard);
   return { raw: result.text, replaced: result.replaced, skipped: result.skipped };
@@ -427,8 +427,8 @@ export async function replaceAll() {
     return false;
   }
   const doc = activeDocument();
-  const { raw, replaced, skipped } = replacedRawCode(doc, text, matches, options);
-  views.applyDocumentTextAction(raw, { label: replaceAllLabel(replaced, skipped), actionType });
+  const { raw, replaced, skipped, change } = replacedRawCode(doc, text, matches, options);
+  views.applyDocumentTextAction(raw, { label: replaceAllLabel(replaced, skipped), actionType, change });
   const first = matches.find((m) => !splitsSurrogatePair(text, m)) || matches[0];
   const { visible } = planReplaceOne({
     text, matches, match: first, replacement: options.replacement, options: { ...options, wrap: false, backwards: false },
@@ -459,12 +459,12 @@ async function replaceAllAcrossAllTabs(options, actionType) {
   let skippedTotal = 0;
   for (const { document: doc, text, matches } of withHits) {
     if (!store.listDocuments().includes(doc)) continue;
-    const { raw, replaced, skipped } = replacedRawCode(doc, text, matches, options);
+    const { raw, replaced, skipped, change } = replacedRawCode(doc, text, matches, options);
     skippedTotal += skipped;
     if (raw === doc.documentText) continue;
     activate(doc.id, '');
     const label = allTabsDocumentLabel(replaced, skipped);
-    if (views.applyDocumentTextAction(raw, { label, actionType })) {
+    if (views.applyDocumentTextAction(raw, { label, actionType, change })) {
       changedDocs += 1;
       replacedTotal += replaced;
     }

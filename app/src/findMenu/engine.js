@@ -2,8 +2,9 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits, getPreserveExplicitDefaultColorTokens,
 } from '../rawCodeModel.js';
+import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
 
 export const TARGETS = Object.freeze(['editor', 'code']);
@@ -423,23 +424,109 @@ export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildc
 const SENTINEL = 'X';
 const UNIT_REACH = 6; // the longest unit, an escape
 
+// The colour codes of a raw code when its clean-up would change nothing, or null: every code
+// then differs from the one before it and is followed at once by a plain unit the colour shows
+// on. (A text where that fails may still be clean; it takes the clean-up's own reading.)
+function codesOfCleanRawCode(s) {
+  if (getPreserveExplicitDefaultColorTokens()) return null;
+  const starts = [];
+  const colors = [];
+  let active = DEFAULT_COLOR_CODE;
+  for (let at = nextColorUnitAt(s, 0); at !== -1; at = nextColorUnitAt(s, at + COLOR_CODE_LENGTH)) {
+    const code = s.slice(at, at + COLOR_CODE_LENGTH);
+    const next = s.charCodeAt(at + COLOR_CODE_LENGTH);
+    if (code === active || Number.isNaN(next) || next === 0xff || next === 0x5c || !isColorTargetUnit(next)) return null;
+    starts.push(at);
+    colors.push(code);
+    active = code;
+  }
+  return { starts, colors };
+}
+
+// The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
+// visible ones and the colour in force at one, from the light index and the list of codes (no
+// parse of the whole text) when every code stands right before a plain unit, else from a parse.
+// How many of the ascending offsets are below `limit`.
+function countBelow(sorted, limit) {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] < limit) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+function replaceSource(input) {
+  const cleaned = cleanupRawColorCodesWithEdits(input);
+  const source = cleaned ? cleaned.text : cleanupRawColorCodes(input);
+  const codes = cleaned ? codesOfCleanRawCode(source) : null;
+  if (codes) {
+    // the input's own index (the search has read it) with the clean-up's moves of codes: a
+    // visible unit's start lies after the codes put back at it, an end before them
+    const index = getRawIndex(input);
+    const { removed, inserted } = cleaned;
+    const cursor = {};
+    return {
+      source,
+      visibleText: index.visibleText,
+      // the span of the input that the clean-up and windows from raw offset `from` to `to` of the
+      // input change (the input stays the same before and after it)
+      changedSpan: (fromVisible, toVisible) => {
+        let from = fromVisible < 0 ? 0 : rawOffsetInRawIndex(index, fromVisible, 'end');
+        let to = toVisible >= index.visibleLength ? input.length : rawOffsetInRawIndex(index, toVisible, 'end');
+        if (removed.length) {
+          from = Math.min(from, removed[0]);
+          to = Math.max(to, removed[removed.length - 1] + COLOR_CODE_LENGTH);
+        }
+        if (inserted.length) {
+          from = Math.min(from, inserted[0]);
+          to = Math.max(to, inserted[inserted.length - 1]);
+        }
+        return { from, to };
+      },
+      rawAt: (v, side) => {
+        const at = rawOffsetInRawIndex(index, v, side, cursor);
+        const put = side === 'end' ? countBelow(inserted, at) : countBelow(inserted, at + 1);
+        return at + COLOR_CODE_LENGTH * (put - countBelow(removed, at));
+      },
+      colorAtRaw: (raw) => {
+        let lo = 0;
+        let hi = codes.starts.length - 1;
+        let found = -1;
+        while (lo <= hi) {
+          const mid = (lo + hi) >> 1;
+          if (codes.starts[mid] < raw) { found = mid; lo = mid + 1; } else hi = mid - 1;
+        }
+        return found >= 0 ? codes.colors[found] : DEFAULT_COLOR_CODE;
+      },
+    };
+  }
+  const model = parseRawCode(source);
+  return {
+    source,
+    visibleText: model.visibleText,
+    rawAt: (v, side) => visibleOffsetToRawOffset(model, v, side),
+    colorAtRaw: null,
+    model,
+  };
+}
+
 // A raw patch cleans up the colour codes of the whole raw code, but what it changes stays
 // between the last colour target before the hit and the first one after it. So the hits are
 // patched in windows that reach from target to target, each window behind a stand-in target
 // in the colour in force, and the windows are joined to the untouched stretches between them.
 export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   const input = normalizeRawCode(rawCode);
-  const source = cleanupRawColorCodes(input);
-  const model = parseRawCode(source);
-  const visibleText = model.visibleText;
-  const length = visibleText.length;
-  const usable = (i) => {
-    const c = visibleText.charCodeAt(i);
-    return isColorTargetUnit(c) && !isHigh(c) && !isLow(c) && c !== 0xff && c !== 0x5c;
-  };
   const jobs = [];
   let skipped = 0;
+  let read = null;
+  let visibleText = '';
   for (const match of matches) {
+    if (read === null) {
+      read = replaceSource(input);
+      visibleText = read.visibleText;
+    }
     if (splitsSurrogatePair(visibleText, match)) {
       skipped += 1;
       continue;
@@ -447,6 +534,12 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     jobs.push(match);
   }
   if (jobs.length === 0) return { rawCode: input, replaced: 0, skipped };
+  const { source } = read;
+  const length = visibleText.length;
+  const usable = (i) => {
+    const c = visibleText.charCodeAt(i);
+    return isColorTargetUnit(c) && !isHigh(c) && !isLow(c) && c !== 0xff && c !== 0x5c;
+  };
   // A window edge is a target with no "ÿ" or backslash in the five units before it: a lone one
   // there could begin a unit that reaches across the edge, and the codes that keep it apart must
   // be read with what follows them.
@@ -475,7 +568,8 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
       windows.push({ left, right, hits: [match] });
     }
   }
-  const rawAfterVisible = (v) => (v >= length ? source.length : visibleOffsetToRawOffset(model, v, 'end'));
+  const rawAfterVisible = (v) => (v >= length ? source.length : read.rawAt(v, 'end'));
+  const colorAtVisible = (v) => (read.colorAtRaw ? read.colorAtRaw(read.rawAt(v, 'start')) : activeColorAtVisibleOffset(read.model, v));
   // the fragment of each replacement text, made once (without wildcards every hit has the same)
   const fragments = new Map();
   const fragmentOf = (value) => {
@@ -484,10 +578,43 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   };
   const pieces = [];
   let copiedTo = 0;
+  // A lone hit whose raw units are its visible ones, with no backslash and no "ÿ" but those that
+  // begin codes near it, replaced by a fragment of the same kind that begins with a target: the
+  // patch leaves every code where it is, so it is the splice itself.
+  const plainAround = (from, to) => {
+    for (let i = Math.max(0, from); i < to && i < source.length; i += 1) {
+      const c = source.charCodeAt(i);
+      if (c === 0x5c) return false;
+      if (c === 0xff) {
+        if (source.charCodeAt(i + 1) !== 0x63) return false;
+        const third = source.charCodeAt(i + 2);
+        if (third === 0xff || third === 0x5c) return false;
+        i += 2;
+      }
+    }
+    return true;
+  };
+  const plainFragment = (raw) => {
+    const c = raw.charCodeAt(0);
+    return raw.length > 0 && raw.indexOf('\u00ff') === -1 && raw.indexOf('\\') === -1 && isColorTargetUnit(c) && !isHigh(c) && !isLow(c);
+  };
   for (const w of windows) {
+    const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
     const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
+    if (w.hits.length === 1) {
+      const match = w.hits[0];
+      const fragment = fragmentOf(replacementFromMatch(match, replacement, wildcard));
+      if (plainFragment(fragment)) {
+        const start = read.rawAt(match.start, 'start');
+        const end = match.end >= length ? source.length : read.rawAt(match.end, 'end');
+        if (end - start === match.end - match.start && plainAround(start - 8, end + 8)) {
+          pieces.push(source.slice(copiedTo, start), fragment);
+          copiedTo = end;
+          continue;
+        }
+      }
+    }
     const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
-    const lead = w.left < 0 ? '' : activeColorAtVisibleOffset(model, w.left) + SENTINEL;
     const shift = w.left < 0 ? 0 : w.left;
     let local = lead + source.slice(rawFrom, rawTo);
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
@@ -499,7 +626,17 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     copiedTo = rawTo;
   }
   pieces.push(source.slice(copiedTo));
-  return { rawCode: pieces.join(''), replaced: jobs.length, skipped };
+  const result = pieces.join('');
+  // the change as one span of the input, so that no one compares the two texts to find it
+  let change = null;
+  if (read.changedSpan) {
+    const first = windows[0];
+    const last = windows[windows.length - 1];
+    const { from, to } = read.changedSpan(first.left < 0 ? -1 : first.left + 1, last.right >= length ? length : last.right + 1);
+    const inserted = result.slice(from, result.length - (input.length - to));
+    change = { start: from, removedEnd: to, insertedLength: inserted.length, inserted };
+  }
+  return { rawCode: result, replaced: jobs.length, skipped, change };
 }
 
 // ---- colour conversion ----
