@@ -69,6 +69,11 @@ export async function startBrowser() {
       const context = await browser.newContext({ viewport, acceptDownloads: true });
       if (process.env.GLSM_STRESS_FRAMES) await context.addInitScript(frameDelay, Number(process.env.GLSM_STRESS_FRAMES));
       const page = await context.newPage();
+      if (process.env.GLSM_STRESS_CPU) {
+        // Diagnostic: the page's scripts run that many times slower
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: Number(process.env.GLSM_STRESS_CPU) });
+      }
       const errors = [];
       page.on('pageerror', (err) => errors.push(err));
       if (init) await page.addInitScript(init);
