@@ -151,6 +151,7 @@ function readControlSelection() {
 const controlFocused = () => typeof document !== 'undefined' && document.activeElement === vp.editor;
 
 function documentSelection() {
+  settleRelease(false);
   if (vp.selectAll) return { start: 0, end: vp.doc.length, direction: 'forward' };
   // while the control's selection stands for the document's it is read live (keys held down
   // move it without a key release); only the user moves it, and only while it has the focus:
@@ -438,6 +439,7 @@ function setDocumentSelection(start, end, direction) {
     ncall(vp.editor, 'setSelectionRange', clampInt(start, 0, length), clampInt(end, 0, length), direction || 'none');
     return;
   }
+  settleRelease(false);
   if (vp.pointerActive && !vp.fallback) return;
   const sel = clampSel({ start, end, direction: direction || 'none' });
   vp.selectAll = false;
@@ -687,6 +689,7 @@ const FALLBACK_LEAVE_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'Arro
 
 function onKeyDown(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
+  settleRelease(true);
   const key = String(event.key || '');
   const mod = event.ctrlKey || event.metaKey;
   // a leave of the whole-document form still waiting for its timer is done before the key, from
@@ -863,6 +866,7 @@ function pageInFallback(sign, extend) {
 
 function onKeyUpOrSelect(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
+  if (event.type === 'keyup') settleRelease(true);
   if (vp.fallback) {
     if (!vp.selectAll) readControlSelection();
     return;
@@ -883,6 +887,7 @@ function onControlFocus(event) {
 
 function onCompositionStart(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
+  settleRelease(true);
   // some input methods send no key before a composition: the reveal of its key comes here
   if (active() && !vp.represents && !vp.pointerActive) revealSelection('composition-reveal');
   readControlSelection();
@@ -940,10 +945,7 @@ function setPointerActive(on, reason) {
 
 function onPress(event) {
   if (!active() || event.button !== 0) return;
-  if (vp.releaseFrame) {
-    cancelAnimationFrame(vp.releaseFrame);
-    vp.releaseFrame = 0;
-  }
+  cancelRelease();
   const mouse = event.type === 'mousedown';
   if (mouse) vp.selectAll = false;
   if (mouse || event.type === 'pointerdown') {
@@ -962,13 +964,35 @@ function onPress(event) {
   setPointerActive(true, event.shiftKey && mouse ? 'shift-mousedown' : event.type);
 }
 
+// The engine settles its own selection at the end of the release's task (a click inside a selection
+// collapses it after the mouseup listeners), so the release is read in the next frame, or sooner
+// when a key, an input or a read of the selection comes first (settleRelease).
 function onRelease(event) {
   if (!vp.pointerActive || vp.releaseFrame) return;
-  const reason = event.type;
+  const pending = { reason: event.type, settled: false };
+  vp.pendingRelease = pending;
   vp.releaseFrame = requestAnimationFrame(() => {
     vp.releaseFrame = 0;
-    finishRelease(reason);
+    vp.pendingRelease = null;
+    finishRelease(pending.reason);
   });
+  setTimeout(() => { pending.settled = true; }, 0);
+}
+
+function cancelRelease() {
+  if (vp.releaseFrame) cancelAnimationFrame(vp.releaseFrame);
+  vp.releaseFrame = 0;
+  vp.pendingRelease = null;
+}
+
+// Runs a release still waiting for its frame now: before a key, an input or a composition (each a
+// later task than the release) and before a read or a write of the selection once the release's
+// task is over. Otherwise the key would act on, and the read return, the selection from before the press.
+function settleRelease(always) {
+  const pending = vp.pendingRelease;
+  if (!pending || !vp.releaseFrame || !(always || pending.settled)) return;
+  cancelRelease();
+  finishRelease(pending.reason);
 }
 
 function finishRelease(reason) {
@@ -1195,6 +1219,7 @@ function installListeners(el) {
   window.addEventListener('input', onNativeInput, true);
   window.addEventListener('input', onInputDispatched);
   el.addEventListener('keydown', onKeyDown, true);
+  el.addEventListener('beforeinput', () => settleRelease(true), true);
   el.addEventListener('keyup', onKeyUpOrSelect, true);
   el.addEventListener('select', onKeyUpOrSelect, true);
   el.addEventListener('focus', onControlFocus, true);

@@ -548,6 +548,23 @@ export function getNewlineMode() {
   return newlineMode;
 }
 
+// The switch keeps the focus in the editor, once more in the next frame; a key or a press before
+// that frame, or a focus that moved elsewhere (a tool window opened), wins over it.
+function refocusEditorNextFrame() {
+  const editor = newlineEditor;
+  let moved = false;
+  const mark = () => { moved = true; };
+  window.addEventListener('keydown', mark, true);
+  window.addEventListener('pointerdown', mark, true);
+  requestAnimationFrame(() => {
+    window.removeEventListener('keydown', mark, true);
+    window.removeEventListener('pointerdown', mark, true);
+    const active = document.activeElement;
+    if (moved || editor !== newlineEditor || (active && active !== document.body && active !== editor)) return;
+    editor.focus({ preventScroll: true });
+  });
+}
+
 export function setNewlineMode(mode, { announce = true } = {}) {
   const next = normalizeNewlineMode(mode);
   newlineMode = next;
@@ -563,7 +580,7 @@ export function setNewlineMode(mode, { announce = true } = {}) {
   if (next === 'back') refreshBackModeVisuals();
   else showFrontVisuals();
   labelNewlineControl();
-  if (hadFocus && announce) requestAnimationFrame(() => newlineEditor.focus({ preventScroll: true }));
+  if (hadFocus && announce) refocusEditorNextFrame();
   window.dispatchEvent(new Event('resize'));
   if (announce) {
     const t = newlineOrderTexts(currentLanguage());

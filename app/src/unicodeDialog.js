@@ -881,7 +881,11 @@ function installHandlers() {
   });
   layer.addEventListener('click', (event) => {
     const cell = cellOf(event.target);
-    if (!cell) return;
+    // the press between cells moved no focus (see mousedown): the grid takes the keys all the same
+    if (!cell) {
+      focusGrid();
+      return;
+    }
     const code = cell.dataset.code;
     statusBar.beginUserAction();
     if (event.target.closest('.unicode-star')) {

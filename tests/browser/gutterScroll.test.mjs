@@ -333,6 +333,36 @@ test('reverse line order: display, source-order value, typing on the top line, g
   }
 });
 
+test('reverse line order: a tool window opened right after the switch, before the next frame, keeps the focus', async () => {
+  const page = await openApp();
+  try {
+    await load(page, 'a\nb');
+    await page.evaluate(() => {
+      document.getElementById('editorText').focus();
+      // the page's animation frames held back until the find window is open
+      const own = window.requestAnimationFrame;
+      const held = [];
+      window.requestAnimationFrame = (fn) => held.push(fn);
+      window.__releaseFrames = () => {
+        window.requestAnimationFrame = own;
+        for (const fn of held.splice(0)) fn(performance.now());
+      };
+    });
+    await page.click('.gls-newline-order-button[data-mode="back"]');
+    await page.keyboard.press('Control+f');
+    await page.waitForSelector('.find-replace-window .fr-find-input');
+    await page.waitForFunction(() => document.activeElement?.classList.contains('fr-find-input'));
+    await page.evaluate(() => window.__releaseFrames());
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await page.keyboard.type('q');
+    assert.equal(await page.inputValue('.fr-find-input'), 'q');
+    assert.equal(await page.evaluate(() => window.__state.state.rawCode), 'a\nb');
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('reverse line order in large-document mode: plain editor text without the colour layer', async () => {
   const page = await openApp();
   try {

@@ -269,6 +269,9 @@ test('English walk: menus, context menu, dialogs, tool windows and preference pa
   // a document with unsaved changes, so that closing it asks
   await page.click('#editorText');
   await page.keyboard.type('walk');
+  // the colour layer shows the typed text in a later frame: the snapshot waits for it
+  await page.waitForFunction(() => document.querySelector('.editor-color-layer-inner').textContent.replace(/\u200b/g, '')
+    === document.getElementById('editorText').value);
   const korean = await snapshot(page);
   await setLanguage(page, 'en');
   const leftovers = {};

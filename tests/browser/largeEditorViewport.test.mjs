@@ -200,6 +200,73 @@ test('Shift+click below the window extends the selection from the document ancho
   assert.ok(s.selection[1] > DOC.indexOf('line 3990 '), `the focus lies under the click: ${s.selection}`);
 });
 
+// The page's animation frames held back until release(): a key or a read that comes before the
+// frame after a click (a busy page, an engine that runs frames late).
+const holdFrames = () => page.evaluate(() => {
+  const own = { raf: window.requestAnimationFrame, caf: window.cancelAnimationFrame };
+  const held = [];
+  window.requestAnimationFrame = (fn) => held.push({ fn, live: true });
+  window.cancelAnimationFrame = (id) => { if (held[id - 1]) held[id - 1].live = false; };
+  window.__releaseFrames = () => {
+    Object.assign(window, { requestAnimationFrame: own.raf, cancelAnimationFrame: own.caf });
+    for (const entry of held.splice(0)) if (entry.live) entry.fn(performance.now());
+  };
+});
+const releaseFrames = () => page.evaluate(() => window.__releaseFrames());
+
+test('a key or a read right after a click acts on the click\'s selection, whether or not a frame came between', async () => {
+  // [name, shift, host line scrolled to, line clicked (from the top of the host)]
+  const cases = [
+    ['click in the window', false, 0, 6],
+    ['Shift+click in the window', true, 0, 6],
+    ['Shift+click below the window', true, 4000, 6],
+  ];
+  const gesture = async ([, shift, scrollLine, line], hold, then) => {
+    await loadDocument(page, DOC);
+    await caretAtLine(100);
+    await page.evaluate((l) => {
+      const e = document.getElementById('editorText');
+      e.scrollTop = l * parseFloat(getComputedStyle(e).lineHeight);
+    }, scrollLine);
+    await page.waitForFunction((l) => {
+      const e = document.getElementById('editorText');
+      return document.querySelector('.large-editor-scroll-host')
+        && Math.abs(e.scrollTop - l * parseFloat(getComputedStyle(e).lineHeight)) < 2;
+    }, scrollLine);
+    await frames();
+    const box = await page.evaluate(() => {
+      const e = document.getElementById('editorText');
+      const r = document.querySelector('.large-editor-scroll-host').getBoundingClientRect();
+      return { x: r.x + 40, y: r.y + parseFloat(getComputedStyle(e).paddingTop), lh: parseFloat(getComputedStyle(e).lineHeight) };
+    });
+    if (hold) await holdFrames();
+    if (shift) await page.keyboard.down('Shift');
+    await page.mouse.click(box.x, box.y + (line + 0.5) * box.lh);
+    if (shift) await page.keyboard.up('Shift');
+    if (!hold) await frames();
+    const seen = await then();
+    if (hold) await releaseFrames();
+    await frames();
+    return { seen, after: await probe() };
+  };
+  const read = async () => (await probe()).selection;
+  const type = async () => {
+    await page.keyboard.type('XY');
+    return page.evaluate(() => {
+      const e = document.getElementById('editorText');
+      return [e.value.indexOf('XY'), e.value.length];
+    });
+  };
+  for (const item of cases) {
+    for (const then of [read, type]) {
+      const settled = await gesture(item, false, then);
+      const early = await gesture(item, true, then);
+      assert.deepEqual(early.seen, settled.seen, `${item[0]}, ${then.name} before the frame`);
+      assert.deepEqual(early.after.selection, settled.after.selection, `${item[0]}, ${then.name}: the selection after the frame`);
+    }
+  }
+});
+
 test('the host scrolled to the end: a click below the last line puts the caret at the document end', async () => {
   await loadDocument(page, DOC);
   await caretAtLine(10);

@@ -216,6 +216,33 @@ test('colour table: a cleared name stops OK on the colour tab; moves keep checks
   await page.context().close();
 });
 
+test('colour table: the name dialog replaces the shown name with what is typed, also when the first key comes before a frame', async () => {
+  const page = await openApp();
+  await openPrefs(page);
+  await tab(page, 'color');
+  // the page's animation frames held back until the first key is in
+  await page.evaluate(() => {
+    const own = window.requestAnimationFrame;
+    const held = [];
+    window.requestAnimationFrame = (fn) => held.push(fn);
+    window.__releaseFrames = () => {
+      window.requestAnimationFrame = own;
+      for (const fn of held.splice(0)) fn(performance.now());
+    };
+  });
+  await page.click('.pref-color-row:nth-child(2) .pref-color-name');
+  await page.waitForSelector('.modal-layer:last-child .modal-input');
+  await page.keyboard.type('A');
+  await page.evaluate(() => window.__releaseFrames());
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.keyboard.type('B');
+  assert.equal(await page.inputValue('.modal-layer:last-child .modal-input'), 'AB');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.querySelector('.modal-layer .modal-input'));
+  assert.equal(await page.$eval('.pref-color-row:nth-child(2) .pref-color-name', (el) => el.textContent), 'AB');
+  await page.context().close();
+});
+
 test('import refuses other files, restores an own export; reset all keeps the shown theme', async () => {
   const page = await openApp({ host: true });
   await page.evaluate(async () => (await import('/src/preferences.js')).setPreferences({ undoHistoryLimit: 150, themeMode: 'day' }));

@@ -66,6 +66,31 @@ test('the grid lists favourites, the default and the output font codes, building
   assert.equal(await page.getAttribute(cell('E031'), 'data-tip'), '현재 출력 폰트에서는 이 글리프를 지원하지 않습니다.');
 });
 
+test('a click in the grid between cells gives the grid the keys', async () => {
+  const page = await openPicker();
+  // the focus elsewhere (the editor), then a press on the grid where no cell is
+  const gap = await page.evaluate(() => {
+    document.getElementById('editorText').focus();
+    const layer = document.querySelector('.unicode-grid-layer');
+    const r = layer.getBoundingClientRect();
+    for (let y = r.top + 2; y < r.bottom; y += 3) {
+      for (let x = r.left + 2; x < r.right; x += 3) if (document.elementFromPoint(x, y) === layer) return { x, y };
+    }
+    return null;
+  });
+  assert.ok(gap, 'the grid has room between its cells');
+  await page.mouse.click(gap.x, gap.y);
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'unicode-grid');
+  await page.keyboard.press('End');
+  assert.notEqual((await state(page)).selectedCode, '2060');
+  // the grid scrolled to its end, where the selected code is the last cell
+  await page.waitForFunction(async () => {
+    const cells = document.querySelectorAll('.unicode-grid-layer .unicode-cell');
+    const { selectedCode } = (await import('/src/unicodeDialog.js')).getUnicodeDialogState();
+    return cells.length > 0 && cells[cells.length - 1].dataset.code === selectedCode;
+  });
+});
+
 test('keys move and insert; a double click inserts and the picker stays open', async () => {
   const page = await openPicker();
   await page.evaluate(async () => (await import('/src/unicodeStore.js')).saveGlyphSettings({ favoriteCodes: ['0041', '0042'], defaultCode: '2060' }));

@@ -16,6 +16,34 @@ export function findChromium() {
   throw new Error('Chromium not found on PATH (set CHROMIUM_PATH)');
 }
 
+// Diagnostic: the page's animation frames come up to `ms` late (an engine that runs frames
+// later than the input arrives); callbacks keep their order, as in one engine frame.
+function frameDelay(ms) {
+  const raf = window.requestAnimationFrame.bind(window);
+  const later = window.setTimeout.bind(window);
+  let queue = [];
+  let scheduled = false;
+  let next = 1;
+  const runFrame = (ts) => {
+    scheduled = false;
+    const due = queue;
+    queue = [];
+    for (const entry of due) if (!entry.cancelled) entry.fn(ts);
+  };
+  window.requestAnimationFrame = (fn) => {
+    const entry = { id: next++, fn, cancelled: false };
+    queue.push(entry);
+    if (!scheduled) {
+      scheduled = true;
+      later(() => raf(runFrame), Math.random() * ms);
+    }
+    return entry.id;
+  };
+  window.cancelAnimationFrame = (id) => {
+    for (const entry of queue) if (entry.id === id) entry.cancelled = true;
+  };
+}
+
 // One browser and one server per test file; call close() in an after() hook.
 export async function startBrowser() {
   const server = await startStaticServer();
@@ -39,7 +67,13 @@ export async function startBrowser() {
     // path is relative to app/ ("/index.html") or a fixture ("/__fixtures/x.html")
     async openPage(pagePath = '/index.html', { viewport = { width: 1200, height: 760 }, init } = {}) {
       const context = await browser.newContext({ viewport, acceptDownloads: true });
+      if (process.env.GLSM_STRESS_FRAMES) await context.addInitScript(frameDelay, Number(process.env.GLSM_STRESS_FRAMES));
       const page = await context.newPage();
+      if (process.env.GLSM_STRESS_CPU) {
+        // Diagnostic: the page's scripts run that many times slower
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: Number(process.env.GLSM_STRESS_CPU) });
+      }
       const errors = [];
       page.on('pageerror', (err) => errors.push(err));
       if (init) await page.addInitScript(init);

@@ -33,6 +33,8 @@ export const vp = {
   compositionChange: null,
   timer: 0,
   releaseFrame: 0,
+  // the release waiting for its frame: { reason, settled } (settled once the release's own task is over)
+  pendingRelease: null,
   scrollFrame: 0,
   installing: false,
   metrics: null,

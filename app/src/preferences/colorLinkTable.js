@@ -39,7 +39,16 @@ async function editNameDialog(current) {
     body,
     buttons: [{ text: '확인', value: 'ok', default: true, shortcutKey: 'y' }, { text: '취소', value: 'cancel', shortcutKey: 'n' }],
   });
-  requestAnimationFrame(() => input.select());
+  // the shown name is selected, so that typing replaces it; once more in the next frame (after the
+  // window's placement) unless a key, a click or an input reached the field first
+  input.select();
+  let touched = false;
+  for (const type of ['keydown', 'beforeinput', 'pointerdown', 'compositionstart']) {
+    input.addEventListener(type, () => { touched = true; }, { once: true });
+  }
+  requestAnimationFrame(() => {
+    if (!touched && document.activeElement === input) input.select();
+  });
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
       event.preventDefault();
