@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/app_config.hpp"
+#include "core/font_scan_guard.hpp"
 #include "core/host_services.hpp"
 #include "core/open_queue.hpp"
 #include "core/recovery_store.hpp"
@@ -138,6 +139,13 @@ int hostMain(int argc, char** argv) {
   const int signalFd = platform::installTerminationSignalPipe();
 
   if (platform::runningAsRoot()) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The font library scans its folders when Qt first asks for a font; an entry there that is not a
+  // plain file (a named pipe called x.ttf) would hold it, and the program, forever. The web engine's
+  // processes take the guard's configuration from the environment too.
+  if (runtimeDir) {
+    if (auto guard = core::prepareFontScanGuard(*runtimeDir / "font-scan-guard"))
+      qputenv("FONTCONFIG_FILE", QByteArray::fromStdString(*guard));
+  }
   // before the web engine starts its processes, which take both from the environment
   platform::returnFreedMemoryPromptly();
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
