@@ -59,8 +59,14 @@ after(async () => {
 });
 
 // A host that waits on a pipe answers nothing at all: fail instead of waiting with it.
-const within = (ms, promise, what) =>
-  Promise.race([promise, sleep(ms).then(() => { throw new Error(`${what}: no answer within ${ms} ms`); })]);
+// the deadline's timer goes as soon as the answer is in, so the file ends when its tests do
+const within = (ms, promise, what) => {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+};
 
 // The command's answer and how long it took.
 const timedInvoke = (command, args) => within(5000, page.evaluate(`(() => {
