@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { openViewsPage, loadDocument, readViews, waitUntil, stepsRecorded } from './viewsPage.mjs';
+import { stringTable, colouredUnits } from '../harness/stringTables.mjs';
 
 const Y = '\u00ff';
 let b;
@@ -360,19 +361,6 @@ test('a burst typed back to back is one undo step when the page is busy between 
   assert.deepEqual(page.pageErrors, []);
 });
 
-// String-table lines as the game's files have them: a key, a tab and a value, a third of them
-// coloured, one in five with a `\n` literal, Korean ones among them.
-function stringTable(count, tag = 'ModStr') {
-  const lines = [];
-  for (let i = 0; i < count; i += 1) {
-    let value = i % 4 === 1 ? `방어력 +${i % 97}% 증가` : `Enhanced Defense +${i % 97}%`;
-    if (i % 5 === 2) value = `${value}\\nAll Resistances +${i % 50}`;
-    if (i % 3 === 0) value = `${Y}c${'1234'[i % 4]}${value}${Y}c0 (${i % 9})`;
-    lines.push(`${tag}${i}\t${value}`);
-  }
-  return `${lines.join('\n')}\n`;
-}
-
 const editorBox = () => page.evaluate(() => {
   const e = document.getElementById('editorText');
   const style = getComputedStyle(e);
@@ -400,7 +388,7 @@ const engineDropsUnfocusedSelection = () => page.evaluate(() => new Promise((res
 }));
 
 test('two large documents switched by their tabs after an edit: the caret and the next key stay where the user left them', async () => {
-  const docs = [stringTable(8000, 'ModStrA'), stringTable(8000, 'ModStrB')];
+  const docs = [stringTable(8000, { tag: 'ModStrA' }), stringTable(8000, { tag: 'ModStrB' })];
   assert.ok(docs[0].length > 290000, `about 300 KB: ${docs[0].length}`);
   await loadDocument(page, docs[0]);
   await page.click('.document-tab-add');
@@ -501,26 +489,6 @@ test('a syllable composed over a selection far below the window, with no key bef
   }
   assert.deepEqual(page.pageErrors, []);
 });
-
-// The visible units of a raw text with the colour each is shown in (a text that starts in the
-// default colour).
-function colouredUnits(raw) {
-  const units = [];
-  let colour = '0';
-  for (let i = 0; i < raw.length;) {
-    if (raw.charCodeAt(i) === 0xff && raw[i + 1] === 'c' && i + 2 < raw.length) {
-      colour = raw[i + 2];
-      i += 3;
-    } else if (raw[i] === '\\' && raw[i + 1] === 'n') {
-      units.push(['\n', colour]);
-      i += 2;
-    } else {
-      units.push([raw[i], colour]);
-      i += 1;
-    }
-  }
-  return units;
-}
 
 test('copy and cut of a selection far below the window take exactly it, each unit in its colour', async () => {
   const doc = stringTable(6000);

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, answerWithin as within } from '../harness/hostDriver.mjs';
 import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 
 requireDesktop();
@@ -51,14 +51,6 @@ after(async () => {
   home.remove();
 });
 
-// A host held by a pipe answers nothing at all: fail instead of waiting with it.
-const within = (ms, promise, what) => {
-  let timer;
-  const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
-  });
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-};
 
 test('the window comes up and the font list answers with the plain fonts only', async () => {
   page = await within(60000, (async () => {

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startHost, makeIsolatedHome, waitForDialogTitle } from '../harness/hostDriver.mjs';
+import { startHost, makeIsolatedHome, waitForDialogTitle, answerWithin as within } from '../harness/hostDriver.mjs';
 import { requireDesktop, startWindowManager } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -58,15 +58,6 @@ after(async () => {
   home.remove();
 });
 
-// A host that waits on a pipe answers nothing at all: fail instead of waiting with it.
-// the deadline's timer goes as soon as the answer is in, so the file ends when its tests do
-const within = (ms, promise, what) => {
-  let timer;
-  const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
-  });
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-};
 
 // The command's answer and how long it took.
 const timedInvoke = (command, args) => within(5000, page.evaluate(`(() => {

@@ -9,21 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-
-const Y = '\u00ff';
-
-// String-table lines: a key, a tab and a value, a third of them coloured, one in five with a `\n`
-// literal, Korean ones among them; 8,000 of them make about 300 KB.
-function stringTable(count, lineEnd) {
-  const lines = [];
-  for (let i = 0; i < count; i += 1) {
-    let value = i % 4 === 1 ? `방어력 +${i % 97}% 증가` : `Enhanced Defense +${i % 97}%`;
-    if (i % 5 === 2) value = `${value}\\nAll Resistances +${i % 50}`;
-    if (i % 3 === 0) value = `${Y}c${'1234'[i % 4]}${value}${Y}c0 (${i % 9})`;
-    lines.push(`ModStr${i}\t${value}`);
-  }
-  return `${lines.join(lineEnd)}${lineEnd}`;
-}
+import { stringTable, colouredUnits } from '../harness/stringTables.mjs';
 
 let home;
 let host;
@@ -37,8 +23,8 @@ before(async () => {
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dir, 'glsm_settings.json'), JSON.stringify({ version: 3, preferences: { restoreOpenDocuments: false } }));
   files = { lf: path.join(home.home, 'table.txt'), crlf: path.join(home.home, 'table-crlf.txt') };
-  fs.writeFileSync(files.lf, stringTable(8000, '\n'));
-  fs.writeFileSync(files.crlf, stringTable(8000, '\r\n'));
+  fs.writeFileSync(files.lf, stringTable(8000));
+  fs.writeFileSync(files.crlf, stringTable(8000, { lineEnd: '\r\n' }));
   host = await startHost({ home, args: [files.lf, files.crlf] });
   page = await host.connectPage('index.html');
   await page.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
@@ -83,27 +69,6 @@ const firstLineInView = () => read(`(() => {
   const e = document.getElementById('editorText');
   return Math.floor(e.scrollTop / parseFloat(getComputedStyle(e).lineHeight));
 })()`);
-
-
-// The visible units of a raw text with the colour each is shown in (from the default colour); a
-// line feed and the `\n` literal both break the line.
-function colouredUnits(raw) {
-  const units = [];
-  let colour = '0';
-  for (let i = 0; i < raw.length;) {
-    if (raw.charCodeAt(i) === 0xff && raw[i + 1] === 'c' && i + 2 < raw.length) {
-      colour = raw[i + 2];
-      i += 3;
-    } else if (raw[i] === '\\' && raw[i + 1] === 'n') {
-      units.push(['\n', colour]);
-      i += 2;
-    } else {
-      units.push([raw[i] === '\r' ? '' : raw[i], colour]);
-      i += 1;
-    }
-  }
-  return units.filter(([unit]) => unit);
-}
 
 // white space shows no colour, so its code may go
 const ink = (units) => units.map(([unit, colour]) => (/\s/.test(unit) ? [unit, ''] : [unit, colour]));

@@ -8,21 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-
-const Y = '\u00ff';
-
-// String-table lines: a key, a tab and a value, a third of them coloured, one in five with a `\n`
-// literal, Korean ones among them; 8,000 of them make about 300 KB.
-function stringTable(count, tag) {
-  const lines = [];
-  for (let i = 0; i < count; i += 1) {
-    let value = i % 4 === 1 ? `방어력 +${i % 97}% 증가` : `Enhanced Defense +${i % 97}%`;
-    if (i % 5 === 2) value = `${value}\\nAll Resistances +${i % 50}`;
-    if (i % 3 === 0) value = `${Y}c${'1234'[i % 4]}${value}${Y}c0 (${i % 9})`;
-    lines.push(`${tag}${i}\t${value}`);
-  }
-  return `${lines.join('\n')}\n`;
-}
+import { stringTable } from '../harness/stringTables.mjs';
 
 let home;
 let host;
@@ -34,8 +20,8 @@ before(async () => {
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(path.join(dir, 'glsm_settings.json'), JSON.stringify({ version: 3, preferences: { restoreOpenDocuments: false } }));
   const files = ['a.txt', 'b.txt'].map((name) => path.join(home.home, name));
-  fs.writeFileSync(files[0], stringTable(8000, 'ModStrA'));
-  fs.writeFileSync(files[1], stringTable(8000, 'ModStrB'));
+  fs.writeFileSync(files[0], stringTable(8000, { tag: 'ModStrA' }));
+  fs.writeFileSync(files[1], stringTable(8000, { tag: 'ModStrB' }));
   host = await startHost({ home, args: files });
   page = await host.connectPage('index.html');
   await page.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });

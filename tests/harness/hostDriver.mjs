@@ -25,6 +25,16 @@ export async function freePort() {
 }
 
 // A private home for one run: settings, web profile, runtime folder and queue stay inside it.
+// `promise`, or a failure naming `what` when it has not settled within `ms` (a host held by a
+// pipe answers nothing at all); the deadline's timer goes as soon as the answer is in.
+export function answerWithin(ms, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 export function makeIsolatedHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'glsm-e2e-'));
   const dirs = {
