@@ -1,0 +1,283 @@
+// The light checkpoint index of a long raw code: its visible text and a checkpoint every
+// RAW_INDEX_STEP visible units, kept up to date through typed edits without a new scan.
+import {
+  UNICODE_LITERAL_LENGTH, RAW_INDEX_STEP, RAW_INDEX_CACHE_LIMIT, CACHE_TEXT_BUDGET, RAW_INDEX_MAX_GAP, CH_Y,
+  CH_BACKSLASH, CH_N, normalizeRawCode, toOffset, sideIsEnd, colorCodeAt, lineBreakAt, escapeAt, escapeUnit,
+  cacheGet, cachePut,
+} from './units.js';
+import { parseCache } from './parse.js';
+
+const indexCache = new Map();
+
+// ---- light index ----
+
+function indexOrEnd(s, unit, from) {
+  const at = s.indexOf(unit, from);
+  return at === -1 ? s.length : at;
+}
+
+export function buildRawIndex(s, ends = null) {
+  const len = s.length;
+  // the next backslash and "ÿ" at or after the run being read
+  let nextBackslash = -1;
+  let nextY = -1;
+  const cpVisible = [];
+  const cpRawStart = [];
+  const cpPrevRawEnd = [];
+  const parts = [];
+  let i = 0;
+  let v = 0;
+  let prevEnd = -1;
+  let nextCp = 0;
+  while (colorCodeAt(s, i)) i += 3;
+  while (i < len) {
+    const c = s.charCodeAt(i);
+    if (c === CH_BACKSLASH && (s.charCodeAt(i + 1) === CH_N || escapeAt(s, i))) {
+      if (v === nextCp) {
+        cpVisible.push(v); cpRawStart.push(i); cpPrevRawEnd.push(prevEnd);
+        nextCp += RAW_INDEX_STEP;
+      }
+      const literal = s.charCodeAt(i + 1) === CH_N;
+      const end = i + (literal ? 2 : 6);
+      parts.push(literal ? '\n' : escapeUnit(s, i));
+      v += 1;
+      prevEnd = end;
+      i = end;
+    } else {
+      // a run of units that stand for themselves, up to the next backslash that starts a
+      // literal or escape, or the next colour code: found by the engine's own searches for the
+      // two units that can start one (a loop over every unit takes several times as long)
+      let j = i + 1;
+      for (;;) {
+        if (nextBackslash < j) nextBackslash = indexOrEnd(s, '\\', j);
+        if (nextY < j) nextY = indexOrEnd(s, '\u00ff', j);
+        const at = nextBackslash < nextY ? nextBackslash : nextY;
+        if (at >= len) {
+          j = len;
+          break;
+        }
+        if (at === nextBackslash ? s.charCodeAt(at + 1) === CH_N || escapeAt(s, at) : colorCodeAt(s, at)) {
+          j = at;
+          break;
+        }
+        j = at + 1;
+      }
+      const runLength = j - i;
+      while (nextCp < v + runLength) {
+        const k = nextCp - v;
+        cpVisible.push(nextCp); cpRawStart.push(i + k); cpPrevRawEnd.push(k === 0 ? prevEnd : i + k);
+        nextCp += RAW_INDEX_STEP;
+      }
+      parts.push(s.slice(i, j));
+      v += runLength;
+      prevEnd = j;
+      i = j;
+    }
+    while (colorCodeAt(s, i)) i += 3;
+  }
+  const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  // where the last visible unit ends (-1 with none), for a caller that asks
+  if (ends) ends.lastRawEnd = prevEnd;
+  return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
+}
+
+// The index primed for the latest typed text: found by identity, so that a new text of a long
+// document is never hashed or compared whole on each key.
+let primedIndex = null;
+
+// The visible text of an index a change primed is joined from pieces; its first slice on the next
+// key would copy all of it. Read in an idle gap, it is one flat string by then.
+export function flattenPrimedIndexText() {
+  const text = primedIndex && primedIndex.visibleText;
+  if (typeof text === 'string' && text.length) text.charCodeAt(0);
+}
+
+export function getRawIndex(rawCode) {
+  if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex;
+  const s = normalizeRawCode(rawCode);
+  if (primedIndex && s === primedIndex.rawCode) return primedIndex;
+  const hit = cacheGet(indexCache, s);
+  if (hit) return hit;
+  const index = buildRawIndex(s);
+  cachePut(indexCache, s, index, RAW_INDEX_CACHE_LIMIT);
+  return index;
+}
+
+export function rawCodeToVisibleText(rawCode) {
+  if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex.visibleText;
+  const s = normalizeRawCode(rawCode);
+  const parsed = parseCache.get(s);
+  if (parsed) return parsed.visibleText;
+  return getRawIndex(s).visibleText;
+}
+
+function lastAtOrBelow(sorted, value) {
+  let lo = 0;
+  let hi = sorted.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] <= value) { found = mid; lo = mid + 1; } else hi = mid - 1;
+  }
+  return found;
+}
+
+// cursor: {at, pos, prevEnd} of an earlier walk in the same index, taken up again when it lies
+// between v's checkpoint and v, and left at v
+function walkIndex(index, v, end, cursor = null) {
+  const s = index.rawCode;
+  const k = lastAtOrBelow(index.cpVisible, v);
+  let pos = index.cpRawStart[k];
+  let prevEnd = index.cpPrevRawEnd[k];
+  let at = index.cpVisible[k];
+  if (cursor && cursor.at <= v && cursor.at > at) ({ at, pos, prevEnd } = cursor);
+  while (at < v) {
+    if (lineBreakAt(s, pos)) pos += 2;
+    else if (escapeAt(s, pos)) pos += 6;
+    else pos += 1;
+    prevEnd = pos;
+    at += 1;
+    while (colorCodeAt(s, pos)) pos += 3;
+  }
+  if (cursor) {
+    cursor.at = at;
+    cursor.pos = pos;
+    cursor.prevEnd = prevEnd;
+  }
+  if (!end) return pos;
+  return prevEnd === -1 ? pos : prevEnd;
+}
+
+export function rawOffsetAtVisibleOffset(rawCode, visibleOffset, side = 'start') {
+  return rawOffsetInRawIndex(getRawIndex(rawCode), visibleOffset, side);
+}
+
+// The same lookup in an index the caller holds (no lookup of its text on every call); a caller
+// that asks for offsets in ascending order passes the same cursor object ({}) each time, so that
+// a walk goes on from the one before it.
+export function rawOffsetInRawIndex(index, visibleOffset, side = 'start', cursor = null) {
+  const v = toOffset(visibleOffset, index.visibleLength);
+  if (index.visibleLength === 0 || v >= index.visibleLength) return index.rawLength;
+  return walkIndex(index, v, sideIsEnd(side), cursor && typeof cursor.at === 'number' ? cursor : (cursor ? Object.assign(cursor, { at: -1 }) : null));
+}
+
+// options.built: the caller made the new text as earlier's head, the fragment and earlier's tail
+// (the checks of that, passes over both texts, are then left out).
+export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, options = {}) {
+  const opts = options && typeof options === 'object' ? options : {};
+  const primed = primedIndex && earlierRawCode === primedIndex.rawCode ? primedIndex : null;
+  const earlier = primed ? primed.rawCode : normalizeRawCode(earlierRawCode);
+  const index = primed || indexCache.get(earlier);
+  if (!index) return false;
+  const rawStart = toOffset(opts.rawStart, index.rawLength);
+  const visibleStart = toOffset(opts.visibleStart, index.visibleLength);
+  const fragment = opts.rawFragment === undefined || opts.rawFragment === null ? '' : String(opts.rawFragment);
+  const inserted = opts.insertedVisibleText === undefined || opts.insertedVisibleText === null ? '' : String(opts.insertedVisibleText);
+  if (!fragment || !inserted) return false;
+  if (/[\u00FF\\\n\r]/.test(fragment)) return false;
+  const before = earlier.charCodeAt(rawStart - 1);
+  if (before === CH_Y || before === CH_BACKSLASH) return false;
+  // without those characters the fragment stands for itself
+  if (fragment !== inserted) return false;
+  const next = opts.built === true ? String(newRawCode) : normalizeRawCode(newRawCode);
+  if (next.length !== earlier.length + fragment.length) return false;
+  if (opts.built !== true && !next.startsWith(fragment, rawStart)) return false;
+  if (opts.built !== true && (next.slice(0, rawStart) !== earlier.slice(0, rawStart) ||
+      next.slice(rawStart + fragment.length) !== earlier.slice(rawStart))) return false;
+  const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
+  if (cpVisible.length === 0) return false;
+  // the checkpoints stay valid only when the insertion point is the raw start of the visible
+  // unit at visibleStart (after the colour codes in front of it)
+  const expected = visibleStart >= index.visibleLength ? index.rawLength : walkIndex(index, visibleStart, false);
+  if (rawStart !== expected) return false;
+  // a lone backslash or "ÿc" just before the insertion point could join the inserted text
+  // into a literal, an escape or a colour code
+  // (read on pieces of the earlier text: a first read of the new one would copy all of it)
+  const from = Math.max(0, rawStart - UNICODE_LITERAL_LENGTH + 1);
+  const to = Math.min(earlier.length, rawStart + UNICODE_LITERAL_LENGTH);
+  const earlierNear = earlier.slice(from, to);
+  const nextNear = earlier.slice(from, rawStart) + fragment + earlier.slice(rawStart, to);
+  for (let p = 0; p < rawStart - from; p += 1) {
+    if (colorCodeAt(earlierNear, p) !== colorCodeAt(nextNear, p) || lineBreakAt(earlierNear, p) !== lineBreakAt(nextNear, p) ||
+        escapeAt(earlierNear, p) !== escapeAt(nextNear, p)) return false;
+  }
+  const k = lastAtOrBelow(cpVisible, visibleStart);
+  const nextVisibleLength = index.visibleLength + inserted.length;
+  if (k + 1 < cpVisible.length) {
+    if (cpVisible[k + 1] + inserted.length - cpVisible[k] > RAW_INDEX_MAX_GAP) return false;
+  } else if (nextVisibleLength - cpVisible[k] > RAW_INDEX_MAX_GAP) {
+    return false;
+  }
+  const movedVisible = cpVisible.slice();
+  const movedRawStart = cpRawStart.slice();
+  const movedPrevRawEnd = cpPrevRawEnd.slice();
+  for (let n = k + 1; n < movedVisible.length; n += 1) {
+    if (movedVisible[n] <= visibleStart) continue;
+    movedVisible[n] += inserted.length;
+    movedRawStart[n] += fragment.length;
+    if (movedPrevRawEnd[n] !== -1) movedPrevRawEnd[n] += fragment.length;
+  }
+  // A caller that holds the new visible text already (the editor's own text) hands it over: a
+  // long text built here again would be one more whole-document copy when it is first read.
+  const given = opts.newVisibleText;
+  const visibleText = typeof given === 'string' && given.length === nextVisibleLength
+    ? given
+    : index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
+  // the new index stands for the document now: a long text's earlier one would keep an old copy
+  if (!primed && earlier.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(earlier);
+  primedIndex = {
+    rawCode: next,
+    rawLength: next.length,
+    visibleText,
+    visibleLength: nextVisibleLength,
+    cpVisible: movedVisible,
+    cpRawStart: movedRawStart,
+    cpPrevRawEnd: movedPrevRawEnd,
+  };
+  return true;
+}
+
+// The light index of the new text, from the earlier one: checkpoints before the stretch stay,
+// those after it move, and the stretch gets its own (from `newStretch`, the stretch's own light
+// index: a parse of a long pasted stretch takes several times as long).
+export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd, visibleStart, oldVisibleLength) {
+  const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
+  const dv = newStretch.visibleLength - oldVisibleLength;
+  const dr = newStretch.rawLength - (b - a);
+  const nextVisibleLength = index.visibleLength + dv;
+  const vis = [];
+  const raw = [];
+  const prev = [];
+  let k = 0;
+  for (; k < cpVisible.length && cpRawStart[k] < a; k += 1) {
+    vis.push(cpVisible[k]); raw.push(cpRawStart[k]); prev.push(cpPrevRawEnd[k]);
+  }
+  for (let k = 0; k < newStretch.cpVisible.length; k += 1) {
+    const end = newStretch.cpPrevRawEnd[k];
+    vis.push(visibleStart + newStretch.cpVisible[k]);
+    raw.push(a + newStretch.cpRawStart[k]);
+    prev.push(end !== -1 ? a + end : (a > 0 ? a : -1));
+  }
+  for (; k < cpVisible.length && cpRawStart[k] <= b; k += 1);
+  if (b < index.rawLength) {
+    // the line feed after the stretch
+    const units = newStretch.visibleLength;
+    vis.push(visibleStart + units);
+    raw.push(a + newStretch.rawLength);
+    prev.push(units > 0 ? a + lastRawEnd : (a > 0 ? a : -1));
+  }
+  for (; k < cpVisible.length; k += 1) {
+    vis.push(cpVisible[k] + dv); raw.push(cpRawStart[k] + dr); prev.push(cpPrevRawEnd[k] === -1 ? -1 : cpPrevRawEnd[k] + dr);
+  }
+  if (vis.length === 0 && nextVisibleLength > 0) return false;
+  for (let n = 1; n < vis.length; n += 1) if (vis[n] - vis[n - 1] > RAW_INDEX_MAX_GAP) return false;
+  if (vis.length && nextVisibleLength - vis[vis.length - 1] > RAW_INDEX_MAX_GAP) return false;
+  const visibleText = index.visibleText.slice(0, visibleStart) + newStretch.visibleText
+    + index.visibleText.slice(visibleStart + oldVisibleLength);
+  if (index !== primedIndex && index.rawCode.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(index.rawCode);
+  primedIndex = {
+    rawCode: next, rawLength: next.length, visibleText, visibleLength: nextVisibleLength,
+    cpVisible: vis, cpRawStart: raw, cpPrevRawEnd: prev,
+  };
+  return true;
+}
