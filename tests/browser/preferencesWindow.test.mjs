@@ -14,7 +14,7 @@ const fakeHost = fakeHostScript(async (command, args, fake) => {
     case 'get_default_save_directory': return '/home/u/Documents';
     case 'export_settings_json_dialog': fake.exported = args.content; return fake.exportPath;
     case 'import_settings_json_dialog': return fake.importContent === null ? null : { path: '/tmp/in.json', content: fake.importContent };
-    case 'list_system_fonts': return fake.fonts;
+    case 'list_system_fonts': if (fake.fontListHeld) await fake.fontListHeld.promise; return fake.fonts;
     case 'get_user_font_directory': return '/home/u/.fonts';
     case 'select_font_file_dialog': return fake.fontDialog;
     case 'cache_custom_font': return { path: `/cache/fonts/${args.path.split('/').pop().replace(/\.ttf$/, '')}_20260305_070809.ttf` };
@@ -26,14 +26,19 @@ const fakeHost = fakeHostScript(async (command, args, fake) => {
 }, `Object.assign(fake, {
   settings: null, importContent: null, exportPath: '/tmp/out.json', fail: {}, fontDialog: null,
   fonts: [{ family_name: 'Noto Sans', file_name: 'NotoSans.ttf', path: '/usr/share/fonts/NotoSans.ttf' }],
-});`);
+  fontListHeld: null,
+});
+if (new URLSearchParams(location.search).has('holdFontList')) {
+  let release;
+  fake.fontListHeld = { promise: new Promise((resolve) => { release = resolve; }), release: () => release() };
+}`);
 
 let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b.close(); });
 
-async function openApp({ host = false } = {}) {
-  const page = await b.openPage('/index.html', host ? { init: fakeHost } : {});
+async function openApp({ host = false, holdFontList = false } = {}) {
+  const page = await b.openPage(holdFontList ? '/index.html?holdFontList' : '/index.html', host ? { init: fakeHost } : {});
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true', null, { timeout: 20000 });
   return page;
 }
@@ -323,6 +328,25 @@ test('font pickers: an installed font keeps its path in system mode; a browsed f
   await alerted(page);
   assert.match(await alertText(page), /^사용자 글꼴 캐시 저장 실패: disk full/);
   assert.equal((await prefs(page)).defaultRendering.fontPath, '/cache/fonts/My_20260305_070809.ttf');
+  await page.context().close();
+});
+
+test('font picker: a focus moved while the font list loads stays where the user put it', async () => {
+  const page = await openApp({ host: true, holdFontList: true });
+  await page.evaluate(async () => { (await import('/src/preferences.js')).showPreferencesDialog(() => {}); });
+  await page.waitForSelector('.pref-window');
+  await tab(page, 'rendering');
+  await page.click('.pref-font-pick >> nth=0');
+  const panel = '.pref-font-panel:not([hidden])';
+  await page.waitForSelector(`${panel} .pref-font-search:focus`);
+  assert.match(await page.$eval(`${panel}`, (el) => el.textContent), /글꼴 목록을 불러오는 중/, 'the list is still on its way');
+  // inside the gap the user moves on from the search box, then the list arrives
+  await page.keyboard.press('Tab');
+  const movedTo = await page.evaluate(() => { document.activeElement.dataset.movedTo = '1'; return document.activeElement.className; });
+  assert.doesNotMatch(movedTo, /pref-font-search/);
+  await page.evaluate(() => window.__fake.fontListHeld.release());
+  await page.waitForSelector(`${panel} .pref-font-row:has-text("Noto Sans")`);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.movedTo), '1', 'the focus stays where Tab put it');
   await page.context().close();
 });
 

@@ -327,6 +327,7 @@ export function createFontPickers({ getPreferences, setPreferences, cacheFontPat
     picker.list.style.maxHeight = `${place.listMaxHeight}px`;
   };
 
+  let panelOpenSerial = 0;
   const openPanel = async (role) => {
     for (const other of ['primary', 'fallback']) if (other !== role) closePanel(other, false);
     const picker = pickers[role];
@@ -334,10 +335,13 @@ export function createFontPickers({ getPreferences, setPreferences, cacheFontPat
     placePanel(role);
     picker.search.focus();
     picker.status.textContent = '글꼴 목록을 불러오는 중...';
+    const opening = ++panelOpenSerial;
     await loadRows('글꼴 목록을 불러오는 중...');
-    if (picker.panel.hidden) return;
+    if (picker.panel.hidden || opening !== panelOpenSerial) return;
     placePanel(role);
-    picker.search.focus();
+    // the list's rows may have taken the focus with them; a focus the user moved stays where it is
+    const focused = document.activeElement;
+    if (focused === picker.search || !focused || focused === document.body) picker.search.focus();
   };
 
   const closePanel = (role, focusButton) => {
