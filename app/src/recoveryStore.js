@@ -410,46 +410,56 @@ function touch(id) {
   queueMicrotask(flushChanges);
 }
 
-// `span` widened to whole characters of `text` (the text right after it), so it travels as valid
-// text.
-function wholeCharacters(span, text) {
-  let { start, removedLength } = span;
-  let end = start + span.insertedText.length;
-  if (start > 0 && isHighSurrogate(text.charCodeAt(start - 1))) {
+// `span` ({start, removedLength, insertedText} in the text after the change) widened to whole
+// characters, so it travels as valid text. The units around it are read from `before`, the text the
+// change was made on, where the span ends at `beforeEnd`: a long text just joined from pieces
+// would be copied whole by its first read, the text before the change was read already.
+function wholeCharacters(span, before, beforeEnd) {
+  let { start, removedLength, insertedText } = span;
+  const afterLength = before.length - (beforeEnd - start) + insertedText.length;
+  if (start > 0 && isHighSurrogate(before.charCodeAt(start - 1))) {
+    insertedText = before.charAt(start - 1) + insertedText;
     start -= 1;
     removedLength += 1;
   }
-  if (end < text.length && isLowSurrogate(text.charCodeAt(end))) {
-    end += 1;
+  if (beforeEnd < before.length && isLowSurrogate(before.charCodeAt(beforeEnd))) {
+    insertedText += before.charAt(beforeEnd);
     removedLength += 1;
   }
-  return { start, removedLength, insertedText: text.slice(start, end), afterLength: text.length };
+  return { start, removedLength, insertedText, afterLength };
 }
 
 const asFolded = (span) => ({ start: span.start, removedLength: span.removedLength, insertedLength: span.insertedText.length });
 
-// The record joins the last span it touches, else follows it; the spans' texts are read from the
-// document's text right after the record.
-function addChange(pending, record, text) {
+// The record joins the last span it touches, else follows it. The last span's text is the text
+// before the record over its range, so a joined span's text comes from it and the record; only a
+// fold of every span reads the document's text (`after`, the text right after the record).
+function addChange(pending, record, before, after) {
   const spans = pending.spans;
   const last = spans[spans.length - 1];
-  let span;
-  if (last && record.start <= last.start + last.insertedText.length && record.start + record.removedLength >= last.start) {
+  const recordEnd = record.start + record.removedLength;
+  if (last && record.start <= last.start + last.insertedText.length && recordEnd >= last.start) {
     spans.pop();
-    span = foldChange(asFolded(last), record);
+    const span = foldChange(asFolded(last), record);
+    const lastEnd = last.start + last.insertedText.length;
+    const head = record.start > last.start ? last.insertedText.slice(0, record.start - last.start) : '';
+    const tail = recordEnd < lastEnd ? last.insertedText.slice(recordEnd - last.start) : '';
+    spans.push(wholeCharacters({ start: span.start, removedLength: span.removedLength, insertedText: head + record.insertedText + tail },
+      before, Math.max(lastEnd, recordEnd)));
   } else if (spans.length >= MAX_SPANS) {
-    span = foldChange(spans.reduce((folded, s) => foldChange(folded, s), null), record);
+    const span = foldChange(spans.reduce((folded, s) => foldChange(folded, s), null), record);
     spans.length = 0;
-  }
-  if (span) {
-    spans.push(wholeCharacters({ start: span.start, removedLength: span.removedLength, insertedText: text.slice(span.start, span.start + span.insertedLength) }, text));
+    const end = span.start + span.insertedLength;
+    // the text after the change stands for `before` here (the units around the span are the same)
+    spans.push(wholeCharacters({ start: span.start, removedLength: span.removedLength, insertedText: after.slice(span.start, end) },
+      after, end));
   } else {
-    spans.push(wholeCharacters(record, text));
+    spans.push(wholeCharacters(record, before, recordEnd));
   }
   pending.counter = record.changeCounter;
 }
 
-function onTextChange(record, doc) {
+function onTextChange(record, doc, before) {
   if (!enabled) return;
   const entry = tracked.get(doc.id);
   if (entry && !entry.wanted) {
@@ -459,7 +469,7 @@ function onTextChange(record, doc) {
       entry.pending = null;
     } else {
       if (!entry.pending) entry.pending = { spans: [], counter: entry.counter };
-      addChange(entry.pending, record, doc.documentText);
+      addChange(entry.pending, record, before, doc.documentText);
     }
   }
   touch(doc.id);

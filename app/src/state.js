@@ -223,7 +223,9 @@ function markClean(doc) {
 // Every change of a document's text goes through setDocumentText, which counts it and hands its
 // record to the listeners: { documentId, changeCounter, start, removedLength, insertedText,
 // beforeLength, afterLength }. A caller that knows its change passes it ({ start, removedLength,
-// insertedText }); only a caller that does not makes it be worked out from the two texts.
+// insertedText }); only a caller that does not makes it be worked out from the two texts. A
+// listener is also handed the text before the change (read that, not the new text, for the units
+// around the change: a long new text joined from pieces is copied whole by its first read).
 const textChangeListeners = new Set();
 
 export function onDocumentTextChange(listener) {
@@ -245,7 +247,7 @@ export function setDocumentText(doc, value, change = null) {
     beforeLength: before.length,
     afterLength: after.length,
   };
-  for (const listener of [...textChangeListeners]) listener(full, doc);
+  for (const listener of [...textChangeListeners]) listener(full, doc, before);
   return full;
 }
 

@@ -185,6 +185,11 @@ test('a dirty document goes whole, then the changes of each task go at once as o
   await tick();
   assert.deepEqual(calls.map((c) => [c.args.start, c.args.removedLength, c.args.inserted]), [[at, 2, '😁']]);
   assert.equal(textOf(doc.id), doc.documentText);
+  calls.length = 0;
+  type(doc, at, 1, '\ud83c');  // and then 🈁 by its high unit alone
+  await tick();
+  assert.deepEqual(calls.map((c) => [c.args.start, c.args.removedLength, c.args.inserted]), [[at, 2, '\ud83c\ude01']]);
+  assert.equal(textOf(doc.id), doc.documentText);
 
   // saved: the copy goes at the next pass, the host keeps the large text for the next change; a
   // clean document never had one
@@ -197,6 +202,39 @@ test('a dirty document goes whole, then the changes of each task go at once as o
   assert.equal(held.has(clean.id), false, 'a clean document never had a copy');
   store.closeDocument(doc.id);
   store.closeDocument(clean.id);
+});
+
+// Keys in one task join the span they touch or follow it (past the span limit all fold into one);
+// the units around a span are read from the text before its change.
+test('random runs of changes in one task keep the host copy equal to the text', async () => {
+  const host = installHost();
+  const doc = store.createDocument({ content: 'ab😀cd\nef😁gh'.repeat(20), dirty: true });
+  startRecoveryStore(true);
+  await syncRecoveryStore();
+  let seed = 11;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const pieces = ['', 'x', '😀', '\ude00', '\ud83d', 'yz', '\n'];
+  for (let task = 0; task < 60; task += 1) {
+    host.calls.length = 0;
+    const changes = 1 + random(task % 3 === 0 ? 90 : 8);
+    let at = random(doc.documentText.length + 1);
+    for (let n = 0; n < changes; n += 1) {
+      // mostly next to the last change, as keys are; now and then anywhere
+      if (random(5) === 0) at = random(doc.documentText.length + 1);
+      at = Math.min(doc.documentText.length, Math.max(0, at + random(5) - 2));
+      const removedLength = random(Math.min(3, doc.documentText.length - at) + 1);
+      const insertedText = pieces[random(pieces.length)];
+      type(doc, at, removedLength, insertedText);
+      at += insertedText.length;
+    }
+    await tick();
+    assert.equal(host.textOf(doc.id), doc.documentText, `task ${task}`);
+  }
+  assert.ok(host.calls.every((c) => c.command !== 'write_recovery_text'), 'changes only, no whole text');
+  store.closeDocument(doc.id);
 });
 
 test('a lost change, on the way or past the store, makes the text go whole again; nothing is built on a gap', async () => {
