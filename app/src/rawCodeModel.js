@@ -11,7 +11,7 @@ import {
   visibleOffsetToRawOffset, firstTokenAtOrAbove, rawOffsetToVisibleOffset, activeColorAtRawOffset, colorAtIn,
 } from './rawCodeModel/parse.js';
 import {
-  buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch,
+  buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch, indexHasColorTarget,
 } from './rawCodeModel/lightIndex.js';
 
 export {
@@ -25,7 +25,7 @@ export {
   activeColorAtVisibleOffset,
 } from './rawCodeModel/parse.js';
 export {
-  flattenPrimedIndexText, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
+  getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
   primeRawIndexAfterPlainInsert,
 } from './rawCodeModel/lightIndex.js';
 
@@ -585,7 +585,9 @@ function cleanStretch(m, initial) {
 // change = {start, removedEnd, insertedLength, inserted} in raw units of the old text, or null
 // when the change needs the whole text (the explicit default at the head is kept, the lines are
 // very long, or a code could join across the stretch's ends).
-export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment = '', { keepBlankCodes = false } = {}) {
+// `newVisibleText`: the visible text the change makes, when the caller holds it (see
+// primeIndexAfterStretch).
+export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragment = '', { keepBlankCodes = false, newVisibleText = null } = {}) {
   if (preserveExplicitDefault) return null;
   const s = normalizeRawCode(rawCode);
   const fragment = rawFragment === undefined || rawFragment === null ? '' : String(rawFragment);
@@ -597,7 +599,7 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   // a collapsed insertion needs no clean-up (see makeRawCodePatch), unless the text has codes but
   // no target
   const insertion = lo === hi && fragment !== '';
-  if (insertion && !keepBlankCodes && s.indexOf(COLOR_PREFIX) !== -1 && !hasColorTarget(index.visibleText)) return null;
+  if (insertion && !keepBlankCodes && s.indexOf(COLOR_PREFIX) !== -1 && !indexHasColorTarget(index)) return null;
   const r0 = rawOffsetAtVisibleOffset(s, lo, 'start');
   const r1 = lo === hi ? r0 : rawOffsetAtVisibleOffset(s, hi, 'end');
   const a = r0 > 0 ? s.lastIndexOf('\n', r0 - 1) + 1 : 0;
@@ -632,7 +634,7 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
     const blank = fragment.indexOf(COLOR_PREFIX) === -1 && !hasColorTarget(parseNormalized(fragment).visibleText);
     const at = blank && lo > 0 ? rawOffsetAtVisibleOffset(s, lo, 'end') - a : (blank ? 0 : r0 - a);
     const text = before.rawCode.slice(0, at) + fragment + before.rawCode.slice(at);
-    return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+    return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text, newVisibleText);
   }
   const state = cleanupStateBefore(s, a);
   if (state === null) return null;
@@ -643,7 +645,7 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
     const cleaned = cleanStretch(parseNormalized(state.active + written), state.inForce);
     let text = cleaned.text;
     if (b < s.length && cleaned.active !== colorAtEnd) text += colorAtEnd;
-    return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+    return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text, newVisibleText);
   }
   const colorAfter = colorAtIn(before, before.rawLength + 1, state.inForce);
   // the rules of makeRawCodePatch on the stretch as the whole-text clean-up leaves it
@@ -663,7 +665,7 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
   let text = cleaned.text;
   // the lines after the stretch go on in the colour they had
   if (b < s.length && cleaned.active !== colorAfter) text += colorAfter;
-  return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text);
+  return finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text, newVisibleText);
 }
 
 // The end of the line that holds the first colour code at or after raw offset `r0` (or the end of
@@ -695,7 +697,7 @@ function endOfLineWithNextCode(s, a, r0, b) {
   return reach - a > LOCAL_PATCH_MAX_UNITS ? null : reach;
 }
 
-function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text) {
+function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fragment, text, newVisibleText) {
   if (b < s.length && endsWithCodeStart(text, text.length)) return null;
   const ends = {};
   const after = buildRawIndex(text, ends);
@@ -705,7 +707,7 @@ function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fr
   const fragmentVisible = fragment === '' ? '' : rawCodeToVisibleText(fragment);
   if (after.visibleText !== before.visibleText.slice(0, loW) + fragmentVisible + before.visibleText.slice(hiW)) return null;
   const next = s.slice(0, a) + text + s.slice(b);
-  primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, stretchVisibleStart, before.visibleLength);
+  primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, stretchVisibleStart, before.visibleLength, newVisibleText);
   // the change proper: the stretch less what it kept at its two ends
   const old = before.rawCode;
   const max = Math.min(old.length, text.length);

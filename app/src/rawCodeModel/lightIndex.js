@@ -3,7 +3,7 @@
 import {
   UNICODE_LITERAL_LENGTH, RAW_INDEX_STEP, RAW_INDEX_CACHE_LIMIT, CACHE_TEXT_BUDGET, RAW_INDEX_MAX_GAP, CH_Y,
   CH_BACKSLASH, CH_N, normalizeRawCode, toOffset, sideIsEnd, colorCodeAt, lineBreakAt, escapeAt, escapeUnit,
-  cacheGet, cachePut,
+  cacheGet, cachePut, hasColorTarget,
 } from './units.js';
 import { parseCache } from './parse.js';
 
@@ -81,16 +81,17 @@ export function buildRawIndex(s, ends = null) {
   return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
 }
 
+// Whether an index's visible text holds a colour target, kept with the index: the visible text
+// of a primed index is joined from pieces, and a first read would copy all of it. A primed
+// index knows it from the one it came from and the text the change put in.
+export function indexHasColorTarget(index) {
+  if (typeof index.hasTarget !== 'boolean') index.hasTarget = hasColorTarget(index.visibleText);
+  return index.hasTarget;
+}
+
 // The index primed for the latest typed text: found by identity, so that a new text of a long
 // document is never hashed or compared whole on each key.
 let primedIndex = null;
-
-// The visible text of an index a change primed is joined from pieces; its first slice on the next
-// key would copy all of it. Read in an idle gap, it is one flat string by then.
-export function flattenPrimedIndexText() {
-  const text = primedIndex && primedIndex.visibleText;
-  if (typeof text === 'string' && text.length) text.charCodeAt(0);
-}
 
 export function getRawIndex(rawCode) {
   if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex;
@@ -233,14 +234,17 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
     cpVisible: movedVisible,
     cpRawStart: movedRawStart,
     cpPrevRawEnd: movedPrevRawEnd,
+    hasTarget: index.hasTarget === true || hasColorTarget(inserted) ? true : undefined,
   };
   return true;
 }
 
 // The light index of the new text, from the earlier one: checkpoints before the stretch stay,
 // those after it move, and the stretch gets its own (from `newStretch`, the stretch's own light
-// index: a parse of a long pasted stretch takes several times as long).
-export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd, visibleStart, oldVisibleLength) {
+// index: a parse of a long pasted stretch takes several times as long). `newVisibleText`, when
+// given, is the new visible text as the caller holds it already (the editor's own text): a text
+// joined here again would copy the earlier one whole on its first slice.
+export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd, visibleStart, oldVisibleLength, newVisibleText = null) {
   const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
   const dv = newStretch.visibleLength - oldVisibleLength;
   const dr = newStretch.rawLength - (b - a);
@@ -272,12 +276,15 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
   if (vis.length === 0 && nextVisibleLength > 0) return false;
   for (let n = 1; n < vis.length; n += 1) if (vis[n] - vis[n - 1] > RAW_INDEX_MAX_GAP) return false;
   if (vis.length && nextVisibleLength - vis[vis.length - 1] > RAW_INDEX_MAX_GAP) return false;
-  const visibleText = index.visibleText.slice(0, visibleStart) + newStretch.visibleText
-    + index.visibleText.slice(visibleStart + oldVisibleLength);
+  const visibleText = typeof newVisibleText === 'string' && newVisibleText.length === nextVisibleLength
+    ? newVisibleText
+    : index.visibleText.slice(0, visibleStart) + newStretch.visibleText + index.visibleText.slice(visibleStart + oldVisibleLength);
   if (index !== primedIndex && index.rawCode.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(index.rawCode);
   primedIndex = {
     rawCode: next, rawLength: next.length, visibleText, visibleLength: nextVisibleLength,
     cpVisible: vis, cpRawStart: raw, cpPrevRawEnd: prev,
+    // a target in the new stretch; else a removal may have taken the last one
+    hasTarget: hasColorTarget(newStretch.visibleText) ? true : undefined,
   };
   return true;
 }

@@ -42,7 +42,7 @@ export function normalizeRawCode(rawCode) {
 let lastRawEdit = null;
 
 export function noteRawCodeEdit(previous, next, change) {
-  lastRawEdit = null;
+  // (the check of `previous` finds it CR-free by the edit before, not by a search of it)
   const ok = typeof previous === 'string' && typeof next === 'string' && change && typeof change.inserted === 'string'
     && change.inserted.indexOf('\r') === -1 && normalizeRawCode(previous) === previous
     && Number.isInteger(change.start) && Number.isInteger(change.removedEnd)

@@ -102,11 +102,13 @@ function merged(rawCode, path, change = null, keptEditorText = false) {
   return { rawCode, path, change, keptEditorText };
 }
 
-// A patch of the lines a change touches: its change is known; its visible text is the editor's
-// when the caller says so and the patch was local.
-function mergePatch(path, rawCode, visibleStart, visibleEnd, rawFragment, patchOptions, keepsWhenLocal = false) {
-  const patch = patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, patchOptions);
-  return merged(patch.rawCode, path, patch.change, keepsWhenLocal && patch.change !== null);
+// A patch of the lines a change touches: its change is known. `editorText`, when given, is the
+// editor's text the change makes the new visible text of: a local patch keeps it (the light
+// index takes it over, no text joined again).
+function mergePatch(path, rawCode, visibleStart, visibleEnd, rawFragment, patchOptions, editorText = null) {
+  const options = editorText === null ? patchOptions : { ...(patchOptions || {}), newVisibleText: editorText };
+  const patch = patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, options);
+  return merged(patch.rawCode, path, patch.change, editorText !== null && patch.change !== null);
 }
 
 // Merge the editor's text (visible text after the control changed it) into the previous raw code.
@@ -217,7 +219,7 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
       }
     }
     // a local patch keeps the visible text of the whole-text one: the editor's text
-    return mergePatch('delete', prev, start, end, '', undefined, true);
+    return mergePatch('delete', prev, start, end, '', undefined, next);
   }
 
   // 2b. A line break typed at a caret: the literal goes in at the caret, the editor's text stays.
@@ -225,7 +227,7 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
     && next.length === vLength + 1) {
     const nativeBreak = Boolean(native && native.doc === next && native.start === selStart && native.removedEnd === selStart && native.inserted === '\n');
     if (nativeBreak || (next.charCodeAt(selStart) === 10 && next.startsWith(visible.slice(0, selStart)) && next.endsWith(visible.slice(selStart)))) {
-      const inserted = mergePatch('line-break', prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions, true);
+      const inserted = mergePatch('line-break', prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions, next);
       return inserted.change ? inserted : { ...inserted, path: 'insert-between' };
     }
   }

@@ -3,7 +3,6 @@ import * as statusBar from '../statusBar.js';
 import * as largeText from '../largeTextMode.js';
 import { getColorInputPolicy } from '../colorInputPolicy.js';
 import { clamp } from './clamp.js';
-import { flattenPrimedIndexText } from '../rawCodeModel.js';
 
 // What the two views hold between events: their elements, pending typing and composition steps,
 // pointer and scroll guards, the code view's pause and the measuring element. One record, so that
@@ -267,7 +266,9 @@ export function focusWithoutScroll(el) {
 // A long text made of the last one and a typed change is copied into one piece on its first read
 // (several milliseconds per megabyte). The key's own work reads around the change only; that
 // first read waits until the frame after the key has been drawn and the next one has begun, so
-// that the copy holds back neither the key's frame nor the one after it.
+// that the copy holds back neither the key's frame nor the one after it. (The light index's
+// visible text is the editor's own, joined from two pieces of one flat text and the window's: no
+// key reads it whole, and it needs no such copy.)
 export function flattenAfterFrame(text) {
   views.textToFlatten = text;
   if (views.flattenFrame) return;
@@ -278,7 +279,6 @@ export function flattenAfterFrame(text) {
         const pending = views.textToFlatten;
         views.textToFlatten = null;
         if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
-        flattenPrimedIndexText();
       }, 0);
     });
   });
