@@ -10,7 +10,7 @@ import {
   computeViewportGeometry, visibleLinesAtScroll, pageStepLines, movedByLines, nearWindowEdge, normalizeViewportLineFeeds,
   countLineFeeds, surfaceWidth,
 } from './largeEditorViewport/lineMath.js';
-import { sharedEnds, mergeDocumentChanges } from './largeEditorViewport/changeRecords.js';
+import { sharedEnds, mergeDocumentChanges, alignChangeToSelection } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
 
 export {
@@ -611,6 +611,14 @@ function selectAll(reason) {
 // Native input, keys, composition, pointer and scrolling
 // ---------------------------------------------------------------------------
 
+// The control's selection as an input begins, over the window's text as it stands then.
+function onBeforeNativeInput(event) {
+  settleRelease(true);
+  vp.inputBase = vp.enabled && !vp.fallback && event.target === vp.editor
+    ? { text: vp.winText, start: toInt(nget(vp.editor, 'selectionStart')), end: toInt(nget(vp.editor, 'selectionEnd')) }
+    : null;
+}
+
 function onNativeInput(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
   if (vp.fallback) {
@@ -621,8 +629,10 @@ function onNativeInput(event) {
   }
   const now = String(nget(vp.editor, 'value'));
   const before = vp.winText;
-  const { prefix: p, suffix: s } = sharedEnds(before, now);
+  let { prefix: p, suffix: s } = sharedEnds(before, now);
   const type = String(event.inputType || '');
+  const base = vp.inputBase;
+  vp.inputBase = null;
   if (!vp.represents && !vp.composing && (vp.sel.end > vp.sel.start || !type.startsWith('delete'))) {
     // what was put in, from the input itself where it says (the two texts' shared ends can take
     // in a line feed the clipped piece ended with)
@@ -633,6 +643,8 @@ function onNativeInput(event) {
     replaceSelectionFromClippedInput(inserted);
     return;
   }
+  // the change where the control made it (its selection before the input), when the texts allow it
+  if (base && base.text === before) ({ prefix: p, suffix: s } = alignChangeToSelection(before, now, { prefix: p, suffix: s }, base, type));
   const inserted = now.slice(p, now.length - s);
   const docStart = vp.winStart + p;
   const docEnd = vp.winStart + before.length - s;
@@ -1219,7 +1231,7 @@ function installListeners(el) {
   window.addEventListener('input', onNativeInput, true);
   window.addEventListener('input', onInputDispatched);
   el.addEventListener('keydown', onKeyDown, true);
-  el.addEventListener('beforeinput', () => settleRelease(true), true);
+  el.addEventListener('beforeinput', onBeforeNativeInput, true);
   el.addEventListener('keyup', onKeyUpOrSelect, true);
   el.addEventListener('select', onKeyUpOrSelect, true);
   el.addEventListener('focus', onControlFocus, true);

@@ -10,6 +10,25 @@ export function sharedEnds(a, b) {
   return { prefix, suffix };
 }
 
+// The shared ends of two texts put a change inside a run of equal units at the run's end (a
+// Delete in a row of line feeds, a letter typed beside the same letter); the control made it at
+// its selection before the input. Answers the ends with the change there when that makes the same
+// text, else `ends` as they are. `selection` ({start, end}) is in the coordinates of `before`.
+export function alignChangeToSelection(before, now, ends, selection, inputType) {
+  if (!selection) return ends;
+  const a = Math.min(selection.start, selection.end);
+  const b = Math.max(selection.start, selection.end);
+  // a selection is what the input replaced; at a caret the change has the size the ends give it
+  const removed = a < b ? b - a : before.length - ends.prefix - ends.suffix;
+  const inserted = now.length - before.length + removed;
+  const backward = a === b && String(inputType || '').startsWith('delete') && String(inputType).includes('Backward');
+  const at = backward ? a - removed : a;
+  if (inserted < 0 || at < 0 || at + removed > before.length || at + inserted > now.length) return ends;
+  if (at === ends.prefix && before.length - at - removed === ends.suffix) return ends;
+  if (before.slice(0, at) !== now.slice(0, at) || before.slice(at + removed) !== now.slice(at + inserted)) return ends;
+  return { prefix: at, suffix: before.length - at - removed };
+}
+
 // The change since a composition began, over the document it began with: the region
 // [start, removedEnd) of that document became insertedLength units. A later change over a
 // document of the current one is folded in (a gap between the two counts as replaced by itself).

@@ -29,6 +29,8 @@ export const vp = {
   reason: 'off',
   // the last native input's change, with the document value it produced
   lastNativeChange: null,
+  // the control's selection and the window's text as the input under way began
+  inputBase: null,
   // the change since the composition began (see mergeDocumentChanges)
   compositionChange: null,
   timer: 0,
