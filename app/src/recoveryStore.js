@@ -120,6 +120,19 @@ function scrollOf(el) {
   return el ? { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 } : null;
 }
 
+// The views' scroll as last read ({ id, scroll }), and whether the changes of a key are being sent:
+// they take it as it is, since a read of the scroll right after a key lays the page out before
+// its frame does; the next pass brings it up to date.
+let lastScroll = null;
+let sendingKeyChanges = false;
+
+function scrollNow(doc) {
+  if (sendingKeyChanges && lastScroll && lastScroll.id === doc.id) return lastScroll.scroll;
+  const scroll = { editor: scrollOf(getEditorTextArea()), code: scrollOf(getCodeTextArea()) };
+  lastScroll = { id: doc.id, scroll };
+  return scroll;
+}
+
 // The caret as a tab switch keeps it: the live views for the active document, else what the
 // document stored when it was left.
 function caretOf(doc, active) {
@@ -129,7 +142,7 @@ function caretOf(doc, active) {
     return {
       view: doc.activeView === 'code' ? 'code' : 'editor',
       selection: { editor: selectionOf(editor), code: selectionOf(code) },
-      scroll: { editor: scrollOf(editor), code: scrollOf(code) },
+      scroll: scrollNow(doc),
     };
   }
   return {
@@ -396,10 +409,15 @@ function flushChanges() {
   const active = getActiveDocument();
   const ids = [...touched];
   touched.clear();
-  for (const id of ids) {
-    const doc = docs.find((d) => d.id === id);
-    if (doc) syncDocument(doc, docs, active, false);
-    else removeCopy(id);
+  sendingKeyChanges = true;
+  try {
+    for (const id of ids) {
+      const doc = docs.find((d) => d.id === id);
+      if (doc) syncDocument(doc, docs, active, false);
+      else removeCopy(id);
+    }
+  } finally {
+    sendingKeyChanges = false;
   }
 }
 
@@ -606,6 +624,7 @@ export function resetRecoveryStoreForTests() {
   writeFailureShown = false;
   endLastingAlert(WRITE_FAILURE_ALERT);
   touched.clear();
+  lastScroll = null;
   inFlight.clear();
   tracked.clear();
 }

@@ -279,6 +279,39 @@ test('plain-insert patches keep the index exact', () => {
   assert.ok(declined > 0, `declined ${declined}`);
 });
 
+// Deletes, line breaks and typed text patched on the lines they touch: the index of the new text
+// moves the checkpoints after the stretch, keeps those before it and gives the stretch its own.
+test('local patches of a long text keep the index exact', () => {
+  const rand = rng(5);
+  const pieces = ALPHABET.concat(Array(30).fill('k'), Array(6).fill('\n'));
+  let local = 0;
+  for (let round = 0; round < 4; round += 1) {
+    let raw = m.normalizeRawCode(randomText(rand, 3000 + Math.floor(rand() * 3000), pieces));
+    for (let step = 0; step < 40; step += 1) {
+      const visibleLength = m.getRawIndex(raw).visibleLength;
+      const lo = Math.floor(rand() * (visibleLength + 1));
+      const hi = rand() < 0.5 ? lo : Math.min(visibleLength, lo + Math.floor(rand() * 3));
+      const fragment = ['', '', '\n', 'x', 'kk'][Math.floor(rand() * 5)];
+      const patch = m.patchRawCodeLocally(raw, lo, hi, fragment);
+      if (!patch) continue;
+      local += 1;
+      raw = patch.rawCode;
+      const model = m.parseRawCode(raw);
+      const index = m.getRawIndex(raw);
+      const at = [lo - 1, lo, lo + 1, hi + 1, model.visibleLength];
+      for (const v of index.cpVisible) at.push(v - 1, v, v + 1);
+      for (let n = 0; n < 200; n += 1) at.push(Math.floor(rand() * (model.visibleLength + 1)));
+      for (const v of at.filter((x) => x >= 0 && x <= model.visibleLength)) {
+        for (const side of ['start', 'end']) {
+          assert.equal(m.rawOffsetAtVisibleOffset(raw, v, side), m.visibleOffsetToRawOffset(model, v, side), `round ${round} step ${step}: v=${v} ${side}`);
+        }
+      }
+      assert.equal(index.visibleText, model.visibleText);
+    }
+  }
+  assert.ok(local > 60, `local patches: ${local}`);
+});
+
 test('plain-insert patches decline what they cannot carry', () => {
   const base = 'k'.repeat(2000);
   const cases = [

@@ -112,6 +112,17 @@ export function rawCodeToVisibleText(rawCode) {
   return getRawIndex(s).visibleText;
 }
 
+// The first position of an ascending list whose value is above `value` (the list's length when none is).
+function firstAbove(sorted, value) {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] <= value) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
 function lastAtOrBelow(sorted, value) {
   let lo = 0;
   let hi = sorted.length - 1;
@@ -249,20 +260,19 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
   const dv = newStretch.visibleLength - oldVisibleLength;
   const dr = newStretch.rawLength - (b - a);
   const nextVisibleLength = index.visibleLength + dv;
-  const vis = [];
-  const raw = [];
-  const prev = [];
-  let k = 0;
-  for (; k < cpVisible.length && cpRawStart[k] < a; k += 1) {
-    vis.push(cpVisible[k]); raw.push(cpRawStart[k]); prev.push(cpPrevRawEnd[k]);
-  }
+  // the checkpoints before the stretch, then those past it (a long text has thousands: copied
+  // and shifted whole, not one by one)
+  const kA = firstAbove(cpRawStart, a - 1);
+  const kB = Math.max(kA, firstAbove(cpRawStart, b));
+  const vis = cpVisible.slice(0, kA);
+  const raw = cpRawStart.slice(0, kA);
+  const prev = cpPrevRawEnd.slice(0, kA);
   for (let k = 0; k < newStretch.cpVisible.length; k += 1) {
     const end = newStretch.cpPrevRawEnd[k];
     vis.push(visibleStart + newStretch.cpVisible[k]);
     raw.push(a + newStretch.cpRawStart[k]);
     prev.push(end !== -1 ? a + end : (a > 0 ? a : -1));
   }
-  for (; k < cpVisible.length && cpRawStart[k] <= b; k += 1);
   if (b < index.rawLength) {
     // the line feed after the stretch
     const units = newStretch.visibleLength;
@@ -270,19 +280,23 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
     raw.push(a + newStretch.rawLength);
     prev.push(units > 0 ? a + lastRawEnd : (a > 0 ? a : -1));
   }
-  for (; k < cpVisible.length; k += 1) {
-    vis.push(cpVisible[k] + dv); raw.push(cpRawStart[k] + dr); prev.push(cpPrevRawEnd[k] === -1 ? -1 : cpPrevRawEnd[k] + dr);
-  }
-  if (vis.length === 0 && nextVisibleLength > 0) return false;
-  for (let n = 1; n < vis.length; n += 1) if (vis[n] - vis[n - 1] > RAW_INDEX_MAX_GAP) return false;
-  if (vis.length && nextVisibleLength - vis[vis.length - 1] > RAW_INDEX_MAX_GAP) return false;
+  const seamEnd = vis.length;
+  const cp = {
+    vis: vis.concat(cpVisible.slice(kB).map((v) => v + dv)),
+    raw: raw.concat(cpRawStart.slice(kB).map((r) => r + dr)),
+    prev: prev.concat(cpPrevRawEnd.slice(kB).map((r) => (r === -1 ? -1 : r + dr))),
+  };
+  if (cp.vis.length === 0 && nextVisibleLength > 0) return false;
+  // the gaps before and after the stretch are those of the earlier index: only those at its seams change
+  for (let n = Math.max(1, kA); n <= Math.min(seamEnd, cp.vis.length - 1); n += 1) if (cp.vis[n] - cp.vis[n - 1] > RAW_INDEX_MAX_GAP) return false;
+  if (cp.vis.length && nextVisibleLength - cp.vis[cp.vis.length - 1] > RAW_INDEX_MAX_GAP) return false;
   const visibleText = typeof newVisibleText === 'string' && newVisibleText.length === nextVisibleLength
     ? newVisibleText
     : index.visibleText.slice(0, visibleStart) + newStretch.visibleText + index.visibleText.slice(visibleStart + oldVisibleLength);
   if (index !== primedIndex && index.rawCode.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(index.rawCode);
   primedIndex = {
     rawCode: next, rawLength: next.length, visibleText, visibleLength: nextVisibleLength,
-    cpVisible: vis, cpRawStart: raw, cpPrevRawEnd: prev,
+    cpVisible: cp.vis, cpRawStart: cp.raw, cpPrevRawEnd: cp.prev,
     // a target in the new stretch; else a removal may have taken the last one
     hasTarget: hasColorTarget(newStretch.visibleText) ? true : undefined,
   };
