@@ -134,6 +134,58 @@ async function caretAtLine(line) {
   await settled();
 }
 
+// Every key hands on its change as a record (the recovery copy and the history build on it): in
+// a run of blank lines and equal letters, where the texts' shared ends alone would put the change
+// elsewhere, and for a syllable composed at a caret, each record turns the text before into the
+// text after.
+test('keys and syllables in a large document hand on records that rebuild each text from the one before', async () => {
+  const raw = `${colouredLines(3000)}\n\n\n\naaaa\n${colouredLines(3000)}`;
+  await loadDocument(page, raw);
+  await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    window.__records = [];
+    window.__stopRecords = store.onDocumentTextChange((record, doc, before) => {
+      const after = doc.documentText;
+      const rebuilt = before.slice(0, record.start) + record.insertedText + before.slice(record.start + record.removedLength);
+      window.__records.push({ ok: rebuilt === after, start: record.start, removed: record.removedLength, inserted: record.insertedText });
+    });
+  });
+  const visible = await page.evaluate(() => document.getElementById('editorText').value);
+  const blank = visible.indexOf('\n\n\n') + 1;
+  const letters = visible.indexOf('aaaa');
+  const steps = [
+    ['Delete in blank lines', blank, () => page.keyboard.press('Delete')],
+    ['Backspace in blank lines', blank + 1, () => page.keyboard.press('Backspace')],
+    ['Enter in blank lines', blank, () => page.keyboard.press('Enter')],
+    ['a letter beside the same letters', letters + 2, () => page.keyboard.type('a')],
+    ['Backspace in equal letters', letters + 2, () => page.keyboard.press('Backspace')],
+    ['Delete in equal letters', letters + 1, () => page.keyboard.press('Delete')],
+    ['a syllable at a caret', letters + 1, composeSyllable],
+  ];
+  for (const [label, at, key] of steps) {
+    await page.evaluate((offset) => {
+      const e = document.getElementById('editorText');
+      e.focus();
+      e.setSelectionRange(offset, offset);
+    }, at);
+    await settled();
+    const before = await rawCode();
+    await page.evaluate(() => { window.__records.length = 0; });
+    await key();
+    await pollUntil(async () => window.__records.length > 0 && !document.body.classList.contains('composition-active'));
+    const records = await page.evaluate(() => window.__records);
+    assert.ok(records.every((r) => r.ok), `${label}: ${JSON.stringify(records)}`);
+    const after = await rawCode();
+    assert.notEqual(after, before, label);
+    // the change stands where the key was made: at the caret, not at the end of the run
+    const shown = await page.evaluate(() => document.getElementById('editorText').selectionStart);
+    const wanted = label.startsWith('Backspace') ? at - 1 : label.startsWith('Delete') ? at : at + 1;
+    assert.equal(shown, wanted, `${label}: the caret`);
+  }
+  await page.evaluate(() => window.__stopRecords());
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('Ctrl+End and Ctrl+Home reach the document\'s end and start, in view; Shift extends from the anchor', async () => {
   const raw = colouredLines(8000);
   await loadDocument(page, raw);

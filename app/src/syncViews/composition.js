@@ -97,7 +97,12 @@ export function flushPendingCompositionCommit() {
       // the direct builders join CR-free pieces
       if (built.direct) noteNormalizedRawCode(built.rawCode);
       noteRawCodeEdit(snapshotRaw, built.rawCode, built.change);
-      store.setRawCode(built.rawCode, 'editor');
+      // the builder's change is one of the document's own text when the composition began on it
+      // (no comparison of two whole texts, whose first read copies the new one whole)
+      const change = built.change && typeof built.change.inserted === 'string' && rawCode() === snapshotRaw
+        ? { start: built.change.start, removedLength: built.change.removedEnd - built.change.start, insertedText: built.change.inserted }
+        : null;
+      store.setRawCode(built.rawCode, 'editor', { change });
       if (large) flattenAfterFrame(built.rawCode);
       syncCodeFromDocument();
       if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();
