@@ -293,21 +293,34 @@ function ensureMeasurer() {
 
 // Heights of the given lines as the editor lays them out: all unknown lines are measured in one
 // layout of the measuring element; known lines come from a cache kept per text style and width.
-function measureLineHeights(lines) {
-  const style = getComputedStyle(editor);
-  const box = ensureMeasurer();
-  const padding = (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
-  const width = Math.max(1, Math.floor(editor.clientWidth - padding));
+// `typing`: a key changes neither the style nor the width (a resize draws afresh), so the measuring
+// element keeps the last drawing's settings and no box of the editor is read in the middle of the key.
+let measuredWraps = null;
+let measuredBox = null;
+
+function measureLineHeights(lines, typing = false) {
   const wraps = wrapEnabled();
-  const signature = styleSignature(style, width, wraps);
-  if (signature !== measureCacheKey || measureCache.size > MEASURE_CACHE_LIMIT) {
-    measureCache = new Map();
-    measureCacheKey = signature;
+  const box = ensureMeasurer();
+  const settled = typing && measureCacheKey && measuredWraps === wraps && measuredBox === box && measureCache.size <= MEASURE_CACHE_LIMIT;
+  let style = null;
+  let width = 0;
+  if (!settled) {
+    style = getComputedStyle(editor);
+    const padding = (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+    width = Math.max(1, Math.floor(editor.clientWidth - padding));
+    const signature = styleSignature(style, width, wraps);
+    if (signature !== measureCacheKey || measureCache.size > MEASURE_CACHE_LIMIT) {
+      measureCache = new Map();
+      measureCacheKey = signature;
+      measuredWraps = null;
+    }
   }
   const wanted = new Set();
   for (const line of lines) if (!measureCache.has(line)) wanted.add(line);
   const missing = Array.from(wanted);
-  if (missing.length) {
+  if (missing.length && !settled) {
+    measuredWraps = wraps;
+    measuredBox = box;
     for (const name of MEASURED_STYLE_PROPERTIES) box.style.setProperty(name, style.getPropertyValue(name));
     box.style.width = `${width}px`;
     box.style.boxSizing = 'content-box';
@@ -316,6 +329,8 @@ function measureLineHeights(lines) {
     box.style.whiteSpace = wraps ? 'pre-wrap' : 'pre';
     box.style.overflowWrap = wraps ? (style.overflowWrap && style.overflowWrap !== 'normal' ? style.overflowWrap : 'anywhere') : 'normal';
     box.style.wordBreak = style.wordBreak;
+  }
+  if (missing.length) {
     const fragment = document.createDocumentFragment();
     for (const line of missing) {
       const piece = document.createElement('div');
@@ -438,7 +453,7 @@ export function updateLineNumbers(options = {}) {
   const drawing = chooseDrawing(scan, { large, forceFull: options.forceFull === true });
   if (drawing === 'measured') {
     cancelMeasured();
-    metrics = measuredMetrics(measureLineHeights((text ?? editorText()).split('\n')));
+    metrics = measuredMetrics(measureLineHeights((text ?? editorText()).split('\n'), options.input === true));
   } else {
     metrics = uniformMetrics(scan.count, lineHeightPx);
     if (drawing === 'light') scheduleMeasured();
@@ -446,7 +461,9 @@ export function updateLineNumbers(options = {}) {
   }
   writeRows(large);
   lastWrap = wraps;
-  syncLineNumberScroll();
+  // a key's own scroll (the caret revealed) brings a scroll event, which moves the rows: a reading
+  // here would lay the page out in the middle of the key
+  if (!(options.input && !large)) syncLineNumberScroll();
   stats.lastDrawMs = performance.now() - began;
   stats.draws += 1;
   stats.kind = `${drawing}${large ? '-virtual' : ''}`;

@@ -116,8 +116,26 @@ function selectionOf(el) {
   return { start: Math.min(start, end), end: Math.max(start, end) };
 }
 
+// A key's change goes out right after the key, before its frame: a reading of the scroll position
+// there would lay the page out once more in the middle of the key, so that flush takes the last
+// reading. A scroll drops the reading; the light pass and every other description read afresh.
+const scrollReadings = new WeakMap();
+let scrollFromLastReading = false;
+let scrollListenerInstalled = false;
+
 function scrollOf(el) {
-  return el ? { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 } : null;
+  if (!el) return null;
+  if (scrollFromLastReading && scrollReadings.has(el)) return { ...scrollReadings.get(el) };
+  const scroll = { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 };
+  scrollReadings.set(el, scroll);
+  return { ...scroll };
+}
+
+function installScrollListener() {
+  if (scrollListenerInstalled || typeof document === 'undefined' || typeof document.addEventListener !== 'function') return;
+  scrollListenerInstalled = true;
+  // element scrolls do not bubble; the capture phase sees them all
+  document.addEventListener('scroll', (event) => scrollReadings.delete(event.target), true);
 }
 
 // The caret as a tab switch keeps it: the live views for the active document, else what the
@@ -396,10 +414,15 @@ function flushChanges() {
   const active = getActiveDocument();
   const ids = [...touched];
   touched.clear();
-  for (const id of ids) {
-    const doc = docs.find((d) => d.id === id);
-    if (doc) syncDocument(doc, docs, active, false);
-    else removeCopy(id);
+  scrollFromLastReading = true;
+  try {
+    for (const id of ids) {
+      const doc = docs.find((d) => d.id === id);
+      if (doc) syncDocument(doc, docs, active, false);
+      else removeCopy(id);
+    }
+  } finally {
+    scrollFromLastReading = false;
   }
 }
 
@@ -562,6 +585,7 @@ function stop() {
 export function startRecoveryStore(available) {
   if (!available || !isHostAvailable() || enabled) return;
   enabled = true;
+  installScrollListener();
   unsubscribe = onDocumentTextChange(onTextChange);
   // the flush finds the document closed or clean and removes its copy
   unsubscribeEnded = onDocumentUnsavedTextEnded((id) => {
