@@ -34,6 +34,9 @@ let inner = null;
 let measurer = null;
 let listenersInstalled = false;
 let frameRequested = false;
+// the drawing after typed keys, once in their frame
+let inputDrawFrame = 0;
+let inputDrawOptions = null;
 let measuredTimer = 0;
 let lineHeightPx = 15;
 let lastWrap = null;
@@ -370,7 +373,23 @@ export function initLineNumbers({ editorElement, gutterElement, innerElement } =
   if (!editor || !inner) return;
   if (!listenersInstalled) {
     listenersInstalled = true;
-    editor.addEventListener('input', (event) => updateLineNumbers({ input: true, inputType: event.inputType, data: event.data }));
+    editor.addEventListener('input', (event) => {
+      const options = { input: true, inputType: event.inputType, data: event.data };
+      if (largeMode()) {
+        updateLineNumbers(options);
+        return;
+      }
+      // in the key's frame, after the key's other handlers: their readings (the undo step's scroll)
+      // find the page as the key itself laid it out, and the rows are written once a frame
+      inputDrawOptions = options;
+      if (inputDrawFrame) return;
+      inputDrawFrame = requestAnimationFrame(() => {
+        inputDrawFrame = 0;
+        const drawn = inputDrawOptions;
+        inputDrawOptions = null;
+        if (drawn) updateLineNumbers(drawn);
+      });
+    });
     editor.addEventListener('scroll', syncLineNumberScroll);
     window.addEventListener('glsm-document-view-synced', (event) => {
       if (event.detail && event.detail.input) return;
