@@ -274,6 +274,51 @@ const codeState = (page) => page.evaluate(() => {
   return { scrollTop: code.scrollTop, clientHeight: code.clientHeight, lh, pad, barHidden: bar.classList.contains('hidden'), barTop: parseFloat(bar.style.top) };
 });
 
+// A typed key's caret reaches the code view with the key's text, after the key's frames; a caret
+// moved by a key inside that gap is the one that follows.
+test('scroll sync after typed keys: the code view centres the caret\'s raw line once it holds the key\'s text', async () => {
+  const page = await openApp();
+  try {
+    const lines = Array.from({ length: 60 }, (_, i) => `ÿc${i % 10}row ${i + 1}`);
+    await load(page, lines.join('\n'));
+    await caretToEditorLine(page, 20);
+    const steps = [
+      [['Enter'], 21],
+      [['Enter', 'ArrowDown', 'ArrowDown'], 24],
+      [['x', 'ArrowUp'], 23],
+    ];
+    for (const [keys, line] of steps) {
+      for (const key of keys) await page.keyboard.press(key);
+      await page.evaluate(async () => {
+        const views = await import('/src/syncViews.js');
+        while (views.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
+      });
+      const target = await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget());
+      assert.equal(target.editorLine, line, keys.join(' '));
+      const code = await page.evaluate(() => document.getElementById('codeText').value);
+      assert.equal(code, await page.evaluate(() => window.__state.state.rawCode), `${keys.join(' ')}: the code view holds the text`);
+      // the editor's line breaks are the raw code's line feeds and its \n literals (Enter types one)
+      let rawLineStart = 0;
+      for (let i = 0, n = 1; i < code.length && n < line; i += 1) {
+        if (code[i] === '\n') n += 1;
+        else if (code[i] === '\\' && code[i + 1] === 'n') {
+          n += 1;
+          i += 1;
+        }
+        if (n === line) rawLineStart = i + 1;
+      }
+      assert.equal(target.rawOffset, rawLineStart, keys.join(' '));
+      const s = await codeState(page);
+      const row = code.slice(0, rawLineStart).split('\n').length - 1;
+      const expected = row * s.lh - Math.max(0, (s.clientHeight - s.lh) * 0.5);
+      assert.ok(Math.abs(s.scrollTop - expected) <= s.lh, `${keys.join(' ')}: scrollTop ${s.scrollTop} ≈ ${expected}`);
+    }
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 for (const wrap of [true, false]) {
   test(`scroll sync (${wrap ? 'wrapping' : 'not wrapping'} code view): caret on line 20 centres its raw line under the bar; off follows nothing`, async () => {
     const page = await openApp();
