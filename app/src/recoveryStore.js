@@ -116,16 +116,16 @@ function selectionOf(el) {
   return { start: Math.min(start, end), end: Math.max(start, end) };
 }
 
-// A key's change goes out right after the key, before its frame: a reading of the scroll position
-// there would lay the page out once more in the middle of the key, so that flush takes the last
-// reading. A scroll drops the reading; the light pass and every other description read afresh.
+// A key's change goes out right after the key, before its frame, and the light pass may come there
+// too: a reading of the scroll position would lay the page out once more in the middle of the key,
+// so a description takes the last reading. Every change of a scroll position brings a scroll
+// event (within the frame), which drops the reading; the next description reads afresh.
 const scrollReadings = new WeakMap();
-let scrollFromLastReading = false;
 let scrollListenerInstalled = false;
 
 function scrollOf(el) {
   if (!el) return null;
-  if (scrollFromLastReading && scrollReadings.has(el)) return { ...scrollReadings.get(el) };
+  if (scrollReadings.has(el)) return { ...scrollReadings.get(el) };
   const scroll = { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 };
   scrollReadings.set(el, scroll);
   return { ...scroll };
@@ -414,15 +414,10 @@ function flushChanges() {
   const active = getActiveDocument();
   const ids = [...touched];
   touched.clear();
-  scrollFromLastReading = true;
-  try {
-    for (const id of ids) {
-      const doc = docs.find((d) => d.id === id);
-      if (doc) syncDocument(doc, docs, active, false);
-      else removeCopy(id);
-    }
-  } finally {
-    scrollFromLastReading = false;
+  for (const id of ids) {
+    const doc = docs.find((d) => d.id === id);
+    if (doc) syncDocument(doc, docs, active, false);
+    else removeCopy(id);
   }
 }
 
