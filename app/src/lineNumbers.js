@@ -200,18 +200,34 @@ function makeSpacer(height) {
   return spacer;
 }
 
+// The heights and the line height the rows were last written with, so that a drawing touches only
+// the rows whose height changed (a key changes one or two). A reversed line order rewrites the
+// rows' heights itself: then, and after it, every row is corrected.
+let writtenRows = null;
+
+function rowsReordered() {
+  return Boolean(gutter && typeof gutter.closest === 'function' && gutter.closest('.gls-newline-order-back'));
+}
+
 // Every row an element; rows that exist are kept and only corrected.
 function writeAllRows() {
   if (virtualMode) {
     inner.textContent = '';
     virtualMode = false;
     virtualRange = null;
+    writtenRows = null;
   }
   const rows = inner.children;
+  const reordered = rowsReordered();
+  const written = !reordered && writtenRows && writtenRows.lineHeight === lineHeightPx && writtenRows.heights.length === rows.length
+    ? writtenRows.heights : null;
   while (rows.length > metrics.count) inner.lastChild.remove();
+  const heights = new Array(metrics.count);
+  for (let i = 0; i < metrics.count; i += 1) heights[i] = rowHeight(metrics, i);
   for (let i = 0; i < rows.length; i += 1) {
+    if (written && written[i] === heights[i]) continue;
     const row = rows[i];
-    const height = `${rowHeight(metrics, i)}px`;
+    const height = `${heights[i]}px`;
     if (row.style.height !== height) row.style.height = height;
     if (row.style.lineHeight !== `${lineHeightPx}px`) row.style.lineHeight = `${lineHeightPx}px`;
     // A reordered display keeps its own copy of the heights; a fresh drawing starts from ours.
@@ -219,9 +235,10 @@ function writeAllRows() {
   }
   if (rows.length < metrics.count) {
     const fragment = document.createDocumentFragment();
-    for (let i = rows.length; i < metrics.count; i += 1) fragment.appendChild(makeRow(i, rowHeight(metrics, i)));
+    for (let i = rows.length; i < metrics.count; i += 1) fragment.appendChild(makeRow(i, heights[i]));
     inner.appendChild(fragment);
   }
+  writtenRows = reordered ? null : { heights, lineHeight: lineHeightPx };
 }
 
 function writeVirtualRows(force = false) {
