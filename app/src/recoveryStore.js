@@ -119,7 +119,7 @@ function selectionOf(el) {
 // A key's change goes out right after the key, before its frame, and the light pass may come there
 // too: a reading of the scroll position would lay the page out once more in the middle of the key,
 // so a description takes the last reading. Every change of a scroll position brings a scroll
-// event (within the frame), which drops the reading; the next description reads afresh.
+// event (within the frame); the reading is taken afresh after that frame, when the page is laid out.
 const scrollReadings = new WeakMap();
 let scrollListenerInstalled = false;
 
@@ -135,7 +135,16 @@ function installScrollListener() {
   if (scrollListenerInstalled || typeof document === 'undefined' || typeof document.addEventListener !== 'function') return;
   scrollListenerInstalled = true;
   // element scrolls do not bubble; the capture phase sees them all
-  document.addEventListener('scroll', (event) => scrollReadings.delete(event.target), true);
+  const pending = new Set();
+  document.addEventListener('scroll', (event) => {
+    const el = event.target;
+    if (!scrollReadings.has(el) || pending.has(el)) return;
+    pending.add(el);
+    requestAnimationFrame(() => setTimeout(() => {
+      pending.delete(el);
+      scrollReadings.set(el, { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 });
+    }, 0));
+  }, true);
 }
 
 // The caret as a tab switch keeps it: the live views for the active document, else what the

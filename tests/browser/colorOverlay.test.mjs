@@ -146,6 +146,46 @@ test('the layer lines up with the text control: font, size, wrap, width and scro
   });
 });
 
+// The layer's transform follows a scroll in the frame of the scroll's event: a script's scroll and
+// Enter on the last line in sight (the caret revealed).
+test('the layer follows a scroll in the frame of its scroll event', async () => {
+  await loadDocument(page, Array.from({ length: 200 }, (_, i) => `${Y}c${i % 2 ? '1' : '0'}line ${i}`).join('\n'));
+  await frames(2);
+  const watch = () => page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    window.__scrollSeen = new Promise((resolve) => {
+      editor.addEventListener('scroll', () => requestAnimationFrame(() => resolve({
+        transform: document.querySelector('.editor-color-layer-inner').style.transform,
+        top: editor.scrollTop,
+        left: editor.scrollLeft,
+      })), { once: true });
+    });
+  });
+  const seen = async () => {
+    const got = await page.evaluate(() => window.__scrollSeen);
+    return [got.transform, `translate(${-got.left}px, ${-got.top}px)`];
+  };
+  await watch();
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 333; });
+  let [shown, wanted] = await seen();
+  assert.equal(shown, wanted, 'a script\'s scroll');
+  // the caret on the last line in sight: Enter scrolls the view to reveal it
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    const lh = parseFloat(getComputedStyle(editor).lineHeight);
+    const line = Math.floor((editor.scrollTop + editor.clientHeight) / lh) - 2;
+    const lines = editor.value.split('\n');
+    const at = lines.slice(0, line + 1).join('\n').length;
+    editor.setSelectionRange(at, at);
+  });
+  await frames(2);
+  await watch();
+  for (let i = 0; i < 4; i += 1) await page.keyboard.press('Enter');
+  [shown, wanted] = await seen();
+  assert.equal(shown, wanted, 'Enter revealing the caret');
+});
+
 test('an empty document paints one blank line', async () => {
   await loadDocument(page, '');
   await frames();

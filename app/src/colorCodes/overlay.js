@@ -39,6 +39,8 @@ const ovState0 = () => ({
   windowRuns: null,
   // the lines the whole-text paint shows, with their blocks
   lineBlocks: null,
+  // the scroll's transform, due in this frame
+  scrollFrame: 0,
   windowRunsStart: 0,
   // the window's parsed chunks, kept for the next paint
   windowChunks: null,
@@ -743,8 +745,18 @@ function ovInstallListeners() {
       syncOverlayTransformOnly();
       return;
     }
-    syncOverlayScroll();
-    if (ovLarge.isLargeTextModeActive()) scheduleOverlayRender({ reason: '대용량 viewport scroll' });
+    if (ovLarge.isLargeTextModeActive()) {
+      syncOverlayScroll();
+      scheduleOverlayRender({ reason: '대용량 viewport scroll' });
+      return;
+    }
+    // in this frame's callbacks, after the key's paint: a scroll event comes in the frame before
+    // them, and a reading there would lay out the key's change once more before the frame does
+    if (overlay.scrollFrame) return;
+    overlay.scrollFrame = requestAnimationFrame(() => {
+      overlay.scrollFrame = 0;
+      syncOverlayScroll();
+    });
   });
   editor.addEventListener('input', () => {
     if (band.state.bandOn) {
