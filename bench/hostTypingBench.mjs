@@ -1,13 +1,14 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] | --recovery]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] [--profile-out=file.json] | --recovery]
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
 // --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
 // the middle of a document's window (5 MB unless given) and prints the top functions a key (the
 // engine's tracing never answers, its sampling profiler does).
+import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
@@ -110,6 +111,7 @@ async function main() {
     return;
   }
   const quick = process.argv.includes('--quick');
+  const only = process.argv.find((a) => a.startsWith('--only='));
   const home = makeIsolatedHome();
   const host = await startHost({ home });
   try {
@@ -120,7 +122,10 @@ async function main() {
     const cdp = { send: (method, params) => session.send(method, params) };
     const engine = 'host engine, Qt WebEngine';
     if (process.argv.some((a) => a.startsWith('--profile'))) {
-      printProfile(engine, await profileKeystrokes(page, cdp, profileOptions(process.argv)));
+      const taken = await profileKeystrokes(page, cdp, profileOptions(process.argv));
+      printProfile(engine, taken);
+      const out = process.argv.find((a) => a.startsWith('--profile-out='));
+      if (out) fs.writeFileSync(out.slice(14), JSON.stringify(taken.profile));
       session.close();
       return;
     }
@@ -129,7 +134,6 @@ async function main() {
       session.close();
       return;
     }
-    const only = process.argv.find((a) => a.startsWith('--only='));
     const cases = only ? casesNamed(only.slice(7)) : quick ? QUICK_CASES : undefined;
     const results = await runTypingBench(page, {
       cdp, rootPid: host.child.pid, keys: quick ? 12 : 40, pageDownLimit: quick ? 60 : 300, cases,
@@ -141,7 +145,8 @@ async function main() {
     await host.stop();
     home.remove();
   }
-  if (!quick) await recoveryStoreCost();
+  // the chosen cases only: the recovery store's cost is a run of its own
+  if (!quick && !only) await recoveryStoreCost();
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {

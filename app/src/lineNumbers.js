@@ -34,6 +34,9 @@ let inner = null;
 let measurer = null;
 let listenersInstalled = false;
 let frameRequested = false;
+// the drawing after typed keys, once in their frame
+let inputDrawFrame = 0;
+let inputDrawOptions = null;
 let measuredTimer = 0;
 let lineHeightPx = 15;
 let lastWrap = null;
@@ -197,18 +200,34 @@ function makeSpacer(height) {
   return spacer;
 }
 
+// The heights and the line height the rows were last written with, so that a drawing touches only
+// the rows whose height changed (a key changes one or two). A reversed line order rewrites the
+// rows' heights itself: then, and after it, every row is corrected.
+let writtenRows = null;
+
+function rowsReordered() {
+  return Boolean(gutter && typeof gutter.closest === 'function' && gutter.closest('.gls-newline-order-back'));
+}
+
 // Every row an element; rows that exist are kept and only corrected.
 function writeAllRows() {
   if (virtualMode) {
     inner.textContent = '';
     virtualMode = false;
     virtualRange = null;
+    writtenRows = null;
   }
   const rows = inner.children;
+  const reordered = rowsReordered();
+  const written = !reordered && writtenRows && writtenRows.lineHeight === lineHeightPx && writtenRows.heights.length === rows.length
+    ? writtenRows.heights : null;
   while (rows.length > metrics.count) inner.lastChild.remove();
+  const heights = new Array(metrics.count);
+  for (let i = 0; i < metrics.count; i += 1) heights[i] = rowHeight(metrics, i);
   for (let i = 0; i < rows.length; i += 1) {
+    if (written && written[i] === heights[i]) continue;
     const row = rows[i];
-    const height = `${rowHeight(metrics, i)}px`;
+    const height = `${heights[i]}px`;
     if (row.style.height !== height) row.style.height = height;
     if (row.style.lineHeight !== `${lineHeightPx}px`) row.style.lineHeight = `${lineHeightPx}px`;
     // A reordered display keeps its own copy of the heights; a fresh drawing starts from ours.
@@ -216,9 +235,10 @@ function writeAllRows() {
   }
   if (rows.length < metrics.count) {
     const fragment = document.createDocumentFragment();
-    for (let i = rows.length; i < metrics.count; i += 1) fragment.appendChild(makeRow(i, rowHeight(metrics, i)));
+    for (let i = rows.length; i < metrics.count; i += 1) fragment.appendChild(makeRow(i, heights[i]));
     inner.appendChild(fragment);
   }
+  writtenRows = reordered ? null : { heights, lineHeight: lineHeightPx };
 }
 
 function writeVirtualRows(force = false) {
@@ -293,21 +313,34 @@ function ensureMeasurer() {
 
 // Heights of the given lines as the editor lays them out: all unknown lines are measured in one
 // layout of the measuring element; known lines come from a cache kept per text style and width.
-function measureLineHeights(lines) {
-  const style = getComputedStyle(editor);
-  const box = ensureMeasurer();
-  const padding = (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
-  const width = Math.max(1, Math.floor(editor.clientWidth - padding));
+// `typing`: a key changes neither the style nor the width (a resize draws afresh), so the measuring
+// element keeps the last drawing's settings and no box of the editor is read in the middle of the key.
+let measuredWraps = null;
+let measuredBox = null;
+
+function measureLineHeights(lines, typing = false) {
   const wraps = wrapEnabled();
-  const signature = styleSignature(style, width, wraps);
-  if (signature !== measureCacheKey || measureCache.size > MEASURE_CACHE_LIMIT) {
-    measureCache = new Map();
-    measureCacheKey = signature;
+  const box = ensureMeasurer();
+  const settled = typing && measureCacheKey && measuredWraps === wraps && measuredBox === box && measureCache.size <= MEASURE_CACHE_LIMIT;
+  let style = null;
+  let width = 0;
+  if (!settled) {
+    style = getComputedStyle(editor);
+    const padding = (parseFloat(style.paddingLeft) || 0) + (parseFloat(style.paddingRight) || 0);
+    width = Math.max(1, Math.floor(editor.clientWidth - padding));
+    const signature = styleSignature(style, width, wraps);
+    if (signature !== measureCacheKey || measureCache.size > MEASURE_CACHE_LIMIT) {
+      measureCache = new Map();
+      measureCacheKey = signature;
+      measuredWraps = null;
+    }
   }
   const wanted = new Set();
   for (const line of lines) if (!measureCache.has(line)) wanted.add(line);
   const missing = Array.from(wanted);
-  if (missing.length) {
+  if (missing.length && !settled) {
+    measuredWraps = wraps;
+    measuredBox = box;
     for (const name of MEASURED_STYLE_PROPERTIES) box.style.setProperty(name, style.getPropertyValue(name));
     box.style.width = `${width}px`;
     box.style.boxSizing = 'content-box';
@@ -316,6 +349,8 @@ function measureLineHeights(lines) {
     box.style.whiteSpace = wraps ? 'pre-wrap' : 'pre';
     box.style.overflowWrap = wraps ? (style.overflowWrap && style.overflowWrap !== 'normal' ? style.overflowWrap : 'anywhere') : 'normal';
     box.style.wordBreak = style.wordBreak;
+  }
+  if (missing.length) {
     const fragment = document.createDocumentFragment();
     for (const line of missing) {
       const piece = document.createElement('div');
@@ -355,7 +390,23 @@ export function initLineNumbers({ editorElement, gutterElement, innerElement } =
   if (!editor || !inner) return;
   if (!listenersInstalled) {
     listenersInstalled = true;
-    editor.addEventListener('input', (event) => updateLineNumbers({ input: true, inputType: event.inputType, data: event.data }));
+    editor.addEventListener('input', (event) => {
+      const options = { input: true, inputType: event.inputType, data: event.data };
+      if (largeMode()) {
+        updateLineNumbers(options);
+        return;
+      }
+      // in the key's frame, after the key's other handlers: their readings (the undo step's scroll)
+      // find the page as the key itself laid it out, and the rows are written once a frame
+      inputDrawOptions = options;
+      if (inputDrawFrame) return;
+      inputDrawFrame = requestAnimationFrame(() => {
+        inputDrawFrame = 0;
+        const drawn = inputDrawOptions;
+        inputDrawOptions = null;
+        if (drawn) updateLineNumbers(drawn);
+      });
+    });
     editor.addEventListener('scroll', syncLineNumberScroll);
     window.addEventListener('glsm-document-view-synced', (event) => {
       if (event.detail && event.detail.input) return;
@@ -438,7 +489,7 @@ export function updateLineNumbers(options = {}) {
   const drawing = chooseDrawing(scan, { large, forceFull: options.forceFull === true });
   if (drawing === 'measured') {
     cancelMeasured();
-    metrics = measuredMetrics(measureLineHeights((text ?? editorText()).split('\n')));
+    metrics = measuredMetrics(measureLineHeights((text ?? editorText()).split('\n'), options.input === true));
   } else {
     metrics = uniformMetrics(scan.count, lineHeightPx);
     if (drawing === 'light') scheduleMeasured();
@@ -446,7 +497,9 @@ export function updateLineNumbers(options = {}) {
   }
   writeRows(large);
   lastWrap = wraps;
-  syncLineNumberScroll();
+  // a key's own scroll (the caret revealed) brings a scroll event, which moves the rows: a reading
+  // here would lay the page out in the middle of the key
+  if (!(options.input && !large)) syncLineNumberScroll();
   stats.lastDrawMs = performance.now() - began;
   stats.draws += 1;
   stats.kind = `${drawing}${large ? '-virtual' : ''}`;

@@ -116,8 +116,35 @@ function selectionOf(el) {
   return { start: Math.min(start, end), end: Math.max(start, end) };
 }
 
+// A key's change goes out right after the key, before its frame, and the light pass may come there
+// too: a reading of the scroll position would lay the page out once more in the middle of the key,
+// so a description takes the last reading. Every change of a scroll position brings a scroll
+// event (within the frame); the reading is taken afresh after that frame, when the page is laid out.
+const scrollReadings = new WeakMap();
+let scrollListenerInstalled = false;
+
 function scrollOf(el) {
-  return el ? { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 } : null;
+  if (!el) return null;
+  if (scrollReadings.has(el)) return { ...scrollReadings.get(el) };
+  const scroll = { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 };
+  scrollReadings.set(el, scroll);
+  return { ...scroll };
+}
+
+function installScrollListener() {
+  if (scrollListenerInstalled || typeof document === 'undefined' || typeof document.addEventListener !== 'function') return;
+  scrollListenerInstalled = true;
+  // element scrolls do not bubble; the capture phase sees them all
+  const pending = new Set();
+  document.addEventListener('scroll', (event) => {
+    const el = event.target;
+    if (!scrollReadings.has(el) || pending.has(el)) return;
+    pending.add(el);
+    requestAnimationFrame(() => setTimeout(() => {
+      pending.delete(el);
+      scrollReadings.set(el, { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 });
+    }, 0));
+  }, true);
 }
 
 // The views' scroll as last read ({ id, scroll }), and whether the changes of a key are being sent:
@@ -590,6 +617,7 @@ function stop() {
 export function startRecoveryStore(available) {
   if (!available || !isHostAvailable() || enabled) return;
   enabled = true;
+  installScrollListener();
   unsubscribe = onDocumentTextChange(onTextChange);
   // the flush finds the document closed or clean and removes its copy
   unsubscribeEnded = onDocumentUnsavedTextEnded((id) => {

@@ -1,14 +1,16 @@
 // Scroll synchronisation: the code view follows the editor's caret and scroll. The code view never
 // moves the editor, so that scrolls cannot echo between the two.
 
-import { state } from './state.js';
+import { state, getActiveDocumentId } from './state.js';
 import { parseRawCode } from './rawCodeModel.js';
 import { offsetToLineNumber } from './textCodec.js';
 import { lineAtScrollTop } from './lineNumbers.js';
-import { isCodePaneDisplayPaused } from './syncViews.js';
+import { isCodePaneDisplayPaused, isCodeSyncAfterFrameQueued } from './syncViews.js';
 import { measureTextareaOffsetTop, controlWraps } from './codeOffsetMeasure.js';
 
 export const CODE_SYNC_TARGET_EVENT = 'glsm-code-sync-target';
+// sent when the code view took a typed key's text after the key's frame
+export const CODE_TOOK_KEY_EVENT = 'glsm-code-view-took-key';
 
 export function initScrollSync() {}
 
@@ -90,12 +92,44 @@ function paused() {
   }
 }
 
+// A caret moved by a typed key follows into the code view once that view has taken the key's text
+// after the key's frame: a reading of the code view's rows at the key would lay the page out in
+// the middle of the key, over a text about to be replaced. It follows only for the document, text
+// and caret it was asked for; any other activity of the editor takes its place.
+let waitingCursor = null;
+let tookKeyListener = false;
+
+function caretState(editorEl) {
+  return { documentId: getActiveDocumentId(), rawCode: String(state.rawCode ?? ''), start: editorEl.selectionStart, end: editorEl.selectionEnd };
+}
+
+function sameCaretState(a, b) {
+  return a.documentId === b.documentId && a.rawCode === b.rawCode && a.start === b.start && a.end === b.end;
+}
+
+function onCodeTookKey() {
+  const waiting = waitingCursor;
+  waitingCursor = null;
+  const editorEl = document.getElementById('editorText');
+  if (!waiting || !editorEl || !sameCaretState(waiting, caretState(editorEl))) return;
+  handleViewActivity('cursor', 'editor');
+}
+
 export function handleViewActivity(kind, view) {
   if (!state.scrollSyncEnabled || kind === 'change' || view !== 'editor' || paused()) return;
   if (typeof document === 'undefined') return;
   const editorEl = document.getElementById('editorText');
   const codeEl = document.getElementById('codeText');
   if (!editorEl || !codeEl) return;
+  if (kind === 'cursor' && isCodeSyncAfterFrameQueued()) {
+    if (!tookKeyListener) {
+      tookKeyListener = true;
+      window.addEventListener(CODE_TOOK_KEY_EVENT, onCodeTookKey);
+    }
+    waitingCursor = caretState(editorEl);
+    return;
+  }
+  waitingCursor = null;
   let editorLine;
   if (kind === 'cursor') editorLine = offsetToLineNumber(editorEl.value, editorEl.selectionStart);
   else if (kind === 'scroll') editorLine = lineAtScrollTop();

@@ -1,6 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
+import { colouredUnits } from '../harness/stringTables.mjs';
 import {
   openViewsPage, loadDocument, readViews, focusEditorAt, undo, waitFrames, waitUntil, stepsRecorded,
 } from './viewsPage.mjs';
@@ -23,11 +24,16 @@ const overlayIdle = () => waitUntil(page, async () => {
   return !state.framePending && !state.fullTimerPending;
 });
 
+// The layer's coloured units in order: the spans of each line's block (or the layer's own spans).
 async function layerSpans() {
-  return page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > *')].map((el) => ({
-    tag: el.tagName, cls: el.className, text: el.textContent, color: el.style.color,
-  })));
+  return page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > *')]
+    .flatMap((el) => (el.classList.contains('editor-color-line') ? [...el.children] : [el]))
+    .map((el) => ({ tag: el.tagName, cls: el.className, text: el.textContent, color: el.style.color })));
 }
+
+// The text of each of the layer's direct children (a block per line in the whole-text paint).
+const layerBlocks = () => page.evaluate(() => [...document.querySelector('.editor-color-layer-inner').children]
+  .map((el) => [el.className, el.textContent]));
 
 test('ÿc1abcÿc0d paints abc in #FF5151 and d in #FFFFFF', async () => {
   await loadDocument(page, `${Y}c1abc${Y}c0d`);
@@ -41,7 +47,7 @@ test('ÿc1abcÿc0d paints abc in #FF5151 and d in #FFFFFF', async () => {
 test('the painted glyphs carry their colours on screen', async () => {
   await loadDocument(page, `${Y}c1${'MMMMMM'}${Y}c0${'MMMMMM'}`);
   await frames(3);
-  const boxes = await page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > span')].map((span) => {
+  const boxes = await page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner .editor-color-text')].map((span) => {
     const r = span.getBoundingClientRect();
     return { x: Math.floor(r.left), y: Math.floor(r.top), w: Math.floor(r.width), h: Math.floor(r.height) };
   }));
@@ -140,6 +146,46 @@ test('the layer lines up with the text control: font, size, wrap, width and scro
   });
 });
 
+// The layer's transform follows a scroll in the frame of the scroll's event: a script's scroll and
+// Enter on the last line in sight (the caret revealed).
+test('the layer follows a scroll in the frame of its scroll event', async () => {
+  await loadDocument(page, Array.from({ length: 200 }, (_, i) => `${Y}c${i % 2 ? '1' : '0'}line ${i}`).join('\n'));
+  await frames(2);
+  const watch = () => page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    window.__scrollSeen = new Promise((resolve) => {
+      editor.addEventListener('scroll', () => requestAnimationFrame(() => resolve({
+        transform: document.querySelector('.editor-color-layer-inner').style.transform,
+        top: editor.scrollTop,
+        left: editor.scrollLeft,
+      })), { once: true });
+    });
+  });
+  const seen = async () => {
+    const got = await page.evaluate(() => window.__scrollSeen);
+    return [got.transform, `translate(${-got.left}px, ${-got.top}px)`];
+  };
+  await watch();
+  await page.evaluate(() => { document.getElementById('editorText').scrollTop = 333; });
+  let [shown, wanted] = await seen();
+  assert.equal(shown, wanted, 'a script\'s scroll');
+  // the caret on the last line in sight: Enter scrolls the view to reveal it
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    const lh = parseFloat(getComputedStyle(editor).lineHeight);
+    const line = Math.floor((editor.scrollTop + editor.clientHeight) / lh) - 2;
+    const lines = editor.value.split('\n');
+    const at = lines.slice(0, line + 1).join('\n').length;
+    editor.setSelectionRange(at, at);
+  });
+  await frames(2);
+  await watch();
+  for (let i = 0; i < 4; i += 1) await page.keyboard.press('Enter');
+  [shown, wanted] = await seen();
+  assert.equal(shown, wanted, 'Enter revealing the caret');
+});
+
 test('an empty document paints one blank line', async () => {
   await loadDocument(page, '');
   await frames();
@@ -164,7 +210,7 @@ test('1,200 runs: a light form first, the full form about 90 ms later; 1,199 run
     const editor = document.getElementById('editorText');
     const seen = [];
     const t0 = performance.now();
-    const observer = new MutationObserver(() => seen.push({ t: performance.now() - t0, spans: inner.children.length }));
+    const observer = new MutationObserver(() => seen.push({ t: performance.now() - t0, spans: inner.querySelectorAll('.editor-color-text').length }));
     observer.observe(inner, { childList: true });
     editor.setRangeText('x', editor.value.length, editor.value.length, 'end');
     editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'x', bubbles: true }));
@@ -188,7 +234,7 @@ test('1,200 runs: a light form first, the full form about 90 ms later; 1,199 run
   await focusEditorAt(page);
   await page.keyboard.type('x');
   await frames(2);
-  const count = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children.length);
+  const count = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').querySelectorAll('.editor-color-text').length);
   assert.ok(count >= 1199, `painted in full at once (${count})`);
 });
 
@@ -319,12 +365,152 @@ test('keys that change runs leave the layer as a paint from scratch would', asyn
     else await page.keyboard.press(key);
     await frames();
     const patched = await layerSpans();
+    const blocks = await layerBlocks();
     await page.evaluate(async () => {
       document.querySelector('.editor-color-layer-inner').replaceChildren();
       (await import('/src/colorCodes.js')).flushEditorColorOverlayNow('test');
     });
     assert.deepEqual(patched, await layerSpans(), `${key} at ${at}`);
+    assert.deepEqual(blocks, await layerBlocks(), `${key} at ${at}: the same line blocks`);
     const v = await readViews(page);
     assert.equal(patched.map((s) => s.text).join(''), v.editor);
   }
+});
+
+// The layer's blocks as elements, and which of them saw a change, while `act` runs and the layer
+// takes it; also each visible unit with its colour.
+async function blocksAcross(act) {
+  await page.evaluate(() => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    window.__blocksBefore = [...inner.children];
+    window.__touched = new Set();
+    window.__blockObserver = new MutationObserver((list) => {
+      for (const record of list) {
+        let node = record.target;
+        while (node && node.parentNode !== inner) node = node.parentNode;
+        if (node && record.target !== inner) window.__touched.add(node);
+      }
+    });
+    window.__blockObserver.observe(inner, { childList: true, subtree: true, characterData: true });
+  });
+  await act();
+  await frames();
+  return page.evaluate(async () => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    window.__blockObserver.disconnect();
+    const before = window.__blocksBefore;
+    const after = [...inner.children];
+    const kept = after.filter((el) => before.includes(el));
+    return {
+      added: after.length - kept.length,
+      removed: before.length - kept.length,
+      touched: kept.filter((el) => window.__touched.has(el)).map((el) => after.indexOf(el)),
+      blocks: after.map((el) => [el.className, el.textContent]),
+      units: after.flatMap((el) => [...el.children].flatMap((span) => [...span.textContent].map((ch) => [ch, span.style.color]))),
+      editor: document.getElementById('editorText').value,
+      raw: (await import('/src/state.js')).state.rawCode,
+    };
+  });
+}
+
+test('a key changes its own line\'s block only; Enter and Backspace add and remove one block', async () => {
+  await loadDocument(page, `${Y}c1first red\nsecond ${Y}c0white\nthird ${Y}c1red\n\nfifth`);
+  await frames();
+  // [where the caret goes: after this text, key, the line whose block changes, blocks added, removed]
+  const steps = [
+    ['sec', 'Q', 1, 0, 0],
+    ['secQ', 'Enter', 1, 1, 0],
+    ['secQ\n', 'Backspace', 1, 0, 1],
+    ['first red', 'Delete', 0, 0, 1],
+    ['third red\n', 'Backspace', null, 0, 1],
+    ['fifth', 'Enter', 2, 0, 0],
+    ['fifth\n', 'z', null, 1, 0],
+    ['', 'Enter', null, 1, 0],
+  ];
+  for (const [after, key, line, added, removed] of steps) {
+    await page.evaluate((text) => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      const at = editor.value.indexOf(text) + text.length;
+      editor.setSelectionRange(at, at);
+    }, after);
+    const got = await blocksAcross(() => (key.length === 1 ? page.keyboard.type(key) : page.keyboard.press(key)));
+    const what = `${key} after ${JSON.stringify(after)}`;
+    assert.deepEqual([got.added, got.removed], [added, removed], `${what}: blocks added and removed`);
+    assert.deepEqual(got.touched, line === null ? [] : [line], `${what}: the blocks changed in place`);
+    // a block per line, each with its line feed; none for the empty line after a last line feed
+    const lines = got.editor.split('\n').map((text, i, all) => (i < all.length - 1 ? `${text}\n` : text)).filter(Boolean);
+    assert.deepEqual(got.blocks, lines.map((text) => ['editor-color-line', text]), what);
+    const codes = colouredUnits(got.raw);
+    assert.deepEqual(got.units.map((u) => u[0]), codes.map((u) => u[0]), `${what}: the units`);
+    const colourOf = new Map([['0', 'rgb(255, 255, 255)'], ['1', 'rgb(255, 81, 81)']]);
+    assert.deepEqual(got.units.map((u) => u[1]), codes.map((u) => colourOf.get(u[1])), `${what}: the colours`);
+  }
+});
+
+// Each visible unit's boxes on the layer beside those of one block holding the whole text (as the
+// text control lays it out), in the layer's place and with its styles.
+const unitsAgainstOneBlock = () => page.evaluate(() => {
+  const inner = document.querySelector('.editor-color-layer-inner');
+  const one = inner.cloneNode(false);
+  one.textContent = document.getElementById('editorText').value;
+  one.style.position = 'absolute';
+  one.style.left = '0px';
+  one.style.top = '0px';
+  inner.parentNode.appendChild(one);
+  const boxes = (node, at) => {
+    const range = document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + 1);
+    return [...range.getClientRects()].map((r) => [r.left, r.top, r.width, r.height].map((x) => Math.round(x * 100) / 100));
+  };
+  const differ = [];
+  let k = 0;
+  let count = 0;
+  const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.data.length; i += 1, k += 1) {
+      if (node.data[i] === '\n') continue;
+      count += 1;
+      const a = JSON.stringify(boxes(node, i));
+      const b = JSON.stringify(boxes(one.firstChild, k));
+      if (a !== b && differ.length < 5) differ.push({ at: k, unit: node.data[i], layer: a, one: b });
+    }
+  }
+  const heights = [inner.getBoundingClientRect().height, one.getBoundingClientRect().height];
+  one.remove();
+  return { units: k, measured: count, differ, heights, textLength: one.textContent.length };
+});
+
+test('the blocks lay every unit out where one block of the whole text does: wraps, blank lines, alignment', async () => {
+  const words = Array.from({ length: 40 }, (_, i) => `word${i}`).join(' ');
+  const text = `${Y}c1${words}\n\n    \n\tkey\t${Y}c0값 한국어 ${'x'.repeat(300)}\n${Y}c1 trailing   \n\n`;
+  const cases = [
+    { wrap: true, align: '' },
+    { wrap: false, align: '' },
+    { wrap: true, align: 'center' },
+    { wrap: true, align: 'right' },
+  ];
+  for (const { wrap, align } of cases) {
+    await page.evaluate(({ wrap: on, align: side }) => {
+      const editor = document.getElementById('editorText');
+      editor.classList.toggle('wrap-enabled', on);
+      editor.classList.toggle('wrap-disabled', !on);
+      editor.setAttribute('wrap', on ? 'soft' : 'off');
+      document.documentElement.style.setProperty('--render-text-align', side || 'left');
+    }, { wrap, align });
+    await loadDocument(page, text);
+    await frames(3);
+    const got = await unitsAgainstOneBlock();
+    const what = `wrap ${wrap}, align ${align || 'left'}`;
+    assert.equal(got.units, got.textLength, `${what}: the layer holds the whole text`);
+    assert.ok(got.measured > 500, what);
+    assert.deepEqual(got.differ, [], what);
+  }
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.classList.replace('wrap-disabled', 'wrap-enabled');
+    editor.setAttribute('wrap', 'soft');
+    document.documentElement.style.removeProperty('--render-text-align');
+  });
 });

@@ -76,6 +76,63 @@ test('gutter: an empty text has one row; a wrapped line of three rows gets three
   }
 });
 
+// Typed keys keep the measuring element's settings of the last drawing and read no box of the
+// editor: the rows must still follow a line that wraps, unwraps, splits and joins, and the scroll.
+test('gutter: typed keys that wrap, unwrap, split and join a line move its rows, and a scroll moves them all', async () => {
+  const page = await openApp();
+  try {
+    const lh = await lineHeight(page);
+    // the longest line of one row: a letter more makes it wrap
+    const oneRow = await page.evaluate(() => {
+      const editor = document.getElementById('editorText');
+      const probe = editor.cloneNode(false);
+      probe.style.cssText = `position:absolute;left:-10000px;top:0;height:0;min-height:0;width:${editor.getBoundingClientRect().width}px`;
+      editor.parentNode.appendChild(probe);
+      const lhPx = parseFloat(getComputedStyle(editor).lineHeight);
+      const padding = parseFloat(getComputedStyle(editor).paddingTop) + parseFloat(getComputedStyle(editor).paddingBottom);
+      let n = 1;
+      for (;; n += 1) {
+        probe.value = 'W'.repeat(n + 1);
+        if (Math.round((probe.scrollHeight - padding) / lhPx) > 1) break;
+      }
+      probe.remove();
+      return 'W'.repeat(n);
+    });
+    await load(page, `a\n${oneRow}\nc`);
+    const typeAt = async (offset, key) => {
+      await page.evaluate((at) => {
+        const editor = document.getElementById('editorText');
+        editor.focus();
+        editor.setSelectionRange(at, at);
+      }, offset);
+      if (key.length === 1) await page.keyboard.type(key);
+      else await page.keyboard.press(key);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    };
+    const end = 2 + oneRow.length;
+    const steps = [
+      [end, 'W', [lh, 2 * lh, lh], 'a letter wraps the line'],
+      [end + 1, 'Backspace', [lh, lh, lh], 'Backspace unwraps it'],
+      [4, 'Enter', [lh, lh, lh, lh], 'Enter splits it'],
+      [5, 'Backspace', [lh, lh, lh], 'Backspace joins it again'],
+    ];
+    for (const [at, key, heights, what] of steps) {
+      await typeAt(at, key);
+      const rows = await gutterRows(page);
+      assert.deepEqual(rows.map((r) => r.h), heights.map((h) => Math.max(lh, Math.ceil(h))), what);
+      assert.deepEqual(rows.map((r) => r.n), heights.map((_, i) => String(i + 1)), what);
+    }
+    // enough lines to scroll: the rows follow the editor's scroll
+    await load(page, Array.from({ length: 200 }, (_, i) => `line ${i}`).join('\n'));
+    await typeAt(10, 'x');
+    await page.evaluate(() => { document.getElementById('editorText').scrollTop = 400; });
+    await waitUntil(page, () => document.getElementById('editorLineGutterInner').style.transform === `translateY(-${document.getElementById('editorText').scrollTop}px)`);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('gutter: a line of 6,000 units is drawn light first and measured after the pause', async () => {
   const page = await openApp();
   try {
@@ -215,6 +272,51 @@ const codeState = (page) => page.evaluate(() => {
   const lh = parseFloat(getComputedStyle(code).lineHeight);
   const pad = parseFloat(getComputedStyle(code).paddingTop);
   return { scrollTop: code.scrollTop, clientHeight: code.clientHeight, lh, pad, barHidden: bar.classList.contains('hidden'), barTop: parseFloat(bar.style.top) };
+});
+
+// A typed key's caret reaches the code view with the key's text, after the key's frames; a caret
+// moved by a key inside that gap is the one that follows.
+test('scroll sync after typed keys: the code view centres the caret\'s raw line once it holds the key\'s text', async () => {
+  const page = await openApp();
+  try {
+    const lines = Array.from({ length: 60 }, (_, i) => `ÿc${i % 10}row ${i + 1}`);
+    await load(page, lines.join('\n'));
+    await caretToEditorLine(page, 20);
+    const steps = [
+      [['Enter'], 21],
+      [['Enter', 'ArrowDown', 'ArrowDown'], 24],
+      [['x', 'ArrowUp'], 23],
+    ];
+    for (const [keys, line] of steps) {
+      for (const key of keys) await page.keyboard.press(key);
+      await page.evaluate(async () => {
+        const views = await import('/src/syncViews.js');
+        while (views.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
+      });
+      const target = await page.evaluate(async () => (await import('/src/codeLineHighlight.js')).getCodeLineHighlightTarget());
+      assert.equal(target.editorLine, line, keys.join(' '));
+      const code = await page.evaluate(() => document.getElementById('codeText').value);
+      assert.equal(code, await page.evaluate(() => window.__state.state.rawCode), `${keys.join(' ')}: the code view holds the text`);
+      // the editor's line breaks are the raw code's line feeds and its \n literals (Enter types one)
+      let rawLineStart = 0;
+      for (let i = 0, n = 1; i < code.length && n < line; i += 1) {
+        if (code[i] === '\n') n += 1;
+        else if (code[i] === '\\' && code[i + 1] === 'n') {
+          n += 1;
+          i += 1;
+        }
+        if (n === line) rawLineStart = i + 1;
+      }
+      assert.equal(target.rawOffset, rawLineStart, keys.join(' '));
+      const s = await codeState(page);
+      const row = code.slice(0, rawLineStart).split('\n').length - 1;
+      const expected = row * s.lh - Math.max(0, (s.clientHeight - s.lh) * 0.5);
+      assert.ok(Math.abs(s.scrollTop - expected) <= s.lh, `${keys.join(' ')}: scrollTop ${s.scrollTop} ≈ ${expected}`);
+    }
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
 });
 
 for (const wrap of [true, false]) {

@@ -1,5 +1,6 @@
 // The colour layer under the transparent editor control: it repeats the control's visible text as
-// coloured spans (one span per colour run).
+// coloured spans (one span per colour run; the whole text in one block per line, a large
+// document's window of lines as one run of spans).
 import * as ovRaw from '../rawCodeModel.js';
 import * as ovPalette from '../colorPalette.js';
 import * as ovColorText from '../colorText.js';
@@ -13,8 +14,9 @@ import { diffSpan } from '../syncViews/textMerge.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
 import { matchMovedWindowRuns } from './windowRunPatch.js';
+import { colorRunSpan, splitRunsIntoLines, patchLineBlocks } from './lineBlocks.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
-import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, checkedOverlayHex, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
+import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
 // ---- state ----
 
@@ -35,6 +37,10 @@ const ovState0 = () => ({
   warmUpLeft: 0,
   // the runs the editor-window paint shows, with their spans
   windowRuns: null,
+  // the lines the whole-text paint shows, with their blocks
+  lineBlocks: null,
+  // the scroll's transform, due in this frame
+  scrollFrame: 0,
   windowRunsStart: 0,
   // the window's parsed chunks, kept for the next paint
   windowChunks: null,
@@ -181,14 +187,7 @@ function ovEmptyPaint() {
   return span;
 }
 
-function ovColorSpan(text, hex) {
-  const span = document.createElement('span');
-  span.className = 'editor-color-text';
-  const checked = checkedOverlayHex(hex);
-  if (checked) span.style.color = checked;
-  span.textContent = text;
-  return span;
-}
+const ovColorSpan = colorRunSpan;
 
 function ovSpacer(height) {
   const div = document.createElement('div');
@@ -478,6 +477,7 @@ export function renderOverlay(options = {}) {
     };
     const cached = isSameOverlayPaint(overlay.lastPaint, next);
     if (!cached) {
+      overlay.lineBlocks = null;
       ovPatchWindowRuns(inner, runs, win.start);
       ovSetViewportFlag(true);
       overlay.lastPaint = next;
@@ -529,10 +529,11 @@ export function renderOverlay(options = {}) {
   const next = { rawCode: raw, mode, paletteKey, wrap, viewportKey: win ? win.key : '' };
   const cached = isSameOverlayPaint(overlay.lastPaint, next);
   if (!cached && mode === 'full' && model.colorRuns.length) {
-    // a key changes one or two runs: the others keep their spans
+    // a key changes one line: the other lines keep their blocks
     const text = model.visibleText;
     const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
-    ovPatchWindowRuns(inner, runs, 0);
+    overlay.lineBlocks = patchLineBlocks(inner, overlay.lineBlocks, splitRunsIntoLines(runs));
+    overlay.windowRuns = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
   } else if (!cached) {
@@ -550,6 +551,7 @@ export function renderOverlay(options = {}) {
     }
     inner.replaceChildren(fragment);
     overlay.windowRuns = null;
+    overlay.lineBlocks = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
   }
@@ -743,8 +745,18 @@ function ovInstallListeners() {
       syncOverlayTransformOnly();
       return;
     }
-    syncOverlayScroll();
-    if (ovLarge.isLargeTextModeActive()) scheduleOverlayRender({ reason: '대용량 viewport scroll' });
+    if (ovLarge.isLargeTextModeActive()) {
+      syncOverlayScroll();
+      scheduleOverlayRender({ reason: '대용량 viewport scroll' });
+      return;
+    }
+    // in this frame's callbacks, after the key's paint: a scroll event comes in the frame before
+    // them, and a reading there would lay out the key's change once more before the frame does
+    if (overlay.scrollFrame) return;
+    overlay.scrollFrame = requestAnimationFrame(() => {
+      overlay.scrollFrame = 0;
+      syncOverlayScroll();
+    });
   });
   editor.addEventListener('input', () => {
     if (band.state.bandOn) {

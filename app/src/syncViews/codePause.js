@@ -212,6 +212,7 @@ export function requestCodeSyncAfterFrame() {
       if (activeChangeCounter() !== request.changeCounter && views.codeEl && views.codeEl.value === rawCode()) return;
       // as a key's immediate update did: the highlight bar follows the scroll synchronisation
       syncCodeFromDocument();
+      dispatch('glsm-code-view-took-key', { documentId: request.documentId });
     }, 0);
   }));
 }
