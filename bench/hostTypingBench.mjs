@@ -1,17 +1,20 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] | --recovery]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] | --recovery
+//                                                              | --open[=10MB,1MB] [--rounds=5] [--open-profile[=file.cpuprofile]]]
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
-// --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
+// --open times only the first frame of opening each size (as the full run does), with
+// --open-profile a CPU profile of the last open; --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
 // the middle of a document's window (5 MB unless given) and prints the top functions a key (the
 // engine's tracing never answers, its sampling profiler does).
 import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
   runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
+  measureOpens, printOpens, openOptions,
   QUICK_CASES, makeStringTable, measureTypingInMiddle, casesNamed,
 } from './typingBench.mjs';
 
@@ -121,6 +124,12 @@ async function main() {
     const engine = 'host engine, Qt WebEngine';
     if (process.argv.some((a) => a.startsWith('--profile'))) {
       printProfile(engine, await profileKeystrokes(page, cdp, profileOptions(process.argv)));
+      session.close();
+      return;
+    }
+    if (process.argv.some((a) => a.startsWith('--open'))) {
+      const options = openOptions(process.argv);
+      printOpens(engine, await measureOpens(page, cdp, options), options.profileFile);
       session.close();
       return;
     }

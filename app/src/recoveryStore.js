@@ -24,6 +24,7 @@ import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsav
 import { changeBetween } from './textChange.js';
 import { endLastingAlert, setLastingAlert, setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
+import { whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
@@ -249,7 +250,8 @@ function idleGap(until) {
 }
 
 // The whole text as it is now, in parts one after another without waiting for the answers (the
-// host takes them in order); the first part goes at once, later ones in idle gaps. Changes made
+// host takes them in order); the first part goes at once (a clean text's once its first frame is
+// painted), later ones in idle gaps. Changes made
 // meanwhile are folded and follow the last part. The last part makes the text a copy when the
 // document is dirty by then; a clean document's parts stay with the host until its first change.
 function sendWhole(doc, entry, info) {
@@ -271,6 +273,8 @@ function sendWhole(doc, entry, info) {
   };
   const parts = async () => {
     let offset = 0;
+    // a clean text (one just opened) waits for its first frame to be painted
+    if (!doc.dirty) await new Promise((resolve) => whenIdleAfterPaint(resolve));
     do {
       if (offset > 0) await idleGap(until);
       if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;

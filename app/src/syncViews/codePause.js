@@ -11,7 +11,7 @@ import { views, dispatch, writeDiagnostic, activeDocId, rawCode, withSync, large
 export function pauseApplies() {
   if (largeActive()) return true;
   try {
-    return largeText.analyzeLargeTextMode(rawCode()).active;
+    return largeText.isLargeText(rawCode());
   } catch {
     return largeActive();
   }

@@ -169,8 +169,9 @@ function restorePendingSelection() {
 function projectIntoEditor() {
   views.shownDocumentId = activeDocId();
   const raw = rawCode();
-  const becomesLarge = largeText.analyzeLargeTextMode(raw).active;
-  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true });
+  const becomesLarge = largeText.isLargeText(raw);
+  // a long text's counts wait for an idle gap after its first frame
+  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true, deferCounts: true });
   setEditorValue(rawCodeToVisibleText(raw));
   if (!becomesLarge) largeText.refreshLargeTextMode({ exact: true });
 }
