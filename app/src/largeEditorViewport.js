@@ -278,8 +278,12 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
     updateGeometry();
     return false;
   }
-  const scrollTop = vp.host.scrollTop;
-  const scrollLeft = vp.host.scrollLeft;
+  // a whole new text (the control's value) leaves the host's scroll position where it is by
+  // itself: nothing anchors it, and a shorter range clamps it whether or not it is written back;
+  // reading it here would lay out the page in the middle of opening a document
+  const keep = keepScroll && reason !== 'value';
+  const scrollTop = keep ? vp.host.scrollTop : 0;
+  const scrollLeft = keep ? vp.host.scrollLeft : 0;
   vp.winStart = win.start;
   vp.winEnd = win.end;
   vp.winStartLine = win.startLine;
@@ -294,7 +298,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   writeControlSelection();
   // the host does not anchor its scroll to the moved surface (style sheet), and the widths are
   // measured after the frame: only a new scroll range can move the scroll position here
-  if (updateGeometry() && keepScroll) {
+  if (updateGeometry() && keep) {
     vp.host.scrollTop = scrollTop;
     vp.host.scrollLeft = scrollLeft;
   }
@@ -1118,6 +1122,9 @@ function activate(reason = 'large-mode-on') {
   const surface = currentSurface();
   const parent = surface.parentNode;
   if (!parent) return false;
+  // the host takes the surface's place and size: read before the page changes (free while its
+  // layout is clean), until the host's own is measured after the frame's layout
+  vp.hostHeight = toInt(surface.clientHeight);
   const focused = editorHasFocus();
   try {
     parent.insertBefore(vp.host, surface);
@@ -1141,7 +1148,8 @@ function activate(reason = 'large-mode-on') {
   setBodyClass('large-editor-viewport-active', true);
   vp.winStart = -1;
   vp.winText = '';
-  nset(vp.editor, 'scrollTop', 0);
+  // the control is sized to its window and cannot scroll: its layout puts it back to the top (a
+  // write here would lay the page out now), and the widths' update after the frame makes sure
   const { lineHeight, paddingTop } = metrics();
   const seen = visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount() });
   const caretLine = lineOfOffset(vp.lineStarts, vp.sel.end);
@@ -1150,8 +1158,9 @@ function activate(reason = 'large-mode-on') {
   } else {
     renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}-scroll-anchor` });
   }
-  vp.host.scrollTop = scrollTop;
-  vp.host.scrollLeft = scrollLeft;
+  // a host put back into the page starts at the top
+  if (scrollTop) vp.host.scrollTop = scrollTop;
+  if (scrollLeft) vp.host.scrollLeft = scrollLeft;
   return true;
 }
 
@@ -1208,8 +1217,15 @@ function createHost() {
   vp.spacer = spacer;
   host.addEventListener('scroll', onHostScroll, { passive: true });
   if (typeof ResizeObserver === 'function') {
-    // reported after layout, so the read is free
-    new ResizeObserver(() => { vp.hostHeight = host.clientHeight || 0; }).observe(host);
+    // reported after layout, so the read is free; a height other than the one the geometry
+    // assumed (taken from the surface on activation) sizes the spacer anew in the next frame
+    // (a write here would lay the page out again for the observers after this one)
+    new ResizeObserver(() => {
+      const height = host.clientHeight || 0;
+      if (height === vp.hostHeight) return;
+      vp.hostHeight = height;
+      if (height && active()) updateGeometrySoon();
+    }).observe(host);
   }
   // a click below the last line, in the spacer, belongs to the document's end; one beside a window
   // that does not cover the lines in view (yet) brings the window there and moves nothing

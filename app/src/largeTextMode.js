@@ -423,6 +423,9 @@ export function refreshLargeTextMode(options = {}) {
   const wasPending = Boolean(lastAnalysis.countsPending);
   modeActive = analysis.active;
   lastAnalysis = analysis;
+  // going on, the views take the page as it was laid out before the mode's classes restyle it,
+  // so that reading their scroll positions lays out nothing
+  if (changed && modeActive) dispatch('glsm-large-text-mode-changed', { ...analysis });
   if (typeof document !== 'undefined' && document.body) {
     document.body.classList.toggle('large-text-mode', modeActive);
     setModeSlot(modeActive);
@@ -430,7 +433,7 @@ export function refreshLargeTextMode(options = {}) {
   }
   const counted = wasPending && !analysis.countsPending;
   if (changed) {
-    dispatch('glsm-large-text-mode-changed', { ...analysis });
+    if (!modeActive) dispatch('glsm-large-text-mode-changed', { ...analysis });
     messageAfterCounts = false;
     if (modeActive && analysis.countsPending) {
       messageAfterCounts = true;

@@ -254,6 +254,8 @@ function idleGap(until) {
 // painted), later ones in idle gaps. Changes made
 // meanwhile are folded and follow the last part. The last part makes the text a copy when the
 // document is dirty by then; a clean document's parts stay with the host until its first change.
+// `info`: the description, or a function that makes it (read once the wait is over: it reads the
+// views' scroll positions, a layout of the page).
 function sendWhole(doc, entry, info) {
   entry.generation += 1;
   const generation = entry.generation;
@@ -264,7 +266,7 @@ function sendWhole(doc, entry, info) {
   entry.stagedLength = 0;
   entry.counter = doc.changeCounter;
   entry.sequence = 0;
-  entry.sentInfo = info;
+  entry.sentInfo = typeof info === 'function' ? '' : info;
   const text = doc.documentText;
   let dirtyAt = doc.dirty ? Date.now() : null;
   const until = () => {
@@ -275,6 +277,12 @@ function sendWhole(doc, entry, info) {
     let offset = 0;
     // a clean text (one just opened) waits for its first frame to be painted
     if (!doc.dirty) await new Promise((resolve) => whenIdleAfterPaint(resolve));
+    let wholeInfo = info;
+    if (typeof wholeInfo === 'function') {
+      if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;
+      wholeInfo = wholeInfo();
+      entry.sentInfo = wholeInfo;
+    }
     do {
       if (offset > 0) await idleGap(until);
       if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;
@@ -282,7 +290,7 @@ function sendWhole(doc, entry, info) {
       const from = offset;
       const final = end === text.length && doc.dirty;
       // the description as it is now: a clean document's text may become a copy on its way
-      const partInfo = final ? infoOf(doc, listDocuments(), getActiveDocument()) : info;
+      const partInfo = final ? infoOf(doc, listDocuments(), getActiveDocument()) : wholeInfo;
       if (final) {
         entry.committed = true;
         entry.sentInfo = partInfo;
@@ -375,7 +383,7 @@ function syncCleanDocument(doc, docs, active) {
   if (entry || !large) return;
   entry = newEntry(doc);
   tracked.set(doc.id, entry);
-  sendWhole(doc, entry, infoOf(doc, docs, active));
+  sendWhole(doc, entry, () => infoOf(doc, listDocuments(), getActiveDocument()));
 }
 
 // Brings the host's copy of one document up to date: `withInfo` also sends a changed description.
