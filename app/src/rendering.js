@@ -191,8 +191,14 @@ function refreshControls() {
   if (c.fontLabel) c.fontLabel.textContent = getFontDisplayName(matchedRow(r));
   for (const button of c.alignButtons) button.classList.toggle('active', button.dataset.align === r.textAlign);
   if (c.theme) c.theme.textContent = currentTheme() === 'dark' ? '☀ 데이모드로 전환' : '☾ 다크모드로 전환';
-  // a closed list is drawn as it opens (its drawing reads its scroll position, a layout of the page)
-  if (ui.open) drawFontList();
+  // a closed list's rows are drawn as it opens (their drawing reads its scroll position, a layout
+  // of the page); its count stays in step
+  if (ui.open) {
+    drawFontList();
+  } else {
+    ui.shownRows = filterFontRows(ui.rows, c.search ? c.search.value : '');
+    if (c.status) c.status.textContent = fontStatusText();
+  }
 }
 
 function currentTheme() {
