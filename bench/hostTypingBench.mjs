@@ -2,12 +2,12 @@
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] | --recovery
-//                                                              | --open[=10MB,1MB] [--rounds=5] [--open-profile[=file.cpuprofile]]]
+//                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]]
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
-// --open times only the first frame of opening each size (as the full run does), with
-// --open-profile a CPU profile of the last open; --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
+// --open times only the first frame of opening each size (as the full run does), each after a
+// document of 1 KB (or --open-after's size), with --open-profile a CPU profile of the last open; --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
 // the middle of a document's window (5 MB unless given) and prints the top functions a key (the
 // engine's tracing never answers, its sampling profiler does).
 import { pathToFileURL } from 'node:url';

@@ -718,10 +718,12 @@ export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 
 
 // Opening only: `rounds` opens of each size, each after a small document so that none finds the
 // last one's work still in place; with `profile` a CPU profile of the opens as well.
-export async function measureOpens(page, cdp, { sizes, rounds = 5, profile = false }) {
+// `before`: the size of the document open before each (1 KB unless given; the full run opens
+// 10 MB after 5 MB, with large-document mode already on).
+export async function measureOpens(page, cdp, { sizes, rounds = 5, profile = false, before = KB }) {
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
     && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
-  const small = makeStringTableLines(KB);
+  const small = makeStringTableLines(before);
   const results = [];
   for (const units of sizes) {
     const base = makeStringTableLines(units);
@@ -747,7 +749,7 @@ export async function measureOpens(page, cdp, { sizes, rounds = 5, profile = fal
         await page.waitForTimeout(600);
       }
     }
-    results.push({ units, samples: samples.map((x) => Math.round(x)), cpu });
+    results.push({ units, before, samples: samples.map((x) => Math.round(x)), cpu });
   }
   return results;
 }
@@ -757,7 +759,7 @@ export function printOpens(engine, results, profileFile = '') {
   for (const r of results) {
     if (r.cpu && profileFile) fs.writeFileSync(profileFile, JSON.stringify(r.cpu));
     const s = stats(r.samples);
-    console.log(`open ${r.units} units (${engine}): first frame median ${s.median}, worst ${s.worst} ms; each: ${r.samples.join(', ')}`);
+    console.log(`open ${r.units} units after ${r.before} (${engine}): first frame median ${s.median}, worst ${s.worst} ms; each: ${r.samples.join(', ')}`);
     if (r.cpu) printProfile(engine, { profile: r.cpu, keys: 1, key: 'open', latency: s }, 25);
   }
 }
@@ -768,13 +770,15 @@ export function openOptions(argv) {
     const hit = argv.find((a) => a.startsWith(`--${name}=`));
     return hit ? hit.slice(name.length + 3) : '';
   };
-  const sizes = (arg('open') || '10MB').split(',').map((size) => {
+  const units = (size, fallback) => {
     const m = /^(\d+)(KB|MB)?$/i.exec(size.replace(/,/g, ''));
     const scale = m && m[2] ? (m[2].toUpperCase() === 'MB' ? MB : KB) : 1;
-    return m ? Number(m[1]) * scale : 10 * MB;
-  });
+    return m ? Number(m[1]) * scale : fallback;
+  };
+  const sizes = (arg('open') || '10MB').split(',').map((size) => units(size, 10 * MB));
   const profile = argv.some((a) => a.startsWith('--open-profile'));
-  return { sizes, rounds: Number(arg('rounds')) || 5, profile, profileFile: arg('open-profile') };
+  const before = units(arg('open-after') || '1KB', KB);
+  return { sizes, rounds: Number(arg('rounds')) || 5, profile, profileFile: arg('open-profile'), before };
 }
 
 // Self and total time per function of a CPU profile, in ms.

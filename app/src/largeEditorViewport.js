@@ -12,6 +12,7 @@ import {
 } from './largeEditorViewport/lineMath.js';
 import { sharedEnds, mergeDocumentChanges, alignChangeToSelection } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
+import { whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export {
   LARGE_EDITOR_VIEWPORT_TARGET_LINES, LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES,
@@ -233,6 +234,14 @@ function updateWidths() {
 // Windows
 // ---------------------------------------------------------------------------
 
+// A new document's text comes next: the host's scroll position is read now, while the page's
+// layout is most likely clean, so that its first window is chosen with no layout of the changed page.
+export function noteScrollBeforeNewText() {
+  if (!active() || !vp.host) return;
+  vp.knownHostScrollTop = vp.host.scrollTop;
+  queueMicrotask(() => { vp.knownHostScrollTop = null; });
+}
+
 export function getLargeEditorViewportWindow() {
   const on = active();
   let lh = 27;
@@ -255,7 +264,8 @@ export function getLargeEditorViewportWindow() {
   };
 }
 
-function renderWindow({ anchor, selection = null, hold = false, keepScroll = false, reason = 'render' }) {
+// targetLines: a window of fewer lines than a full one (a new text's first frame)
+function renderWindow({ anchor, selection = null, hold = false, keepScroll = false, reason = 'render', targetLines }) {
   if (!active()) return false;
   if (vp.pointerActive) {
     vp.deferredProjection = reason;
@@ -267,6 +277,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   // layout of 10 MB takes seconds)
   const win = chooseViewportWindow({
     lineStarts: vp.lineStarts, documentLength: vp.doc.length, anchor, selection: sel, holdSelection: hold && !isWide(sel),
+    ...(targetLines ? { targetLines } : {}),
   });
   vp.sel = sel;
   const text = vp.doc.slice(win.start, win.end);
@@ -491,7 +502,47 @@ function replaceDocument(text, selection) {
     return;
   }
   vp.winStart = -1;
-  renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value' });
+  const targetLines = firstWindowLines(sel);
+  renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value', targetLines });
+  if (targetLines) widenFirstWindowWhenIdle();
+}
+
+// A new text's first frame lays out a window of the lines in view and a few more, where a full one
+// takes several times as long; the full window follows in an idle gap after that frame. Only when
+// the host's scroll position is known without a read (a layout of the page) and the caret is in view.
+const FIRST_WINDOW_LINES = 160;
+
+function firstWindowLines(sel) {
+  if (vp.cancelWiden) {
+    vp.cancelWiden();
+    vp.cancelWiden = null;
+  }
+  const scrollTop = vp.knownHostScrollTop;
+  // once: a second text in the same task finds the scroll position moved by the first
+  vp.knownHostScrollTop = null;
+  if (scrollTop === null) return 0;
+  const { lineHeight, paddingTop } = metrics();
+  const seen = visibleLinesAtScroll({
+    scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
+  });
+  const caretLine = lineOfOffset(vp.lineStarts, sel.end);
+  const inView = caretLine >= seen.first && caretLine <= seen.last;
+  return inView && seen.last - seen.first + 1 <= FIRST_WINDOW_LINES / 2 && lineCount() > FIRST_WINDOW_LINES ? FIRST_WINDOW_LINES : 0;
+}
+
+// Made for the text and window of the first frame; dropped when either changed by then (a key, a
+// scroll that moved the window, another document), or while a composition or the pointer holds it.
+function widenFirstWindowWhenIdle() {
+  const made = { doc: vp.doc, winText: vp.winText, winStart: vp.winStart };
+  const cancel = whenIdleAfterPaint(() => {
+    if (vp.cancelWiden !== cancel) return;
+    vp.cancelWiden = null;
+    if (!active() || vp.doc !== made.doc || vp.winText !== made.winText || vp.winStart !== made.winStart) return;
+    if (vp.composing || vp.pointerActive || vp.selectAll || nget(vp.editor, 'value') !== made.winText) return;
+    const sel = documentSelection();
+    renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'first-window-widened' });
+  });
+  vp.cancelWiden = cancel;
 }
 
 function hostOr(name) {
@@ -1161,11 +1212,18 @@ function activate(reason = 'large-mode-on') {
   // a host put back into the page starts at the top
   if (scrollTop) vp.host.scrollTop = scrollTop;
   if (scrollLeft) vp.host.scrollLeft = scrollLeft;
+  // known until this task ends (a new text that follows in it needs no read of it)
+  vp.knownHostScrollTop = scrollTop ? null : 0;
+  queueMicrotask(() => { vp.knownHostScrollTop = null; });
   return true;
 }
 
 function deactivate() {
   if (!vp.enabled) return;
+  if (vp.cancelWiden) {
+    vp.cancelWiden();
+    vp.cancelWiden = null;
+  }
   const sel = documentSelection();
   const scrollTop = vp.fallback ? toInt(nget(vp.editor, 'scrollTop')) : vp.host.scrollTop;
   const scrollLeft = vp.fallback ? toInt(nget(vp.editor, 'scrollLeft')) : vp.host.scrollLeft;

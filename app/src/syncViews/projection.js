@@ -306,6 +306,7 @@ export function activateDocumentInViews(id, message = '문서 탭 전환') {
 export function setDocumentContent(content, options = {}) {
   flushInputBeforeReprojection();
   clearDocumentInputUndoState();
+  viewport.noteScrollBeforeNewText();
   const source = options.source || 'file';
   store.resetDocument({
     content: normalizeRawCode(content),
