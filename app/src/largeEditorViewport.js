@@ -126,8 +126,9 @@ function clampSel(sel, length = vp.doc.length) {
 // Document and selection
 // ---------------------------------------------------------------------------
 
+// `text` holds line feeds alone: the value setter's normalised text, or the control's own value
 function setDocumentText(text) {
-  vp.doc = normalizeViewportLineFeeds(text);
+  vp.doc = text;
   vp.lineStarts = buildLineStarts(vp.doc);
   vp.selectAll = false;
 }
