@@ -258,6 +258,19 @@ export function estimateLargeTextModeForInput(last, rawLength, editorValue, data
 let pendingCounts = null;
 // the mode's message waits for the counts it shows
 let messageAfterCounts = false;
+// who shows it then, when not the mode itself (a load shows it with its own message)
+let countedMessageShow = null;
+
+// The mode's message for a caller that shows it with its own: at once when the counts are in,
+// else once they come in.
+export function whenLargeTextModeMessageReady(show) {
+  if (!lastAnalysis.countsPending) {
+    show(largeTextModeOnMessage(lastAnalysis));
+    return;
+  }
+  messageAfterCounts = true;
+  countedMessageShow = show;
+}
 
 function provisionalAnalysis(rawLength) {
   return {
@@ -435,6 +448,7 @@ export function refreshLargeTextMode(options = {}) {
   if (changed) {
     if (!modeActive) dispatch('glsm-large-text-mode-changed', { ...analysis });
     messageAfterCounts = false;
+    countedMessageShow = null;
     if (modeActive && analysis.countsPending) {
       messageAfterCounts = true;
     } else if (modeActive) {
@@ -444,7 +458,10 @@ export function refreshLargeTextMode(options = {}) {
     }
   } else if (counted && messageAfterCounts) {
     messageAfterCounts = false;
-    if (modeActive && !options.settle) showMessage(largeTextModeOnMessage(analysis), LARGE_TEXT_ON_MESSAGE_MS);
+    const show = countedMessageShow;
+    countedMessageShow = null;
+    if (modeActive && show) show(largeTextModeOnMessage(analysis));
+    else if (modeActive && !options.settle) showMessage(largeTextModeOnMessage(analysis), LARGE_TEXT_ON_MESSAGE_MS);
   }
   // the status shows the counts that came in
   if (counted) dispatch('glsm-large-text-counts-ready', { ...analysis });
@@ -496,4 +513,5 @@ export function resetLargeTextModeForTests() {
   analysedCounts = null;
   cancelPendingCounts();
   messageAfterCounts = false;
+  countedMessageShow = null;
 }
