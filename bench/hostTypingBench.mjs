@@ -6,10 +6,13 @@
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
-// --open times only the first frame of opening each size (as the full run does), each after a
-// document of 1 KB (or --open-after's size), with --open-profile a CPU profile of the last open; --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
-// the middle of a document's window (5 MB unless given) and prints the top functions a key (the
-// engine's tracing never answers, its sampling profiler does).
+// --open times only the first frame of opening each size (from handing over the text to the end
+// of its first frame, as the full run does; --rounds times each, a text of its own each time),
+// each after a document of 1 KB (or --open-after's size: the full run opens 10 MB after 5 MB);
+// --open-profile adds a CPU profile of the last open up to its first frame (top functions, and the
+// profile as JSON in the file given). --click measures only the corrected click; --profile only
+// takes a CPU profile of ten keys in the middle of a document's window (5 MB unless given) and
+// prints the top functions a key (the engine's tracing never answers, its sampling profiler does).
 import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
