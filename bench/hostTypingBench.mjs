@@ -1,18 +1,24 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] [--profile-out=file.json] | --recovery]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] [--profile-out=file.json] | --recovery
+//                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]]
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
-// --click measures only the corrected click; --profile only takes a CPU profile of ten keys in
-// the middle of a document's window (5 MB unless given) and prints the top functions a key (the
-// engine's tracing never answers, its sampling profiler does).
+// --open times only the first frame of opening each size (from handing over the text to the end
+// of its first frame, as the full run does; --rounds times each, a text of its own each time),
+// each after a document of 1 KB (or --open-after's size: the full run opens 10 MB after 5 MB);
+// --open-profile adds a CPU profile of the last open up to its first frame (top functions, and the
+// profile as JSON in the file given). --click measures only the corrected click; --profile only
+// takes a CPU profile of ten keys in the middle of a document's window (5 MB unless given) and
+// prints the top functions a key (the engine's tracing never answers, its sampling profiler does).
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
   runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
+  measureOpens, printOpens, openOptions,
   QUICK_CASES, makeStringTable, measureTypingInMiddle, casesNamed,
 } from './typingBench.mjs';
 
@@ -126,6 +132,12 @@ async function main() {
       printProfile(engine, taken);
       const out = process.argv.find((a) => a.startsWith('--profile-out='));
       if (out) fs.writeFileSync(out.slice(14), JSON.stringify(taken.profile));
+      session.close();
+      return;
+    }
+    if (process.argv.some((a) => a.startsWith('--open'))) {
+      const options = openOptions(process.argv);
+      printOpens(engine, await measureOpens(page, cdp, options), options.profileFile);
       session.close();
       return;
     }

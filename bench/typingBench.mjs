@@ -133,7 +133,7 @@ async function codeViewState(page) {
 }
 
 // Opening: from handing over the text to the end of the first frame with the layer painted.
-export async function openDocument(page, text) {
+export async function openDocument(page, text, { settleMs = 600 } = {}) {
   const ms = await page.evaluate(async (content) => {
     const views = await import('/src/syncViews.js');
     const t0 = performance.now();
@@ -145,7 +145,7 @@ export async function openDocument(page, text) {
     })));
     return performance.now() - t0;
   }, text);
-  await page.waitForTimeout(600);
+  await page.waitForTimeout(settleMs);
   return ms;
 }
 
@@ -716,6 +716,71 @@ export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 
   return { profile, keys, key, latency: stats(await takeSamples(page)) };
 }
 
+// Opening only: `rounds` opens of each size, each after a small document so that none finds the
+// last one's work still in place; with `profile` a CPU profile of the opens as well.
+// `before`: the size of the document open before each (1 KB unless given; the full run opens
+// 10 MB after 5 MB, with large-document mode already on).
+export async function measureOpens(page, cdp, { sizes, rounds = 5, profile = false, before = KB }) {
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  const small = makeStringTableLines(before);
+  const results = [];
+  for (const units of sizes) {
+    const base = makeStringTableLines(units);
+    const samples = [];
+    let cpu = null;
+    for (let i = 0; i < rounds; i += 1) {
+      // a text of its own each time (same length and lines), so that no cache of the last open's
+      // text serves this one, as none does when a document is opened once
+      const mark = `R${i}`;
+      const text = mark + base.slice(mark.length);
+      await openDocument(page, small);
+      const last = profile && i === rounds - 1;
+      if (last) {
+        await cdp.send('Profiler.enable');
+        await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+        await cdp.send('Profiler.start');
+      }
+      // the profile ends with the first frame: what waits for later stays out of it
+      samples.push(await openDocument(page, text, { settleMs: last ? 0 : 600 }));
+      if (last) {
+        cpu = (await cdp.send('Profiler.stop')).profile;
+        await cdp.send('Profiler.disable');
+        await page.waitForTimeout(600);
+      }
+    }
+    results.push({ units, before, samples: samples.map((x) => Math.round(x)), cpu });
+  }
+  return results;
+}
+
+// profileFile: where the last size's profile goes as JSON (for DevTools or a call tree)
+export function printOpens(engine, results, profileFile = '') {
+  for (const r of results) {
+    if (r.cpu && profileFile) fs.writeFileSync(profileFile, JSON.stringify(r.cpu));
+    const s = stats(r.samples);
+    console.log(`open ${r.units} units after ${r.before} (${engine}): first frame median ${s.median}, worst ${s.worst} ms; each: ${r.samples.join(', ')}`);
+    if (r.cpu) printProfile(engine, { profile: r.cpu, keys: 1, key: 'open', latency: s }, 25);
+  }
+}
+
+// --open=10MB,1MB: sizes as for --profile; --rounds=5
+export function openOptions(argv) {
+  const arg = (name) => {
+    const hit = argv.find((a) => a.startsWith(`--${name}=`));
+    return hit ? hit.slice(name.length + 3) : '';
+  };
+  const units = (size, fallback) => {
+    const m = /^(\d+)(KB|MB)?$/i.exec(size.replace(/,/g, ''));
+    const scale = m && m[2] ? (m[2].toUpperCase() === 'MB' ? MB : KB) : 1;
+    return m ? Number(m[1]) * scale : fallback;
+  };
+  const sizes = (arg('open') || '10MB').split(',').map((size) => units(size, 10 * MB));
+  const profile = argv.some((a) => a.startsWith('--open-profile'));
+  const before = units(arg('open-after') || '1KB', KB);
+  return { sizes, rounds: Number(arg('rounds')) || 5, profile, profileFile: arg('open-profile'), before };
+}
+
 // Self and total time per function of a CPU profile, in ms.
 export function summarizeProfile(profile) {
   const byId = new Map(profile.nodes.map((node) => [node.id, node]));
@@ -754,7 +819,8 @@ export function printProfile(engine, { profile, keys, key = 'char', latency }, t
   const per = (ms) => (ms / keys).toFixed(2).padStart(7);
   const share = (ms) => `${((100 * ms) / Math.max(busy, 1e-9)).toFixed(1).padStart(5)} %`;
   const special = new Set(['(root)', '(idle)', '(program)', '(garbage collector)']);
-  console.log(`CPU profile of ${keys} keys (${key === 'char' ? 'letters' : key}) in the middle of the window (${engine}); key to frame median ${latency.median}, p95 ${latency.p95}, worst ${latency.worst} ms`);
+  if (key === 'open') console.log(`CPU profile of one open and its first frame (${engine})`);
+  else console.log(`CPU profile of ${keys} keys (${key === 'char' ? 'letters' : key}) in the middle of the window (${engine}); key to frame median ${latency.median}, p95 ${latency.p95}, worst ${latency.worst} ms`);
   console.log(`busy ${per(busy)} ms a key (idle between keys left out)`);
   for (const key of ['(program)', '(garbage collector)']) console.log(`  ${key.padEnd(60)} ${per(self.get(key) || 0)} ms a key ${share(self.get(key) || 0)}`);
   const list = (map) => [...map].filter(([key]) => !special.has(key)).sort((a, b) => b[1] - a[1]).slice(0, top);

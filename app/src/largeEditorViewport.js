@@ -12,6 +12,7 @@ import {
 } from './largeEditorViewport/lineMath.js';
 import { sharedEnds, mergeDocumentChanges, alignChangeToSelection } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
+import { whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export {
   LARGE_EDITOR_VIEWPORT_TARGET_LINES, LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES,
@@ -125,8 +126,9 @@ function clampSel(sel, length = vp.doc.length) {
 // Document and selection
 // ---------------------------------------------------------------------------
 
+// `text` holds line feeds alone: the value setter's normalised text, or the control's own value
 function setDocumentText(text) {
-  vp.doc = normalizeViewportLineFeeds(text);
+  vp.doc = text;
   vp.lineStarts = buildLineStarts(vp.doc);
   vp.selectAll = false;
 }
@@ -233,6 +235,14 @@ function updateWidths() {
 // Windows
 // ---------------------------------------------------------------------------
 
+// A new document's text comes next: the host's scroll position is read now, while the page's
+// layout is most likely clean, so that its first window is chosen with no layout of the changed page.
+export function noteScrollBeforeNewText() {
+  if (!active() || !vp.host) return;
+  vp.knownHostScrollTop = vp.host.scrollTop;
+  queueMicrotask(() => { vp.knownHostScrollTop = null; });
+}
+
 export function getLargeEditorViewportWindow() {
   const on = active();
   let lh = 27;
@@ -255,7 +265,8 @@ export function getLargeEditorViewportWindow() {
   };
 }
 
-function renderWindow({ anchor, selection = null, hold = false, keepScroll = false, reason = 'render' }) {
+// targetLines: a window of fewer lines than a full one (a new text's first frame)
+function renderWindow({ anchor, selection = null, hold = false, keepScroll = false, reason = 'render', targetLines }) {
   if (!active()) return false;
   if (vp.pointerActive) {
     vp.deferredProjection = reason;
@@ -267,6 +278,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   // layout of 10 MB takes seconds)
   const win = chooseViewportWindow({
     lineStarts: vp.lineStarts, documentLength: vp.doc.length, anchor, selection: sel, holdSelection: hold && !isWide(sel),
+    ...(targetLines ? { targetLines } : {}),
   });
   vp.sel = sel;
   const text = vp.doc.slice(win.start, win.end);
@@ -278,8 +290,12 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
     updateGeometry();
     return false;
   }
-  const scrollTop = vp.host.scrollTop;
-  const scrollLeft = vp.host.scrollLeft;
+  // a whole new text (the control's value) leaves the host's scroll position where it is by
+  // itself: nothing anchors it, and a shorter range clamps it whether or not it is written back;
+  // reading it here would lay out the page in the middle of opening a document
+  const keep = keepScroll && reason !== 'value';
+  const scrollTop = keep ? vp.host.scrollTop : 0;
+  const scrollLeft = keep ? vp.host.scrollLeft : 0;
   vp.winStart = win.start;
   vp.winEnd = win.end;
   vp.winStartLine = win.startLine;
@@ -294,7 +310,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   writeControlSelection();
   // the host does not anchor its scroll to the moved surface (style sheet), and the widths are
   // measured after the frame: only a new scroll range can move the scroll position here
-  if (updateGeometry() && keepScroll) {
+  if (updateGeometry() && keep) {
     vp.host.scrollTop = scrollTop;
     vp.host.scrollLeft = scrollLeft;
   }
@@ -487,7 +503,47 @@ function replaceDocument(text, selection) {
     return;
   }
   vp.winStart = -1;
-  renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value' });
+  const targetLines = firstWindowLines(sel);
+  renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value', targetLines });
+  if (targetLines) widenFirstWindowWhenIdle();
+}
+
+// A new text's first frame lays out a window of the lines in view and a few more, where a full one
+// takes several times as long; the full window follows in an idle gap after that frame. Only when
+// the host's scroll position is known without a read (a layout of the page) and the caret is in view.
+const FIRST_WINDOW_LINES = 160;
+
+function firstWindowLines(sel) {
+  if (vp.cancelWiden) {
+    vp.cancelWiden();
+    vp.cancelWiden = null;
+  }
+  const scrollTop = vp.knownHostScrollTop;
+  // once: a second text in the same task finds the scroll position moved by the first
+  vp.knownHostScrollTop = null;
+  if (scrollTop === null) return 0;
+  const { lineHeight, paddingTop } = metrics();
+  const seen = visibleLinesAtScroll({
+    scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
+  });
+  const caretLine = lineOfOffset(vp.lineStarts, sel.end);
+  const inView = caretLine >= seen.first && caretLine <= seen.last;
+  return inView && seen.last - seen.first + 1 <= FIRST_WINDOW_LINES / 2 && lineCount() > FIRST_WINDOW_LINES ? FIRST_WINDOW_LINES : 0;
+}
+
+// Made for the text and window of the first frame; dropped when either changed by then (a key, a
+// scroll that moved the window, another document), or while a composition or the pointer holds it.
+function widenFirstWindowWhenIdle() {
+  const made = { doc: vp.doc, winText: vp.winText, winStart: vp.winStart };
+  const cancel = whenIdleAfterPaint(() => {
+    if (vp.cancelWiden !== cancel) return;
+    vp.cancelWiden = null;
+    if (!active() || vp.doc !== made.doc || vp.winText !== made.winText || vp.winStart !== made.winStart) return;
+    if (vp.composing || vp.pointerActive || vp.selectAll || nget(vp.editor, 'value') !== made.winText) return;
+    const sel = documentSelection();
+    renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'first-window-widened' });
+  });
+  vp.cancelWiden = cancel;
 }
 
 function hostOr(name) {
@@ -1118,6 +1174,9 @@ function activate(reason = 'large-mode-on') {
   const surface = currentSurface();
   const parent = surface.parentNode;
   if (!parent) return false;
+  // the host takes the surface's place and size: read before the page changes (free while its
+  // layout is clean), until the host's own is measured after the frame's layout
+  vp.hostHeight = toInt(surface.clientHeight);
   const focused = editorHasFocus();
   try {
     parent.insertBefore(vp.host, surface);
@@ -1141,7 +1200,8 @@ function activate(reason = 'large-mode-on') {
   setBodyClass('large-editor-viewport-active', true);
   vp.winStart = -1;
   vp.winText = '';
-  nset(vp.editor, 'scrollTop', 0);
+  // the control is sized to its window and cannot scroll: its layout puts it back to the top (a
+  // write here would lay the page out now), and the widths' update after the frame makes sure
   const { lineHeight, paddingTop } = metrics();
   const seen = visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount() });
   const caretLine = lineOfOffset(vp.lineStarts, vp.sel.end);
@@ -1150,13 +1210,21 @@ function activate(reason = 'large-mode-on') {
   } else {
     renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}-scroll-anchor` });
   }
-  vp.host.scrollTop = scrollTop;
-  vp.host.scrollLeft = scrollLeft;
+  // a host put back into the page starts at the top
+  if (scrollTop) vp.host.scrollTop = scrollTop;
+  if (scrollLeft) vp.host.scrollLeft = scrollLeft;
+  // known until this task ends (a new text that follows in it needs no read of it)
+  vp.knownHostScrollTop = scrollTop ? null : 0;
+  queueMicrotask(() => { vp.knownHostScrollTop = null; });
   return true;
 }
 
 function deactivate() {
   if (!vp.enabled) return;
+  if (vp.cancelWiden) {
+    vp.cancelWiden();
+    vp.cancelWiden = null;
+  }
   const sel = documentSelection();
   const scrollTop = vp.fallback ? toInt(nget(vp.editor, 'scrollTop')) : vp.host.scrollTop;
   const scrollLeft = vp.fallback ? toInt(nget(vp.editor, 'scrollLeft')) : vp.host.scrollLeft;
@@ -1208,8 +1276,15 @@ function createHost() {
   vp.spacer = spacer;
   host.addEventListener('scroll', onHostScroll, { passive: true });
   if (typeof ResizeObserver === 'function') {
-    // reported after layout, so the read is free
-    new ResizeObserver(() => { vp.hostHeight = host.clientHeight || 0; }).observe(host);
+    // reported after layout, so the read is free; a height other than the one the geometry
+    // assumed (taken from the surface on activation) sizes the spacer anew in the next frame
+    // (a write here would lay the page out again for the observers after this one)
+    new ResizeObserver(() => {
+      const height = host.clientHeight || 0;
+      if (height === vp.hostHeight) return;
+      vp.hostHeight = height;
+      if (height && active()) updateGeometrySoon();
+    }).observe(host);
   }
   // a click below the last line, in the spacer, belongs to the document's end; one beside a window
   // that does not cover the lines in view (yet) brings the window there and moves nothing

@@ -2,6 +2,7 @@
 import * as store from './state.js';
 import * as model from './rawCodeModel.js';
 import * as statusBar from './statusBar.js';
+import { whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export const LARGE_TEXT_RAW_LENGTH_LIMIT = 35000;
 export const LARGE_TEXT_VISIBLE_LENGTH_LIMIT = 15000;
@@ -223,6 +224,12 @@ export function analyzeLargeTextMode(rawCode) {
   return analysisFromCounts(counts, text.length);
 }
 
+// Whether a text turns the mode on; a long one does by its length alone, with no pass over it.
+export function isLargeText(rawCode) {
+  const text = String(rawCode ?? '');
+  return text.length >= LARGE_TEXT_RAW_LENGTH_LIMIT || analyzeLargeTextMode(text).active;
+}
+
 // Cheap estimate while typing in large mode: no pass over the document.
 export function estimateLargeTextModeForInput(last, rawLength, editorValue, data) {
   const text = String(data ?? '');
@@ -239,7 +246,78 @@ export function estimateLargeTextModeForInput(last, rawLength, editorValue, data
     rawPlain: Boolean(last.rawPlain) && !text.includes('\u00ff') && !text.includes('\\'),
     hasZeroWidth: Boolean(last.hasZeroWidth) || model.rawCodeContainsZeroWidth2060(text),
     hasTab: Boolean(last.hasTab) || text.includes('\t'),
+    countsPending: Boolean(last.countsPending),
   };
+}
+
+// ---- counts left for after the first frame ----
+// A new long text turns the mode on by its length; its counts (visible units, lines, tabs, zero
+// widths, colour codes) follow in an idle gap once its first frame is painted, made for the
+// document and change they were asked for and dropped when either changed by then (the change's
+// own refresh counts the text it makes). Until then the analysis says `countsPending`.
+let pendingCounts = null;
+// the mode's message waits for the counts it shows
+let messageAfterCounts = false;
+// who shows it then, when not the mode itself (a load shows it with its own message)
+let countedMessageShow = null;
+
+// The mode's message for a caller that shows it with its own: at once when the counts are in,
+// else once they come in.
+export function whenLargeTextModeMessageReady(show) {
+  if (!lastAnalysis.countsPending) {
+    show(largeTextModeOnMessage(lastAnalysis));
+    return;
+  }
+  messageAfterCounts = true;
+  countedMessageShow = show;
+}
+
+function provisionalAnalysis(rawLength) {
+  return {
+    active: true,
+    rawLength,
+    visibleLength: rawLength,
+    lineCount: 0,
+    reason: 'raw-length',
+    rawPlain: false,
+    hasZeroWidth: undefined,
+    hasTab: undefined,
+    countsPending: true,
+  };
+}
+
+function activeDocumentOrNull() {
+  try {
+    return store.getActiveDocument();
+  } catch {
+    return null;
+  }
+}
+
+function cancelPendingCounts() {
+  if (!pendingCounts) return;
+  pendingCounts.cancel();
+  pendingCounts = null;
+}
+
+function deferCounts(raw) {
+  cancelPendingCounts();
+  const doc = activeDocumentOrNull();
+  const made = { raw, documentId: doc ? doc.id : null, changeCounter: doc ? doc.changeCounter : -1, cancel: () => {} };
+  pendingCounts = made;
+  made.cancel = whenIdleAfterPaint(() => {
+    if (pendingCounts !== made) return;
+    pendingCounts = null;
+    const now = activeDocumentOrNull();
+    if (!now || now.id !== made.documentId || now.changeCounter !== made.changeCounter || currentRawCode() !== made.raw) return;
+    refreshLargeTextMode({ exact: true });
+  });
+}
+
+// The counts of the text now, at once (for a caller that shows them).
+export function settleLargeTextModeCounts() {
+  if (lastAnalysis.countsPending) refreshLargeTextMode({ exact: true, settle: true });
+  return getLargeTextModeAnalysis();
 }
 
 function dispatch(name, detail) {
@@ -339,34 +417,61 @@ export function refreshLargeTextMode(options = {}) {
     }
     // counts kept up to date through the typing make a second pass over the document needless
     let counts = lastCounts && lastCounts.raw === raw ? lastCounts : null;
-    if (!counts) counts = analysedCounts && analysedCounts.raw === raw ? analysedCounts : countsOf(raw);
+    if (!counts && analysedCounts && analysedCounts.raw === raw) counts = analysedCounts;
     analysedCounts = null;
-    lastCounts = { ...counts, raw };
-    analysis = analysisFromCounts(counts, raw.length);
+    const waiting = !counts && !options.settle && raw.length >= LARGE_TEXT_RAW_LENGTH_LIMIT
+      && (options.deferCounts || (pendingCounts && pendingCounts.raw === raw));
+    if (waiting) {
+      if (!pendingCounts || pendingCounts.raw !== raw) deferCounts(raw);
+      lastCounts = null;
+      analysis = provisionalAnalysis(raw.length);
+    } else {
+      cancelPendingCounts();
+      if (!counts) counts = countsOf(raw);
+      lastCounts = { ...counts, raw };
+      analysis = analysisFromCounts(counts, raw.length);
+    }
   }
   const changed = analysis.active !== modeActive;
+  const wasPending = Boolean(lastAnalysis.countsPending);
   modeActive = analysis.active;
   lastAnalysis = analysis;
+  // going on, the views take the page as it was laid out before the mode's classes restyle it,
+  // so that reading their scroll positions lays out nothing
+  if (changed && modeActive) dispatch('glsm-large-text-mode-changed', { ...analysis });
   if (typeof document !== 'undefined' && document.body) {
     document.body.classList.toggle('large-text-mode', modeActive);
     setModeSlot(modeActive);
     applyWrapPolicy(modeActive);
   }
+  const counted = wasPending && !analysis.countsPending;
   if (changed) {
-    dispatch('glsm-large-text-mode-changed', { ...analysis });
-    if (modeActive) {
+    if (!modeActive) dispatch('glsm-large-text-mode-changed', { ...analysis });
+    messageAfterCounts = false;
+    countedMessageShow = null;
+    if (modeActive && analysis.countsPending) {
+      messageAfterCounts = true;
+    } else if (modeActive) {
       showMessage(largeTextModeOnMessage(analysis), LARGE_TEXT_ON_MESSAGE_MS);
     } else if (options.showStatus) {
       showMessage('대용량 모드 OFF: 자동 줄바꿈 설정 복귀', 1800);
     }
+  } else if (counted && messageAfterCounts) {
+    messageAfterCounts = false;
+    const show = countedMessageShow;
+    countedMessageShow = null;
+    if (modeActive && show) show(largeTextModeOnMessage(analysis));
+    else if (modeActive && !options.settle) showMessage(largeTextModeOnMessage(analysis), LARGE_TEXT_ON_MESSAGE_MS);
   }
+  // the status shows the counts that came in
+  if (counted) dispatch('glsm-large-text-counts-ready', { ...analysis });
   return { ...analysis };
 }
 
 export const LARGE_TEXT_ON_MESSAGE_MS = 2600;
 
 // The message shown when the mode goes on, with the analysis's visible length and line count.
-export function largeTextModeOnMessage(analysis = lastAnalysis) {
+export function largeTextModeOnMessage(analysis = settleLargeTextModeCounts()) {
   return `대용량 최적화 ON: 편집창은 화면 주변 구간만 불러오며 색상 표시는 계속 유지합니다 (${groupDigits(analysis.visibleLength)}자 / ${groupDigits(analysis.lineCount)}행)`;
 }
 
@@ -406,4 +511,7 @@ export function resetLargeTextModeForTests() {
   lastAnalysis = initialAnalysis();
   lastCounts = null;
   analysedCounts = null;
+  cancelPendingCounts();
+  messageAfterCounts = false;
+  countedMessageShow = null;
 }

@@ -442,6 +442,11 @@ function resizeChangesRows(before, after) {
   return before.width !== after.width && wrapEnabled();
 }
 
+// A drawing in the next frame, where its read of the scroll position costs no layout of its own.
+export function updateLineNumbersInNextFrame() {
+  updateLineNumbersNextFrame();
+}
+
 function updateLineNumbersNextFrame() {
   if (frameRequested) return;
   frameRequested = true;

@@ -24,6 +24,7 @@ import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsav
 import { changeBetween } from './textChange.js';
 import { endLastingAlert, setLastingAlert, setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
+import { whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
@@ -276,9 +277,12 @@ function idleGap(until) {
 }
 
 // The whole text as it is now, in parts one after another without waiting for the answers (the
-// host takes them in order); the first part goes at once, later ones in idle gaps. Changes made
+// host takes them in order); the first part goes at once (a clean text's once its first frame is
+// painted), later ones in idle gaps. Changes made
 // meanwhile are folded and follow the last part. The last part makes the text a copy when the
 // document is dirty by then; a clean document's parts stay with the host until its first change.
+// `info`: the description, or a function that makes it (read once the wait is over: it reads the
+// views' scroll positions, a layout of the page).
 function sendWhole(doc, entry, info) {
   entry.generation += 1;
   const generation = entry.generation;
@@ -289,7 +293,7 @@ function sendWhole(doc, entry, info) {
   entry.stagedLength = 0;
   entry.counter = doc.changeCounter;
   entry.sequence = 0;
-  entry.sentInfo = info;
+  entry.sentInfo = typeof info === 'function' ? '' : info;
   const text = doc.documentText;
   let dirtyAt = doc.dirty ? Date.now() : null;
   const until = () => {
@@ -298,6 +302,14 @@ function sendWhole(doc, entry, info) {
   };
   const parts = async () => {
     let offset = 0;
+    // a clean text (one just opened) waits for its first frame to be painted
+    if (!doc.dirty) await new Promise((resolve) => whenIdleAfterPaint(resolve));
+    let wholeInfo = info;
+    if (typeof wholeInfo === 'function') {
+      if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;
+      wholeInfo = wholeInfo();
+      entry.sentInfo = wholeInfo;
+    }
     do {
       if (offset > 0) await idleGap(until);
       if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;
@@ -305,7 +317,7 @@ function sendWhole(doc, entry, info) {
       const from = offset;
       const final = end === text.length && doc.dirty;
       // the description as it is now: a clean document's text may become a copy on its way
-      const partInfo = final ? infoOf(doc, listDocuments(), getActiveDocument()) : info;
+      const partInfo = final ? infoOf(doc, listDocuments(), getActiveDocument()) : wholeInfo;
       if (final) {
         entry.committed = true;
         entry.sentInfo = partInfo;
@@ -398,7 +410,7 @@ function syncCleanDocument(doc, docs, active) {
   if (entry || !large) return;
   entry = newEntry(doc);
   tracked.set(doc.id, entry);
-  sendWhole(doc, entry, infoOf(doc, docs, active));
+  sendWhole(doc, entry, () => infoOf(doc, listDocuments(), getActiveDocument()));
 }
 
 // Brings the host's copy of one document up to date: `withInfo` also sends a changed description.

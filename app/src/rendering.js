@@ -5,7 +5,7 @@
 import * as store from './state.js';
 import * as statusBar from './statusBar.js';
 import * as views from './syncViews.js';
-import { updateLineNumbers } from './lineNumbers.js';
+import { updateLineNumbers, updateLineNumbersInNextFrame } from './lineNumbers.js';
 import { displayRenderingEquals } from './displayMetadata.js';
 import { getPreferences, setPreferences } from './preferences.js';
 import {
@@ -141,7 +141,8 @@ function matchedRow(rendering = activeRendering()) {
   return findFontEntryForRendering(ui.rows, rendering);
 }
 
-export function applyActiveRenderingToRoot() {
+// options.gutterInNextFrame: the gutter's rows are drawn in the next frame instead of now
+export function applyActiveRenderingToRoot(options = {}) {
   if (typeof document === 'undefined') return null;
   const rendering = store.normalizeRenderingSettings(activeRendering());
   const row = matchedRow(rendering);
@@ -154,7 +155,8 @@ export function applyActiveRenderingToRoot() {
   root.setProperty('--render-tab-size', String(Math.round(rendering.tabWidth)));
   if (ui.editor) ui.editor.style.textAlign = rendering.textAlign;
   try {
-    updateLineNumbers();
+    if (options.gutterInNextFrame) updateLineNumbersInNextFrame();
+    else updateLineNumbers();
   } catch {
     // the gutter is not ready before start-up has built it
   }
@@ -189,7 +191,14 @@ function refreshControls() {
   if (c.fontLabel) c.fontLabel.textContent = getFontDisplayName(matchedRow(r));
   for (const button of c.alignButtons) button.classList.toggle('active', button.dataset.align === r.textAlign);
   if (c.theme) c.theme.textContent = currentTheme() === 'dark' ? '☀ 데이모드로 전환' : '☾ 다크모드로 전환';
-  drawFontList();
+  // a closed list's rows are drawn as it opens (their drawing reads its scroll position, a layout
+  // of the page); its count stays in step
+  if (ui.open) {
+    drawFontList();
+  } else {
+    ui.shownRows = filterFontRows(ui.rows, c.search ? c.search.value : '');
+    if (c.status) c.status.textContent = fontStatusText();
+  }
 }
 
 function currentTheme() {
@@ -511,7 +520,8 @@ function installHandlers() {
   });
   window.addEventListener('glsm-document-view-synced', (event) => {
     if (event.detail && event.detail.input) return;
-    applyActiveRenderingToRoot();
+    // the views drew the gutter for the new text (or asked for it in the next frame)
+    applyActiveRenderingToRoot({ gutterInNextFrame: true });
     refreshControls();
   });
 }

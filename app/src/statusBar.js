@@ -407,7 +407,9 @@ export function setDocumentStatus(info = {}) {
   const length = Number.isFinite(Number(data.length)) && data.length !== null && data.length !== undefined
     ? Number(data.length)
     : text.length;
-  setStatusSlot('length', `${formatCount(length)}자 / ${formatCount(lines)}행`, { label: '문서' });
+  // a long document's line count and marks follow once counted (shown as they are, or not at all)
+  const pending = fastLarge && !!data.countsPending;
+  setStatusSlot('length', pending ? `${formatCount(length)}자` : `${formatCount(length)}자 / ${formatCount(lines)}행`, { label: '문서' });
   const hasPath = !!data.hasPath;
   const dirty = !!data.dirty;
   const record = {
@@ -417,6 +419,7 @@ export function setDocumentStatus(info = {}) {
     saved: hasPath && !dirty,
     zeroWidth: fastLarge ? !!data.hasZeroWidth : text.includes('\u2060') || text.includes('\\u2060'),
     tab: fastLarge ? !!data.hasTab : text.includes('\t'),
+    marksPending: pending,
   };
   lastDocumentInfo = record;
   drawEditorInfo(record);
@@ -425,7 +428,7 @@ export function setDocumentStatus(info = {}) {
 function drawEditorInfo(record) {
   const el = elements.editorInfo;
   if (!el || typeof document === 'undefined') return;
-  const key = [getRuntimeUiLanguage(), translateRuntimeUiText('저장되지 않음'), record.fileName, record.hasPath, record.dirty, record.saved, record.zeroWidth, record.tab].join('\u0001');
+  const key = [getRuntimeUiLanguage(), translateRuntimeUiText('저장되지 않음'), record.fileName, record.hasPath, record.dirty, record.saved, record.zeroWidth, record.tab, record.marksPending].join('\u0001');
   if (key === lastInfoKey) return;
   lastInfoKey = key;
   const tr = translateRuntimeUiText;
@@ -439,8 +442,8 @@ function drawEditorInfo(record) {
   tab.className = record.tab ? 'tab-state has-tab' : 'tab-state';
   tab.textContent = tr(record.tab ? '탭 삽입되어 있음' : '탭 삽입되어있지 않음');
   const parts = ['(', file];
-  if (record.saved) parts.push(', ', tr('저장됨'), ' / ');
-  else parts.push(' / ');
-  parts.push(zw, ' / ', tab, ')');
+  if (record.saved) parts.push(', ', tr('저장됨'));
+  if (!record.marksPending) parts.push(' / ', zw, ' / ', tab);
+  parts.push(')');
   el.replaceChildren(...parts);
 }

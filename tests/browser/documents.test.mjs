@@ -302,7 +302,11 @@ test('fake host: replaced invalid bytes warn until the next action; a large docu
         if (way === 'dialog') await (await import('/src/fileMenu.js')).openFile();
         else await (await import('/src/fileMenu/handOver.js')).openTxtPaths([`C:\\Docs\\${way}.txt`], 'Windows 쉘 열기');
       }, [big, how]);
-      const message = await slot('message');
+      // the mode's counts come in after the document's first frame, and the detail with them
+      const message = await waitUntil(page, async () => {
+        const shown = (await import('/src/statusBar.js')).getStatusSlot('message');
+        return shown && shown.detail ? shown : null;
+      });
       assert.equal(message.value, openMessage, how);
       assert.equal(message.detail,
         '대용량 최적화 ON: 편집창은 화면 주변 구간만 불러오며 색상 표시는 계속 유지합니다 (40,000자 / 2행)', how);

@@ -4,7 +4,7 @@
 import { localizedDefaultNewDocumentPrefix } from '../documentName.js';
 import { addRecentDocument, getPreferences, saveOpenDocumentPaths } from '../preferences.js';
 import { getSavedOpenDocumentPaths } from '../state.js';
-import { LARGE_TEXT_ON_MESSAGE_MS, isLargeTextModeActive, largeTextModeOnMessage } from '../largeTextMode.js';
+import { LARGE_TEXT_ON_MESSAGE_MS, isLargeTextModeActive, whenLargeTextModeMessageReady } from '../largeTextMode.js';
 import { formatCount, setStatusMessage } from '../statusBar.js';
 import { getRuntimeUiLanguage } from '../uiLanguageRuntime.js';
 
@@ -74,12 +74,19 @@ export function watchLargeModeOn() {
   const wasActive = isLargeTextModeActive();
   return (text, options = {}) => {
     if (wasActive || !isLargeTextModeActive()) return false;
-    setStatusMessage(text, {
-      ...options,
-      detail: largeTextModeOnMessage(),
-      timeout: Math.max(Number(options.timeout) || 0, LARGE_TEXT_ON_MESSAGE_MS),
-      force: true,
+    // the mode's message shows the document's counts, made after its first frame: the load's
+    // message stands alone until then
+    let shown = false;
+    whenLargeTextModeMessageReady((detail) => {
+      shown = true;
+      setStatusMessage(text, {
+        ...options,
+        detail,
+        timeout: Math.max(Number(options.timeout) || 0, LARGE_TEXT_ON_MESSAGE_MS),
+        force: true,
+      });
     });
+    if (!shown) setStatusMessage(text, options);
     return true;
   };
 }

@@ -81,7 +81,7 @@ export function chooseViewportWindow({
   const n = lineStarts.length;
   const length = Math.max(0, toInt(documentLength));
   const anchorLine = lineOfOffset(lineStarts, clampInt(anchor, 0, length));
-  let startLine = Math.max(0, anchorLine - HALF_WINDOW_LINES);
+  let startLine = Math.max(0, anchorLine - Math.min(HALF_WINDOW_LINES, Math.floor(targetLines / 2)));
   let endLine = Math.min(n - 1, startLine + targetLines - 1);
   startLine = Math.max(0, endLine - (targetLines - 1));
   // lines a held selection covers, which trimming to the character limit keeps

@@ -50,6 +50,11 @@ export const vp = {
   pageGoal: null,
   // the window a re-centre was asked for
   recentreFrom: -1,
+  // the host's scroll position while it is known without a read (just put back into the page, in
+  // the same task), else null
+  knownHostScrollTop: null,
+  // cancels the widening of a new text's first window
+  cancelWiden: null,
 };
 
 // The element type's own accessors, found once on the prototype chain.

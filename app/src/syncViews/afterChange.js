@@ -13,6 +13,12 @@ import { refreshStatus } from './status.js';
 
 export function updateGutter(options) {
   try {
+    // a new text in large-document mode: the rows are drawn in the next frame (the views' sync
+    // event that follows asks for that too), not with a layout of the page in the middle of it
+    if (!options.input && largeText.isLargeTextModeActive()) {
+      gutter.updateLineNumbersInNextFrame();
+      return;
+    }
     gutter.updateLineNumbers(options);
   } catch {
     // gutter not ready

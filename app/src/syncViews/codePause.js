@@ -11,7 +11,7 @@ import { views, dispatch, writeDiagnostic, activeDocId, rawCode, withSync, large
 export function pauseApplies() {
   if (largeActive()) return true;
   try {
-    return largeText.analyzeLargeTextMode(rawCode()).active;
+    return largeText.isLargeText(rawCode());
   } catch {
     return largeActive();
   }
@@ -109,13 +109,13 @@ export function applyCodePanePauseState(paused, { showStatus = false } = {}) {
       }
       if (notice.hidden) notice.hidden = false;
     }
+    // an emptied control cannot scroll: its next layout puts it back to the top (reading or
+    // writing its scroll position here would lay out the page in the middle of opening a document)
     if (views.codeEl.value !== '') {
       withSync(() => {
         views.codeEl.value = '';
       });
     }
-    if (views.codeEl.scrollTop) views.codeEl.scrollTop = 0;
-    if (views.codeEl.scrollLeft) views.codeEl.scrollLeft = 0;
     views.codePaused = true;
     if (typeof document !== 'undefined' && document.activeElement === views.codeEl) focusWithoutScroll(views.editorEl);
     if (changed || showStatus) showPauseStatus();

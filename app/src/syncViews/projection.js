@@ -169,8 +169,9 @@ function restorePendingSelection() {
 function projectIntoEditor() {
   views.shownDocumentId = activeDocId();
   const raw = rawCode();
-  const becomesLarge = largeText.analyzeLargeTextMode(raw).active;
-  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true });
+  const becomesLarge = largeText.isLargeText(raw);
+  // a long text's counts wait for an idle gap after its first frame
+  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true, deferCounts: true });
   setEditorValue(rawCodeToVisibleText(raw));
   if (!becomesLarge) largeText.refreshLargeTextMode({ exact: true });
 }
@@ -305,6 +306,7 @@ export function activateDocumentInViews(id, message = '문서 탭 전환') {
 export function setDocumentContent(content, options = {}) {
   flushInputBeforeReprojection();
   clearDocumentInputUndoState();
+  viewport.noteScrollBeforeNewText();
   const source = options.source || 'file';
   store.resetDocument({
     content: normalizeRawCode(content),

@@ -89,6 +89,8 @@ export function initViews({ codeElement, editorElement, onChange } = {}) {
   }
   if (typeof window !== 'undefined') {
     window.addEventListener('glsm-large-text-mode-changed', onLargeTextModeChanged);
+    // a long document's counts, made after its first frame
+    window.addEventListener('glsm-large-text-counts-ready', () => refreshStatus(''));
     window.addEventListener('keyup', noteKeyHandled);
   }
   if (typeof document !== 'undefined' && document.body && !document.body.dataset.lastDocumentFocus) {

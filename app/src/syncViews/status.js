@@ -31,6 +31,7 @@ function runStatusRefresh(message, largeTypingOnly) {
     info.lineCount = analysis.lineCount;
     info.hasZeroWidth = analysis.hasZeroWidth;
     info.hasTab = analysis.hasTab;
+    info.countsPending = Boolean(analysis.countsPending);
     info.fastLarge = true;
   } else {
     info.text = raw;

@@ -1,0 +1,119 @@
+// Opening a long document: what its first frame leaves for an idle gap (the mode's counts, the full
+// window) comes in right, and a key or a switch of documents inside that gap wins over it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../harness/browser.mjs';
+import { openViewsPage, waitUntil } from './viewsPage.mjs';
+
+let b;
+let page;
+before(async () => {
+  b = await startBrowser();
+  page = await openViewsPage(b, '/index.html', { viewport: { width: 1400, height: 900 } });
+});
+after(async () => {
+  await b?.close();
+});
+
+const Y = '\u00ff';
+// 3,000 lines with colour codes, a `\n` literal now and then and one tab: long enough for the mode
+// by its length alone, and for a first window shorter than a full one.
+const LONG = Array.from({ length: 3000 }, (_, i) => {
+  const value = i % 3 === 0 ? `${Y}c${i % 10}Item ${i}${Y}c0 plain` : `Value ${i}${i % 5 === 2 ? '\\nnext' : ''} text`;
+  return `Key${i}${i === 1500 ? '\t' : ' '}${value}`;
+}).join('\n');
+const SMALL = 'small\ntext';
+
+// The status as the user reads it, the document and its views, once the idle work is done.
+function settled() {
+  return waitUntil(page, async () => {
+    const large = await import('/src/largeTextMode.js');
+    const vp = await import('/src/largeEditorViewport.js');
+    const win = vp.getLargeEditorViewportWindow();
+    return !large.getLargeTextModeAnalysis().countsPending && !win.timerPending
+      && (!win.active || win.endLine - win.startLine + 1 > 160 || win.endLine === win.lineCount - 1);
+  });
+}
+
+async function readState() {
+  return page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    const model = await import('/src/rawCodeModel.js');
+    const editor = document.getElementById('editorText');
+    const raw = state.rawCode;
+    const slot = document.querySelector('[data-slot="length"] .status-slot-value');
+    return {
+      raw,
+      editorIsVisible: editor.value === model.rawCodeToVisibleText(raw),
+      length: slot ? slot.textContent : '',
+      info: document.getElementById('editorFileStatus').textContent,
+    };
+  });
+}
+
+const counts = (raw) => `${raw.length.toLocaleString('en-US')}자 / ${(raw.split('\n').length).toLocaleString('en-US')}행`;
+
+// Each case opens LONG and, in the first frame after it (the idle work waits for two frames and an
+// idle gap), does `inGap` in the page: a typed key (the editor's own insertText), or a switch to
+// another document.
+const CASES = [
+  { name: 'nothing in the gap', inGap: '', text: LONG },
+  {
+    name: 'a key in the gap',
+    inGap: `const e = document.getElementById('editorText');
+      e.focus();
+      e.setSelectionRange(e.value.length, e.value.length);
+      document.execCommand('insertText', false, 'x');`,
+    text: `${LONG}x`,
+  },
+  {
+    name: 'a switch to another document in the gap, and back',
+    inGap: `window.__long = store.getActiveDocumentId();
+      views.activateDocumentInViews(store.createDocument({ content: ${JSON.stringify(SMALL)} }).id);`,
+    after: async () => {
+      await settled();
+      const other = await readState();
+      assert.equal(other.raw, SMALL);
+      assert.equal(other.length, counts(SMALL));
+      await page.evaluate(async () => (await import('/src/syncViews.js')).activateDocumentInViews(window.__long));
+    },
+    text: LONG,
+  },
+];
+
+for (const { name, inGap, after: afterGap, text } of CASES) {
+  test(`opening a long document, ${name}: the text, the views and the status's counts come out right`, async () => {
+    await page.evaluate(async (small) => (await import('/src/syncViews.js')).setDocumentContent(small, { source: 'session' }), SMALL);
+    await settled();
+    const gap = await page.evaluate(async ([long, source]) => {
+      const views = await import('/src/syncViews.js');
+      const store = await import('/src/state.js');
+      const large = await import('/src/largeTextMode.js');
+      const vp = await import('/src/largeEditorViewport.js');
+      const look = () => {
+        const win = vp.getLargeEditorViewportWindow();
+        return { active: large.isLargeTextModeActive(), pending: large.getLargeTextModeAnalysis().countsPending, lines: win.endLine - win.startLine + 1 };
+      };
+      views.setDocumentContent(long, { source: 'session' });
+      const opened = look();
+      const inFrame = await new Promise((resolve) => requestAnimationFrame(() => {
+        const seen = look();
+        new Function('views', 'store', source)(views, store);
+        resolve(seen);
+      }));
+      return { opened, inFrame };
+    }, [LONG, inGap]);
+    // the mode is on at once, its counts and the full window wait for the gap
+    assert.deepEqual(gap.opened, { active: true, pending: true, lines: 160 });
+    assert.deepEqual(gap.inFrame, gap.opened);
+    if (afterGap) await afterGap();
+    await settled();
+    const now = await readState();
+    assert.equal(now.raw, text);
+    assert.ok(now.editorIsVisible, 'the editor shows the document');
+    assert.equal(now.length, counts(text));
+    assert.match(now.info, /탭 삽입되어 있음/);
+    const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow());
+    assert.ok(win.endLine - win.startLine + 1 > 160, `a full window once idle: ${win.startLine}-${win.endLine} ${win.reason}`);
+  });
+}
