@@ -132,10 +132,11 @@ async function afterRendererEnd(host, page, end) {
   );
   page.close();
   // a key that went elsewhere before the message took the focus is sent again; the message is gone
-  // once the main window is listed without it (a search that fails while windows come and go lists
-  // nothing)
+  // once the program's windows on screen are listed without it (a search that fails while windows
+  // come and go lists nothing). The main window's title is not asked for: while the page loads
+  // again it may have none for a while.
   const gone = () => {
-    const ids = windowsNamed(host.child.pid, '퀼마크');
+    const ids = visibleWindowIds(host.child.pid);
     return ids.length > 0 && !ids.includes(notice);
   };
   let sent = 0;
