@@ -8,6 +8,7 @@
 //   ... --sizes=10MB  only the sizes given (1MB,10MB when left out)
 //   ... --profile=NAME  a CPU profile of the step NAME (select-all-key, undo-key, redo-key, paste,
 //                       undo-paste, redo-paste, replace-all) at the first size, top functions
+//   ... --profile-file=PATH  also writes that profile there (a .cpuprofile DevTools opens)
 import { pathToFileURL } from 'node:url';
 import { makeStringTableLines, printProfile } from './typingBench.mjs';
 
@@ -87,25 +88,26 @@ async function settledInPage({ want, literal, since, timeoutMs = 60000 }) {
   return { ms: performance.now() - t0, exact: true };
 }
 
-// Pastes over the lines from about 40 % of the document on, `span` visible units of them.
-async function pasteInPage({ span }) {
-  const { state } = await import('/src/state.js');
-  const views = await import('/src/syncViews.js');
-  const model = await import('/src/rawCodeModel.js');
-  const whole = window.__whole;
-  const raw = state.rawCode;
-  const visible = model.rawCodeToVisibleText(raw);
+// Where the paste goes and what the stored text must be afterwards, worked out here rather than in
+// the page, so that the page's caches hold only what its own edits left there: over the lines from
+// about 40 % of the document on, `span` visible units of them. The colour rules move codes at the
+// seams, so the expected text is the model's patch of those lines.
+async function planPaste(text, paste, span) {
+  const model = await import('../app/src/rawCodeModel.js');
+  const { patchVisibleRange } = await import('../app/src/syncViews/textMerge.js');
+  const visible = model.rawCodeToVisibleText(text);
   const from = visible.indexOf('\n', Math.floor(visible.length * 0.4)) + 1;
   const to = visible.indexOf('\n', from + span) + 1;
+  const fragment = model.normalizeClipboardToRawFragment(paste, { preserveColorCodes: true });
+  return { from, to, pasted: patchVisibleRange(text, from, to, fragment).rawCode };
+}
+
+async function pasteInPage({ from, to }) {
+  const whole = window.__whole;
   const editor = document.getElementById('editorText');
   editor.focus();
   editor.setSelectionRange(from, to);
   await whole.frameEnd();
-  const fragment = views.buildPastePayload(whole.paste, '', {}).rawFragment;
-  // what the colour rules make of it on the lines it touches (they move codes at the seams)
-  const { patchVisibleRange } = await import('/src/syncViews/textMerge.js');
-  whole.pasted = patchVisibleRange(raw, from, to, fragment).rawCode;
-  whole.pasteSpan = to - from;
   const data = new DataTransfer();
   data.setData('text/plain', whole.paste);
   const t0 = performance.now();
@@ -117,14 +119,18 @@ const nowInPage = () => performance.now();
 
 // Replace all of `Glow` by `Gleam` through the find window; the time on screen of its
 // confirmation is left out.
-async function replaceAllInPage({ mark }) {
+// What the model's one-pass replace makes of the text (it cleans up the whole text), worked out
+// here for the same reason as planPaste.
+async function planReplaceAll(text, mark) {
+  const engine = await import('../app/src/findMenu/engine.js');
+  const model = await import('../app/src/rawCodeModel.js');
+  const hits = engine.getMatches(model.rawCodeToVisibleText(text), mark, {});
+  return { hits: hits.length, replaced: engine.replaceAllInRawCode(text, hits, 'Gleam', false).rawCode };
+}
+
+async function replaceAllInPage({ mark, hits }) {
   const find = await import('/src/findMenu.js');
-  const engine = await import('/src/findMenu/engine.js');
-  const model = await import('/src/rawCodeModel.js');
   const whole = window.__whole;
-  // what the model's one-pass replace makes of the original (it cleans up the whole text)
-  const hits = engine.getMatches(model.rawCodeToVisibleText(whole.original), mark, {});
-  whole.replaced = engine.replaceAllInRawCode(whole.original, hits, 'Gleam', false).rawCode;
   const setField = (selector, value) => {
     const input = document.querySelector(selector);
     input.value = value;
@@ -156,7 +162,7 @@ async function replaceAllInPage({ mark }) {
   const ms = performance.now() - t0 - (answeredAt - t0);
   find.closeFindReplaceWindow();
   document.getElementById('editorText').focus();
-  return { ms, exact: ok, detail: `${hits.length} hits` };
+  return { ms, exact: ok, detail: `${hits} hits` };
 }
 
 // ---- keys over DevTools ----
@@ -197,7 +203,9 @@ async function runSize(page, units, { profile } = {}) {
   const step = async (name, run, detail = '') => {
     const result = await profiling(name, run);
     results.push({ name, ms: Math.round(result.ms), exact: result.exact, detail: result.detail || detail });
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // the next step starts once the deferred work of this one (the mode's exact count after a
+    // pause in typing, the recovery copy's parts in idle gaps) has had its time
+    await new Promise((resolve) => setTimeout(resolve, 1000));
   };
   await evaluate(installPageHelpers);
   await evaluate(openInPage, { text, paste: makePasteText(PASTE_UNITS) });
@@ -217,15 +225,20 @@ async function runSize(page, units, { profile } = {}) {
 
   await evaluate(openInPage, { text: '' }).catch(() => {});
   await evaluate(openInPage, { text });
+  const pasteText = makePasteText(PASTE_UNITS);
+  const plan = await planPaste(text, pasteText, 20 * KB);
+  await evaluate((pasted) => { window.__whole.pasted = pasted; }, plan.pasted);
   await step('paste', async () => {
-    const t0 = await evaluate(pasteInPage, { span: 20 * KB });
+    const t0 = await evaluate(pasteInPage, { from: plan.from, to: plan.to });
     return evaluate(settledInPage, { want: 'pasted', since: t0 });
   }, '1 MB over 20 KB of lines');
   await step('undo-paste', () => pressed(() => key.ctrl('z'), { want: 'original' }));
   await step('redo-paste', () => pressed(() => key.ctrl('y'), { want: 'pasted' }));
 
+  const replacePlan = await planReplaceAll(text, MARK);
+  await evaluate((replaced) => { window.__whole.replaced = replaced; }, replacePlan.replaced);
   await evaluate(openInPage, { text });
-  await step('replace-all', () => evaluate(replaceAllInPage, { mark: MARK }));
+  await step('replace-all', () => evaluate(replaceAllInPage, { mark: MARK, hits: replacePlan.hits }));
   await step('undo-replace-all', () => pressed(() => key.ctrl('z'), { want: 'original' }));
   await evaluate(openInPage, { text: '' });
   return { units, large, results };
@@ -265,6 +278,11 @@ async function runAll(page, engine) {
   }
   print(engine, runs);
   if (page.profile) printProfile(engine, page.profile, 20);
+  const fileArg = argv.find((a) => a.startsWith('--profile-file='));
+  if (page.profile && fileArg) {
+    const { writeFileSync } = await import('node:fs');
+    writeFileSync(fileArg.slice(15), JSON.stringify(page.profile.profile));
+  }
 }
 
 async function inChromium() {

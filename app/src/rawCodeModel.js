@@ -12,6 +12,7 @@ import {
 } from './rawCodeModel/parse.js';
 import {
   buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch, indexHasColorTarget,
+  fragmentVisibleText,
 } from './rawCodeModel/lightIndex.js';
 
 export {
@@ -26,7 +27,7 @@ export {
 } from './rawCodeModel/parse.js';
 export {
   getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
-  primeRawIndexAfterPlainInsert,
+  primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText,
 } from './rawCodeModel/lightIndex.js';
 
 // ---- colour-code editing rules ----
@@ -370,6 +371,11 @@ export function applyColorToRawVisibleRange(rawCode, visibleStart, visibleEnd, c
 }
 
 function colorAfterFragment(startColor, fragment) {
+  // the last code is found by a search when no "ÿc" stands right before it (where a code could
+  // begin two units earlier and take its "ÿ" as its own third unit)
+  const last = fragment.lastIndexOf(COLOR_PREFIX);
+  if (last === -1) return startColor;
+  if (!endsWithPrefix(fragment, last) && colorCodeAt(fragment, last)) return fragment.slice(last, last + 3);
   let color = startColor;
   let i = 0;
   while (i < fragment.length) {
@@ -379,6 +385,8 @@ function colorAfterFragment(startColor, fragment) {
   }
   return color;
 }
+
+const endsWithPrefix = (s, at) => at >= 2 && s.charCodeAt(at - 2) === CH_Y && s.charCodeAt(at - 1) === CH_C;
 
 // ---- keeping lone units apart ----
 
@@ -704,7 +712,7 @@ function finishStretch(s, index, a, b, before, stretchVisibleStart, loW, hiW, fr
   // units left side by side may read as a colour code, a literal or an escape: the whole-text
   // patch decides those
   // (the light index gives the fragment's visible text without a parse of a long paste)
-  const fragmentVisible = fragment === '' ? '' : rawCodeToVisibleText(fragment);
+  const fragmentVisible = fragment === '' ? '' : fragmentVisibleText(fragment);
   if (after.visibleText !== before.visibleText.slice(0, loW) + fragmentVisible + before.visibleText.slice(hiW)) return null;
   const next = s.slice(0, a) + text + s.slice(b);
   primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, stretchVisibleStart, before.visibleLength, newVisibleText);

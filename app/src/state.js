@@ -374,8 +374,9 @@ function ownCopy(text) {
 // given, are lengths the two texts are known to share at their start and end (the caller tracked
 // its changes): the scan starts from them, with the same result as a scan of the whole texts.
 // With `known.inserted`, the after text between those ends, the after text is never read: a text
-// just joined from pieces would be copied whole by its first read.
-export function makeRawDeltaPatch(beforeText, afterText, known = null) {
+// just joined from pieces would be copied whole by its first read. With `limit`, a change of more
+// units than that (removed and inserted together) gives null, before any copy of its texts.
+export function makeRawDeltaPatch(beforeText, afterText, known = null, limit = Infinity) {
   const before = asText(beforeText);
   const after = asText(afterText);
   const shorter = Math.min(before.length, after.length);
@@ -396,6 +397,7 @@ export function makeRawDeltaPatch(beforeText, afterText, known = null) {
   let suffix = Math.min(maxSuffix, knownSuffix);
   while (suffix < maxSuffix &&
     before.charCodeAt(before.length - 1 - suffix) === afterAt(after.length - 1 - suffix)) suffix += 1;
+  if (before.length + after.length - 2 * (start + suffix) > limit) return null;
   const insertedText = middle === null
     ? after.slice(start, after.length - suffix)
     : middle.slice(start - start0, after.length - suffix - start0);
@@ -473,8 +475,8 @@ function afterStorage(beforeRaw, afterRaw, storageMode, known = null) {
     // a change is at least the difference of the two lengths: no patch (a comparison of the two
     // texts and a copy of what it replaced) is made for a step that keeps its texts whole anyway
     if (total >= DELTA_MIN_TOTAL_LENGTH && Math.abs(beforeRaw.length - afterRaw.length) <= limit) {
-      const patch = makeRawDeltaPatch(beforeRaw, afterRaw, known);
-      const changed = patch.removedText.length + patch.insertedText.length;
+      const patch = makeRawDeltaPatch(beforeRaw, afterRaw, known, limit);
+      const changed = patch ? patch.removedText.length + patch.insertedText.length : Infinity;
       if (changed <= limit) {
         return {
           undoStorage: 'delta',

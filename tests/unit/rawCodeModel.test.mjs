@@ -352,6 +352,56 @@ test('plain-insert patches decline what they cannot carry', () => {
   checkAllOffsets(okNext);
 });
 
+test('an index primed from a change record agrees with a new reading of the changed text', () => {
+  const rand = rng(2024);
+  const alphabet = ALPHABET.filter((unit) => unit !== '\r').concat(Array(30).fill('k'), Array(3).fill('\n'), [C1, C2, `${BS}n`, `${BS}u00e9`]);
+  let accepted = 0;
+  for (let round = 0; round < 4; round += 1) {
+    let raw = randomText(rand, 2000 + Math.floor(rand() * 2000), alphabet);
+    m.getRawIndex(raw);
+    for (let step = 0; step < 25; step += 1) {
+      const start = Math.floor(rand() * (raw.length + 1));
+      const removedLength = Math.min(raw.length - start, Math.floor(rand() * (rand() < 0.2 ? 900 : 30)));
+      const insertedText = randomText(rand, Math.floor(rand() * (rand() < 0.2 ? 900 : 30)), alphabet);
+      const next = raw.slice(0, start) + insertedText + raw.slice(start + removedLength);
+      const ok = m.primeRawIndexAfterChange(raw, next, { start, removedLength, insertedText });
+      if (ok) accepted += 1;
+      raw = next;
+      checkAllOffsets(raw);
+    }
+  }
+  assert.ok(accepted > 80, `accepted ${accepted}`);
+});
+
+test('an index primed from a change record declines what it cannot carry', () => {
+  const lines = Array.from({ length: 200 }, (_, i) => `${C1}line ${i} ${BS}u00e9 text${BS}nmore`).join('\n');
+  const change = (text, start, removedLength, insertedText) => [text, text.slice(0, start) + insertedText + text.slice(start + removedLength), { start, removedLength, insertedText }];
+  const atLine = lines.indexOf('line 100');
+  const cases = [
+    ['most of the text', change(lines, 10, lines.length - 20, 'x')],
+    ['a code before the line feed it starts at', change(`${lines}${Y}c\nabc`, lines.length + 4, 1, 'z')],
+    ['a code made with the line feed after it', change(lines, lines.indexOf('\n', atLine) - 1, 1, `${Y}c`)],
+    ['a record that does not fit the texts', [lines, `${lines}zz`, { start: atLine, removedLength: 0, insertedText: 'z' }]],
+  ];
+  for (const [label, [before, next, record]] of cases) {
+    m.getRawIndex(before);
+    assert.equal(m.primeRawIndexAfterChange(before, next, record), false, label);
+    checkAllOffsets(next);
+  }
+  const [never, neverNext, neverRecord] = change(`never ${lines}`, 8, 2, 'Q');
+  assert.equal(m.primeRawIndexAfterChange(never, neverNext, neverRecord), false, 'a text without an index');
+  // whole lines in and out, at the head and the tail
+  for (const [label, [before, next, record]] of [
+    ['lines removed', change(lines, atLine, 300, '')],
+    ['a line at the head', change(lines, 0, 0, `${C2}head\n`)],
+    ['a line at the tail', change(lines, lines.length, 0, `\n${C2}tail`)],
+  ]) {
+    m.getRawIndex(before);
+    assert.equal(m.primeRawIndexAfterChange(before, next, record), true, label);
+    checkAllOffsets(next);
+  }
+});
+
 // ---- colour-code editing rules ----
 
 function targetColors(raw) {

@@ -100,7 +100,7 @@ export function getRawIndex(rawCode) {
   const hit = cacheGet(indexCache, s);
   if (hit) return hit;
   const index = buildRawIndex(s);
-  cachePut(indexCache, s, index, RAW_INDEX_CACHE_LIMIT);
+  cachePut(indexCache, s, index, RAW_INDEX_CACHE_LIMIT, true);
   return index;
 }
 
@@ -121,6 +121,19 @@ function firstAbove(sorted, value) {
     if (sorted[mid] <= value) lo = mid + 1; else hi = mid;
   }
   return lo;
+}
+
+// The visible text of a pasted or inserted fragment, read without the caches (a long fragment's
+// entry would push out the document's) and kept for the same fragment's next reading: a paste
+// asks for it for the caret and again for the patch.
+let lastFragment = { raw: '', visible: '' };
+
+export function fragmentVisibleText(fragment) {
+  const raw = String(fragment ?? '');
+  if (raw === lastFragment.raw) return lastFragment.visible;
+  const visible = buildRawIndex(normalizeRawCode(raw)).visibleText;
+  lastFragment = { raw, visible };
+  return visible;
 }
 
 function lastAtOrBelow(sorted, value) {
@@ -301,4 +314,64 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
     hasTarget: hasColorTarget(newStretch.visibleText) ? true : undefined,
   };
   return true;
+}
+
+// The visible offset of raw offset `r` of the index's text, which must stand between two visible
+// units (at the end of one, or before the codes in front of the next); -1 when it does not.
+function visibleOffsetAtUnitEdge(index, r) {
+  const s = index.rawCode;
+  if (r <= 0) return 0;
+  if (r >= index.rawLength) return index.visibleLength;
+  const k = lastAtOrBelow(index.cpPrevRawEnd, r);
+  let pos = k === -1 ? 0 : index.cpRawStart[k];
+  let at = k === -1 ? 0 : index.cpVisible[k];
+  if (k === -1) while (colorCodeAt(s, pos)) pos += 3;
+  if (k !== -1 && index.cpPrevRawEnd[k] === r) return at;
+  while (pos < r) {
+    if (lineBreakAt(s, pos)) pos += 2;
+    else if (escapeAt(s, pos)) pos += 6;
+    else pos += 1;
+    at += 1;
+    if (pos === r) return at;
+    while (colorCodeAt(s, pos)) pos += 3;
+  }
+  return pos === r ? at : -1;
+}
+
+const endsWithCodeStart = (s, at) => at >= 2 && s.charCodeAt(at - 2) === CH_Y && s.charCodeAt(at - 1) === 0x63;
+
+// The light index of `next`, made from the record of the change that turned `before` into it
+// ({start, removedLength, insertedText} in units of `before`) and the index `before` has (primed or
+// cached): the lines the change touches are read again, the checkpoints elsewhere move. Nothing of
+// `next` is read (a text just joined from pieces would be copied whole by its first read). False,
+// leaving the index to be built when asked, when `before` has no index, the change's lines are most
+// of the text, or a line feed at an end of them belongs to a colour code ("ÿc" and a line feed).
+export function primeRawIndexAfterChange(before, next, change) {
+  if (typeof before !== 'string' || typeof next !== 'string' || !change) return false;
+  if (primedIndex && primedIndex.rawCode === next) return true;
+  let index = primedIndex && primedIndex.rawCode === before ? primedIndex : null;
+  // by a look at each entry rather than the map's own, which would hash a text never hashed yet
+  if (!index) for (const [text, entry] of indexCache) if (text === before) index = entry;
+  if (!index) return false;
+  const s = index.rawCode;
+  const len = s.length;
+  const start = Number(change.start);
+  const removedEnd = start + Number(change.removedLength);
+  const inserted = change.insertedText;
+  if (typeof inserted !== 'string' || !(start >= 0 && removedEnd >= start && removedEnd <= len)) return false;
+  if (next.length !== len - (removedEnd - start) + inserted.length) return false;
+  const a = start > 0 ? s.lastIndexOf('\n', start - 1) + 1 : 0;
+  let b = s.indexOf('\n', removedEnd);
+  if (b === -1) b = len;
+  const stretchLength = (start - a) + inserted.length + (b - removedEnd);
+  if (stretchLength > next.length / 2) return false;
+  if (a > 0 && endsWithCodeStart(s, a - 1)) return false;
+  const stretch = s.slice(a, start) + inserted + s.slice(removedEnd, b);
+  if (b < len && (endsWithCodeStart(s, b) || endsWithCodeStart(stretch, stretch.length))) return false;
+  const visibleStart = visibleOffsetAtUnitEdge(index, a);
+  const visibleEnd = visibleOffsetAtUnitEdge(index, b);
+  if (visibleStart < 0 || visibleEnd < visibleStart) return false;
+  const ends = {};
+  const after = buildRawIndex(stretch, ends);
+  return primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, visibleStart, visibleEnd - visibleStart);
 }

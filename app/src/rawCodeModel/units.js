@@ -155,15 +155,26 @@ export function cacheGet(cache, key) {
 }
 
 // Besides its count, a cache holds texts of at most CACHE_TEXT_BUDGET units together (the newest
-// entry always stays): each entry of a long document keeps that whole text, and more.
-export function cachePut(cache, key, value, limit) {
+// entry always stays): each entry of a long document keeps that whole text, and more. With
+// `keepLong`, the newest long text (a quarter of the budget or more) stays too: the short texts
+// read beside a long document (a pasted piece, a field, a one-line document) then never push out
+// its entry, which its next edit would otherwise read again whole.
+export function cachePut(cache, key, value, limit, keepLong = false) {
   cache.delete(key);
   cache.set(key, value);
+  const keys = [...cache.keys()];
   let units = 0;
-  for (const text of cache.keys()) units += text.length;
-  while (cache.size > limit || (cache.size > 1 && units > CACHE_TEXT_BUDGET)) {
-    const oldest = cache.keys().next().value;
-    units -= oldest.length;
-    cache.delete(oldest);
+  let long = -1;
+  for (let k = 0; k < keys.length; k += 1) {
+    units += keys[k].length;
+    if (keepLong && keys[k].length >= CACHE_TEXT_BUDGET / 4) long = k;
+  }
+  let size = keys.length;
+  // oldest first; the newest entry is the last
+  for (let k = 0; k < keys.length - 1 && (size > limit || units > CACHE_TEXT_BUDGET); k += 1) {
+    if (k === long) continue;
+    units -= keys[k].length;
+    cache.delete(keys[k]);
+    size -= 1;
   }
 }

@@ -1,4 +1,4 @@
-import { rawCodeToVisibleText, makeRawCodePatch, normalizeClipboardToRawFragment } from '../rawCodeModel.js';
+import { fragmentVisibleText, makeRawCodePatch, normalizeClipboardToRawFragment } from '../rawCodeModel.js';
 import { containsColorCodes } from '../colorText.js';
 import * as store from '../state.js';
 import * as preferences from '../preferences.js';
@@ -112,7 +112,7 @@ export function onEditorPaste(event) {
   flushDocumentInputUndoState();
   const sel = readSelection(views.editorEl);
   const snapshot = captureDocumentSnapshot('editor');
-  const caret = sel.start + rawCodeToVisibleText(payload.rawFragment).length;
+  const caret = sel.start + fragmentVisibleText(payload.rawFragment).length;
   const patch = patchVisibleRange(rawCode(), sel.start, sel.end, payload.rawFragment);
   const changed = applyDocumentTextAction(patch.rawCode, {
     source: 'editor', label: payload.label, actionType: payload.actionType, selectionRestoreMode: 'collapse-end', snapshot,

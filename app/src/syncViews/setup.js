@@ -1,5 +1,7 @@
 // Installing the views' listeners, and the state the diagnostics read.
 import * as floatingWindow from '../floatingWindow.js';
+import * as store from '../state.js';
+import { primeRawIndexAfterChange } from '../rawCodeModel.js';
 import { EDITOR_LABEL, NAVIGATION_KEYS } from './constants.js';
 import { views, setActiveView, callOnChange, noteKeyDown, noteKeyUp, noteKeyHandled, forgetKeyDown } from './viewState.js';
 import { USER_SCROLL_WHEEL_WINDOW_MS } from './pointerGuards.js';
@@ -87,6 +89,11 @@ export function initViews({ codeElement, editorElement, onChange } = {}) {
     el.addEventListener('mousedown', forgetKeyDown, true);
     el.addEventListener('blur', forgetKeyDown);
   }
+  // the light index of the shown document's new text follows from its change (an undo, a redo, a
+  // command), so that the views' first read of the new text does not index all of it again
+  store.onDocumentTextChange((record, doc, before) => {
+    if (doc === store.getActiveDocument()) primeRawIndexAfterChange(before, doc.documentText, record);
+  });
   if (typeof window !== 'undefined') {
     window.addEventListener('glsm-large-text-mode-changed', onLargeTextModeChanged);
     // a long document's counts, made after its first frame
