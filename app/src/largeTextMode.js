@@ -216,10 +216,36 @@ function afterReader(before, after, change) {
 // same text (a projection asks first, then refreshes) makes no second pass over a long document.
 let analysedCounts = null;
 
+// The change that made the shown document's latest text from the one last counted (see
+// noteLargeTextChange), kept until that text is counted.
+let pendingCountChange = null;
+
+// A change of the shown document ({start, removedLength, insertedText} in units of `before`): when
+// `before` was the text last counted, the next count of `after` follows from the change alone (an
+// undo or a command in a long document makes no pass over all of it).
+export function noteLargeTextChange(before, after, record) {
+  pendingCountChange = null;
+  const counted = lastCounts && lastCounts.raw === before ? lastCounts
+    : (analysedCounts && analysedCounts.raw === before ? analysedCounts : null);
+  if (!counted || !record || typeof record.insertedText !== 'string') return;
+  const change = {
+    start: record.start, removedEnd: record.start + record.removedLength, insertedLength: record.insertedText.length, inserted: record.insertedText,
+  };
+  pendingCountChange = { counted, before, after, change };
+}
+
+function countsFromPendingChange(raw) {
+  const pending = pendingCountChange;
+  if (!pending || pending.after !== raw) return null;
+  pendingCountChange = null;
+  return { ...updateAnalysisCounts(pending.counted, pending.before, raw, pending.change), raw };
+}
+
 // One pass over the raw code; a colour code (ÿc and a third unit) counts nothing.
 export function analyzeLargeTextMode(rawCode) {
   const text = rawCode === undefined ? currentRawCode() : String(rawCode ?? '');
-  const counts = analysedCounts && analysedCounts.raw === text ? analysedCounts : { ...countsOf(text), raw: text };
+  const counts = analysedCounts && analysedCounts.raw === text ? analysedCounts
+    : (countsFromPendingChange(text) || { ...countsOf(text), raw: text });
   analysedCounts = counts;
   return analysisFromCounts(counts, text.length);
 }
@@ -418,6 +444,7 @@ export function refreshLargeTextMode(options = {}) {
     // counts kept up to date through the typing make a second pass over the document needless
     let counts = lastCounts && lastCounts.raw === raw ? lastCounts : null;
     if (!counts && analysedCounts && analysedCounts.raw === raw) counts = analysedCounts;
+    if (!counts) counts = countsFromPendingChange(raw);
     analysedCounts = null;
     const waiting = !counts && !options.settle && raw.length >= LARGE_TEXT_RAW_LENGTH_LIMIT
       && (options.deferCounts || (pendingCounts && pendingCounts.raw === raw));
@@ -514,4 +541,5 @@ export function resetLargeTextModeForTests() {
   cancelPendingCounts();
   messageAfterCounts = false;
   countedMessageShow = null;
+  pendingCountChange = null;
 }

@@ -11,8 +11,8 @@ import {
   visibleOffsetToRawOffset, firstTokenAtOrAbove, rawOffsetToVisibleOffset, activeColorAtRawOffset, colorAtIn,
 } from './rawCodeModel/parse.js';
 import {
-  buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch, indexHasColorTarget,
-  fragmentVisibleText,
+  buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch,
+  indexHasColorTarget, fragmentVisibleText, rememberFragmentVisibleText,
 } from './rawCodeModel/lightIndex.js';
 
 export {
@@ -27,7 +27,7 @@ export {
 } from './rawCodeModel/parse.js';
 export {
   getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
-  primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText,
+  primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText, noteRawCodeChange,
 } from './rawCodeModel/lightIndex.js';
 
 // ---- colour-code editing rules ----
@@ -758,7 +758,14 @@ export function rawFragmentFromVisibleRange(rawOrModel, visibleStart, visibleEnd
 
 export function normalizePlainTextToRawFragment(text) {
   const s = text === undefined || text === null ? '' : String(text);
-  return s.replace(/\r\n/g, '\n').replace(/\r/g, '\n').split('\n').join(LINE_BREAK_LITERAL);
+  const lines = s.indexOf('\r') === -1 ? s : s.replace(/\r\n/g, '\n').replace(/\r/g, '\n');
+  const fragment = lines.split('\n').join(LINE_BREAK_LITERAL);
+  // without a "ÿ" or a backslash of its own, the text is the fragment's visible text: a long
+  // paste's fragment is then never read again for it
+  if (fragment.length > 4096 && lines.indexOf('\u00ff') === -1 && lines.indexOf('\\') === -1) {
+    rememberFragmentVisibleText(fragment, lines);
+  }
+  return fragment;
 }
 
 export function normalizeClipboardToRawFragment(text, options = {}) {

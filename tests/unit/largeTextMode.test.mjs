@@ -126,3 +126,29 @@ test('counting a long text by searches gives the counts of the unit-by-unit scan
     assert.deepEqual(scanCountsBySearch(text, from, to), scanCountsByLoop(text, from, to), JSON.stringify({ text, from, to }));
   }
 });
+
+test("a noted change's analysis equals a fresh one, and a change from a text not counted last is counted whole", async () => {
+  const { noteLargeTextChange, resetLargeTextModeForTests } = await import('../../app/src/largeTextMode.js');
+  const base = Array.from({ length: 1500 }, (_, i) => `ÿc${i % 9}Item ${i}\tvalue\\u2060`).join('\n');
+  const cases = [
+    ['lines removed', 1000, 30000, ''],
+    ['a tab and codes put in', 500, 10, 'ÿc1\tÿc'],
+    ['all of it replaced', 0, base.length, 'x'],
+    ['a line feed at the head', 0, 0, '\n'],
+  ];
+  for (const [label, start, removedLength, insertedText] of cases) {
+    const after = base.slice(0, start) + insertedText + base.slice(start + removedLength);
+    resetLargeTextModeForTests();
+    const fresh = analyzeLargeTextMode(after);
+    resetLargeTextModeForTests();
+    analyzeLargeTextMode(base);
+    noteLargeTextChange(base, after, { start, removedLength, insertedText });
+    assert.deepEqual(analyzeLargeTextMode(after), fresh, label);
+  }
+  // a change from another text leaves the count to a pass of its own
+  resetLargeTextModeForTests();
+  analyzeLargeTextMode(base);
+  const other = `${base}\n\n`;
+  noteLargeTextChange(other, `${other}\t`, { start: other.length, removedLength: 0, insertedText: '\t' });
+  assert.deepEqual(analyzeLargeTextMode(`${other}\t`).lineCount, base.split('\n').length + 2);
+});

@@ -364,13 +364,17 @@ test('an index primed from a change record agrees with a new reading of the chan
       const removedLength = Math.min(raw.length - start, Math.floor(rand() * (rand() < 0.2 ? 900 : 30)));
       const insertedText = randomText(rand, Math.floor(rand() * (rand() < 0.2 ? 900 : 30)), alphabet);
       const next = raw.slice(0, start) + insertedText + raw.slice(start + removedLength);
-      const ok = m.primeRawIndexAfterChange(raw, next, { start, removedLength, insertedText });
-      if (ok) accepted += 1;
+      // every other change is noted and the index made when it is first asked for
+      if (step % 2) {
+        m.noteRawCodeChange(raw, next, { start, removedLength, insertedText });
+      } else if (m.primeRawIndexAfterChange(raw, next, { start, removedLength, insertedText })) {
+        accepted += 1;
+      }
       raw = next;
       checkAllOffsets(raw);
     }
   }
-  assert.ok(accepted > 80, `accepted ${accepted}`);
+  assert.ok(accepted > 40, `accepted ${accepted}`);
 });
 
 test('an index primed from a change record declines what it cannot carry', () => {
@@ -399,6 +403,19 @@ test('an index primed from a change record declines what it cannot carry', () =>
     m.getRawIndex(before);
     assert.equal(m.primeRawIndexAfterChange(before, next, record), true, label);
     checkAllOffsets(next);
+  }
+});
+
+test("a long pasted fragment's visible text is the one a reading of it gives", () => {
+  const line = (i) => `line ${i}\tvalue`;
+  const cases = [
+    ['plain lines', Array.from({ length: 900 }, (_, i) => line(i)).join('\r\n')],
+    ['with a backslash', Array.from({ length: 900 }, (_, i) => (i === 450 ? `${BS}u0041${BS}n` : line(i))).join('\n')],
+    ['with a ÿ', Array.from({ length: 900 }, (_, i) => (i === 450 ? `${C1}x${Y}` : line(i))).join('\n')],
+  ];
+  for (const [label, text] of cases) {
+    const fragment = m.normalizePlainTextToRawFragment(text);
+    assert.equal(m.fragmentVisibleText(fragment), refModel(fragment).visibleText, label);
   }
 });
 

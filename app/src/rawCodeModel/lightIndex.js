@@ -93,8 +93,21 @@ export function indexHasColorTarget(index) {
 // document is never hashed or compared whole on each key.
 let primedIndex = null;
 
+// The change that made the shown document's latest text from one with an index (see
+// noteRawCodeChange), kept until that text's index is asked for.
+let pendingChange = null;
+
+function primedFromPendingChange(rawCode) {
+  if (!pendingChange || rawCode !== pendingChange.next) return null;
+  const { before, next, change } = pendingChange;
+  pendingChange = null;
+  return primeRawIndexAfterChange(before, next, change) ? primedIndex : null;
+}
+
 export function getRawIndex(rawCode) {
   if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex;
+  const fromChange = primedFromPendingChange(rawCode);
+  if (fromChange) return fromChange;
   const s = normalizeRawCode(rawCode);
   if (primedIndex && s === primedIndex.rawCode) return primedIndex;
   const hit = cacheGet(indexCache, s);
@@ -106,6 +119,8 @@ export function getRawIndex(rawCode) {
 
 export function rawCodeToVisibleText(rawCode) {
   if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex.visibleText;
+  const fromChange = primedFromPendingChange(rawCode);
+  if (fromChange) return fromChange.visibleText;
   const s = normalizeRawCode(rawCode);
   const parsed = parseCache.get(s);
   if (parsed) return parsed.visibleText;
@@ -134,6 +149,11 @@ export function fragmentVisibleText(fragment) {
   const visible = buildRawIndex(normalizeRawCode(raw)).visibleText;
   lastFragment = { raw, visible };
   return visible;
+}
+
+// A fragment whose visible text its maker knows (plain text turned into a fragment).
+export function rememberFragmentVisibleText(fragment, visible) {
+  lastFragment = { raw: String(fragment), visible: String(visible) };
 }
 
 function lastAtOrBelow(sorted, value) {
@@ -340,6 +360,23 @@ function visibleOffsetAtUnitEdge(index, r) {
 
 const endsWithCodeStart = (s, at) => at >= 2 && s.charCodeAt(at - 2) === CH_Y && s.charCodeAt(at - 1) === 0x63;
 
+// The index a text has, primed or cached; found by a look at each entry rather than the map's own
+// lookup, which would hash a text never hashed yet (a whole pass over a long one).
+function indexOfText(text) {
+  if (primedIndex && primedIndex.rawCode === text) return primedIndex;
+  for (const [key, entry] of indexCache) if (key === text) return entry;
+  return null;
+}
+
+// A change of the shown document (its record as primeRawIndexAfterChange takes it): when the text
+// before it has an index, the new text's index is made from that and the change the first time it
+// is asked for. Nothing is done now, so that a key whose own path needs no index pays nothing.
+export function noteRawCodeChange(before, next, change) {
+  pendingChange = null;
+  if (typeof next !== 'string' || (primedIndex && primedIndex.rawCode === next)) return;
+  if (indexOfText(before)) pendingChange = { before, next, change };
+}
+
 // The light index of `next`, made from the record of the change that turned `before` into it
 // ({start, removedLength, insertedText} in units of `before`) and the index `before` has (primed or
 // cached): the lines the change touches are read again, the checkpoints elsewhere move. Nothing of
@@ -349,9 +386,7 @@ const endsWithCodeStart = (s, at) => at >= 2 && s.charCodeAt(at - 2) === CH_Y &&
 export function primeRawIndexAfterChange(before, next, change) {
   if (typeof before !== 'string' || typeof next !== 'string' || !change) return false;
   if (primedIndex && primedIndex.rawCode === next) return true;
-  let index = primedIndex && primedIndex.rawCode === before ? primedIndex : null;
-  // by a look at each entry rather than the map's own, which would hash a text never hashed yet
-  if (!index) for (const [text, entry] of indexCache) if (text === before) index = entry;
+  const index = indexOfText(before);
   if (!index) return false;
   const s = index.rawCode;
   const len = s.length;

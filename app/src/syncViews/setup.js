@@ -1,7 +1,8 @@
 // Installing the views' listeners, and the state the diagnostics read.
 import * as floatingWindow from '../floatingWindow.js';
 import * as store from '../state.js';
-import { primeRawIndexAfterChange } from '../rawCodeModel.js';
+import { noteRawCodeChange } from '../rawCodeModel.js';
+import { noteLargeTextChange } from '../largeTextMode.js';
 import { EDITOR_LABEL, NAVIGATION_KEYS } from './constants.js';
 import { views, setActiveView, callOnChange, noteKeyDown, noteKeyUp, noteKeyHandled, forgetKeyDown } from './viewState.js';
 import { USER_SCROLL_WHEEL_WINDOW_MS } from './pointerGuards.js';
@@ -89,10 +90,13 @@ export function initViews({ codeElement, editorElement, onChange } = {}) {
     el.addEventListener('mousedown', forgetKeyDown, true);
     el.addEventListener('blur', forgetKeyDown);
   }
-  // the light index of the shown document's new text follows from its change (an undo, a redo, a
-  // command), so that the views' first read of the new text does not index all of it again
+  // the light index and the mode's counts of the shown document's new text follow from its change
+  // (an undo, a redo, a command), so that the views' first read of the new text makes no pass
+  // over all of it
   store.onDocumentTextChange((record, doc, before) => {
-    if (doc === store.getActiveDocument()) primeRawIndexAfterChange(before, doc.documentText, record);
+    if (doc !== store.getActiveDocument()) return;
+    noteRawCodeChange(before, doc.documentText, record);
+    noteLargeTextChange(before, doc.documentText, record);
   });
   if (typeof window !== 'undefined') {
     window.addEventListener('glsm-large-text-mode-changed', onLargeTextModeChanged);
