@@ -25,6 +25,7 @@ export { readNativeEditorState } from './largeEditorViewport/state.js';
 export {
   getLargeEditorNativeChange, getLargeEditorCompositionChange, isLargeEditorViewportEnabled, isLargeEditorViewportActive,
   isLargeEditorPointerSelectionActive, getLargeEditorNativeDocumentSelection, getLargeEditorViewportDebugState,
+  getLargeEditorLineOfOffset,
 } from './largeEditorViewport/queries.js';
 
 const RECENTRE_DELAY_MS = 120;

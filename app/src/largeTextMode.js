@@ -228,6 +228,8 @@ export function noteLargeTextChange(before, after, record) {
   const counted = lastCounts && lastCounts.raw === before ? lastCounts
     : (analysedCounts && analysedCounts.raw === before ? analysedCounts : null);
   if (!counted || !record || typeof record.insertedText !== 'string') return;
+  // the count of a change reads both its sides: one of most of the text is counted whole instead
+  if (record.removedLength + record.insertedText.length > before.length / 2) return;
   const change = {
     start: record.start, removedEnd: record.start + record.removedLength, insertedLength: record.insertedText.length, inserted: record.insertedText,
   };

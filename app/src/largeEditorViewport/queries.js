@@ -1,6 +1,6 @@
 // Read-only views of the viewport's state for the other modules and for tests.
 
-import { clampInt } from './lineMath.js';
+import { clampInt, lineOfOffset } from './lineMath.js';
 import { sharedEnds } from './changeRecords.js';
 import { vp, active, nget, readNativeEditorState } from './state.js';
 
@@ -71,4 +71,10 @@ export function getLargeEditorViewportDebugState() {
     timerPending: Boolean(vp.timer),
     geometry: { ...vp.written },
   };
+}
+
+// The line (from 0) of a document offset, from the viewport's own line starts; -1 while the
+// viewport does not hold the document.
+export function getLargeEditorLineOfOffset(offset) {
+  return active() ? lineOfOffset(vp.lineStarts, clampInt(offset, 0, vp.doc.length)) : -1;
 }

@@ -91,8 +91,13 @@ function revealEditorOffset(offset) {
   const value = normalizeLineFeeds(views.editorEl.value);
   const at = clamp(offset, 0, value.length);
   const lineStart = value.lastIndexOf('\n', at - 1) + 1;
-  let line = 1;
-  for (let i = value.indexOf('\n'); i !== -1 && i < at; i = value.indexOf('\n', i + 1)) line += 1;
+  // the viewport knows its lines; a count of the line feeds before a caret deep in a long
+  // document reads all of them
+  let line = viewport.getLargeEditorLineOfOffset(at) + 1;
+  if (line === 0) {
+    line = 1;
+    for (let i = value.indexOf('\n'); i !== -1 && i < at; i = value.indexOf('\n', i + 1)) line += 1;
+  }
   if (viewport.isLargeEditorViewportActive()) {
     const lh = lineHeightOf(views.editorEl, 27);
     views.editorEl.scrollTop = Math.max(0, (line - 1) * lh - Math.max(0, views.editorEl.clientHeight * 0.45));
