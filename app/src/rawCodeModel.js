@@ -132,9 +132,11 @@ class TokenWriter {
 
 // Writes the tokens of C without codes that change nothing, starting in colour `active`; returns
 // the colour in force after the last code written.
-function writeCleanTokens(C, writer, active) {
+function writeCleanTokens(C, writer, active, markToken = -1) {
   let pending = null;
   for (let t = 0; t < C.n; t += 1) {
+    // where the output stands when token markToken comes up (see cleanPatchedStretch)
+    if (t === markToken) writer.marked = writer.length + (writer.runFrom === -1 ? 0 : writer.runTo - writer.runFrom);
     if (C.kind[t] === KIND_COLOR) {
       pending = C.colorStops[C.col[t]].color;
       writer.skipCode();
@@ -589,6 +591,52 @@ function cleanStretch(m, initial) {
   return { text: writer.text(), active };
 }
 
+// Below this many units a pasted fragment is cleaned with its stretch as it is.
+const LONG_FRAGMENT_UNITS = 8192;
+
+// true when no unit can reach across offset p of s: none of the six units before it is a
+// backslash or a "ÿ" (every unit longer than one begins with one of them and is at most six long)
+function isHardCut(s, p) {
+  for (let k = Math.max(0, p - UNICODE_LITERAL_LENGTH); k < p; k += 1) {
+    const c = s.charCodeAt(k);
+    if (c === CH_BACKSLASH || c === CH_Y) return false;
+  }
+  return true;
+}
+
+// cleanStretch of head + fragment + tail. A long fragment without a "ÿ" holds no code, so past its
+// first target the clean-up only copies it: its middle (between two offsets no unit reaches
+// across, away from its ends) is left out of the parse and put back into the output where it
+// stood. The result is the one of the plain reading (`skipMiddle` false, for tests).
+export function cleanPatchedStretch(head, fragment, tail, initial, { skipMiddle = true } = {}) {
+  const whole = () => cleanStretch(parseNormalized(head + fragment + tail), initial);
+  if (!skipMiddle || fragment.length < LONG_FRAGMENT_UNITS || fragment.indexOf('\u00ff') !== -1) return whole();
+  // The end of a target of the fragment: a code waiting for one is placed by then. The units the
+  // head ends with may join the fragment's first few into other units (even take a target into a
+  // code), but from the twelfth unit on it reads as it does alone.
+  const settled = 2 * UNICODE_LITERAL_LENGTH;
+  const lead = compact(parseNormalized(fragment.slice(0, 4096)));
+  let first = firstTokenAtOrAbove(lead, settled);
+  while (first < lead.n && !isTargetAt(lead, first)) first += 1;
+  if (first >= lead.n || tokenEnd(lead, first) > 4096 - UNICODE_LITERAL_LENGTH) return whole();
+  let from = tokenEnd(lead, first);
+  const fromLimit = from + 256;
+  while (from < fromLimit && !isHardCut(fragment, from)) from += 1;
+  let to = fragment.length - 2 * UNICODE_LITERAL_LENGTH;
+  const toLimit = to - 256;
+  while (to > toLimit && !isHardCut(fragment, to)) to -= 1;
+  if (from >= fromLimit || to <= toLimit || to - from < LONG_FRAGMENT_UNITS / 2) return whole();
+  const m = parseNormalized(head + fragment.slice(0, from) + fragment.slice(to) + tail);
+  const C = compact(m);
+  const markToken = firstTokenAtOrAbove(C, head.length + from);
+  if (markToken >= C.n || C.start[markToken] !== head.length + from) return whole();
+  const writer = new TokenWriter(m.rawCode);
+  const active = writeCleanTokens(C, writer, initial, markToken);
+  const out = writer.text();
+  if (typeof writer.marked !== 'number') return whole();
+  return { text: out.slice(0, writer.marked) + fragment.slice(from, to) + out.slice(writer.marked), active };
+}
+
 // The change of makeRawCodePatch made on the lines it touches. Returns {rawCode, change} with
 // change = {start, removedEnd, insertedLength, inserted} in raw units of the old text, or null
 // when the change needs the whole text (the explicit default at the head is kept, the lines are
@@ -667,9 +715,8 @@ export function patchRawCodeLocally(rawCode, visibleStart, visibleEnd, rawFragme
     const fragmentEndColor = colorAfterFragment(colorAtIn(source, start, state.active), fragment);
     if (endColor !== fragmentEndColor && targetBeforeAnyCode(C, firstTokenAtOrAbove(C, end))) restore = endColor;
   }
-  const patched = state.active + source.rawCode.slice(0, start) + fragment + restore + source.rawCode.slice(end);
   // written for the colour the unchanged text in front leaves in force
-  const cleaned = cleanStretch(parseNormalized(patched), state.inForce);
+  const cleaned = cleanPatchedStretch(state.active + source.rawCode.slice(0, start), fragment, restore + source.rawCode.slice(end), state.inForce);
   let text = cleaned.text;
   // the lines after the stretch go on in the colour they had
   if (b < s.length && cleaned.active !== colorAfter) text += colorAfter;

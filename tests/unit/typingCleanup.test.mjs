@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   makeRawCodePatch, cleanupRawColorCodes, rawCodeToVisibleText, parseRawCode, rawOffsetAtVisibleOffset,
-  visibleOffsetToRawOffset, isColorTargetUnit, patchRawCodeLocally,
+  visibleOffsetToRawOffset, isColorTargetUnit, patchRawCodeLocally, cleanPatchedStretch,
 } from '../../app/src/rawCodeModel.js';
 import { mergeEditorVisibleTextIntoRawCode as merge, replacementFragment } from '../../app/src/syncViews.js';
 import { patchVisibleRange, mergeEditorInput } from '../../app/src/syncViews/textMerge.js';
@@ -212,4 +212,46 @@ test('on any text, clean or not, a local patch saves as the whole-text patch doe
     checkIndex(patch.rawCode, rnd);
   }
   assert.ok(local > 2000, `local patches: ${local}`);
+});
+
+test("a long pasted fragment's stretch cleans as the plain reading of it does", (t) => {
+  const seed = seedOf(31337);
+  t.diagnostic(`seed ${seed} (GLSM_TEST_SEED=${seed} repeats this run)`);
+  const rnd = random(seed);
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  // heads and tails that end in halves of codes, literals and escapes, and waiting codes
+  const ends = ['', 'a', Y, `${Y}c`, '\\', '\\u00', `${Y}c1 `, `${Y}c2${Y}c1`, `x${Y}c1`, ' \\', `${Y}c3\n`];
+  const units = ['a', 'b', ' ', '\\n', '\\', '\\u0041', '\\u00', 'n', 'u', '0', '\t', '한', 'c', '  ', '\n'];
+  // fragments whose first units a head can take into a code, or with no target for a long way
+  const leads = ['', 'A', `A${' \\n'.repeat(10)}`, ' '.repeat(40), 'u0041', 'n'];
+  for (let n = 0; n < 150; n += 1) {
+    let fragment = pick(leads);
+    const length = 9000 + Math.floor(rnd() * 4000);
+    while (fragment.length < length) fragment += pick(units);
+    const head = pick(ends) + pick(ends);
+    const tail = pick(ends) + pick(['', `${Y}c3x`, 'z']);
+    const initial = pick([`${Y}c0`, `${Y}c1`]);
+    const at = JSON.stringify({ head, lead: fragment.slice(0, 30), tail, initial });
+    assert.deepEqual(cleanPatchedStretch(head, fragment, tail, initial),
+      cleanPatchedStretch(head, fragment, tail, initial, { skipMiddle: false }), at);
+  }
+});
+
+test('a long paste over lines saves as the whole-text patch does', () => {
+  const rnd = random(77);
+  const doc = makeDocument(rnd, 400);
+  const line = () => `${['Damage', '피해', 'x'][Math.floor(rnd() * 3)]} ${Math.floor(rnd() * 100)}\\n`;
+  let paste = '';
+  while (paste.length < 20000) paste += line();
+  for (const lead of ['', ' ', `${Y}c2`]) {
+    const fragment = lead + paste;
+    const visible = rawCodeToVisibleText(doc);
+    const from = visible.indexOf('\n', 200) + 1;
+    const to = visible.indexOf('\n', from + 300) + 1;
+    const local = patchRawCodeLocally(doc, from, to, fragment);
+    assert.ok(local, 'patched locally');
+    const whole = makeRawCodePatch(doc, from, to, fragment).rawCode;
+    assert.equal(rawCodeToVisibleText(local.rawCode), rawCodeToVisibleText(whole));
+    assert.equal(cleanupRawColorCodes(local.rawCode), cleanupRawColorCodes(whole));
+  }
 });
