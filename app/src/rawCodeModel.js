@@ -28,6 +28,7 @@ export {
 export {
   getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
   primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText, noteRawCodeChange,
+  primeRawIndexWithVisibleText,
 } from './rawCodeModel/lightIndex.js';
 
 // ---- colour-code editing rules ----
@@ -177,6 +178,12 @@ function cleanupByCodes(s, edits = null) {
   const len = s.length;
   const starts = [];
   const parts = [];
+  let written = 0;
+  const push = (piece) => {
+    parts.push(piece);
+    written += piece.length;
+  };
+  const codes = edits ? { starts: [], colors: [] } : null;
   let copied = 0;
   let active = DEFAULT_COLOR_CODE;
   let changed = false;
@@ -209,7 +216,12 @@ function cleanupByCodes(s, edits = null) {
       if (c === CH_BACKSLASH) {
         if (s.charCodeAt(x + 1) === CH_N) { x += 2; continue; }
         if (!escapeAt(s, x)) return null;
-        if (isColorTargetUnit(parseInt(s.slice(x + 2, x + 6), 16))) { target = x; break; }
+        if (isColorTargetUnit(parseInt(s.slice(x + 2, x + 6), 16))) {
+          target = x;
+          // a code before an escape is not one the list of codes stands for (see below)
+          if (edits) edits.plainTargets = false;
+          break;
+        }
         x += UNICODE_LITERAL_LENGTH;
         continue;
       }
@@ -219,17 +231,26 @@ function cleanupByCodes(s, edits = null) {
     }
     const code = s.slice(at, at + COLOR_CODE_LENGTH);
     const inPlace = target === at + COLOR_CODE_LENGTH && code !== active;
-    if (!inPlace) {
+    if (inPlace) {
+      if (codes) {
+        codes.starts.push(written + (at - copied));
+        codes.colors.push(code);
+      }
+    } else {
       if (loneBefore(at)) return null;
       changed = true;
-      parts.push(s.slice(copied, at));
+      push(s.slice(copied, at));
       if (edits) edits.removed.push(at);
       if (target === -1) {
         copied = at + COLOR_CODE_LENGTH;
       } else {
-        parts.push(s.slice(at + COLOR_CODE_LENGTH, target));
+        push(s.slice(at + COLOR_CODE_LENGTH, target));
         if (code !== active) {
-          parts.push(code);
+          if (codes) {
+            codes.starts.push(written);
+            codes.colors.push(code);
+          }
+          push(code);
           if (edits) edits.inserted.push(target);
         }
         copied = target;
@@ -239,18 +260,22 @@ function cleanupByCodes(s, edits = null) {
     starts.push(at);
     at = next;
   }
+  if (edits) edits.codes = codes;
   if (!changed) return s;
   parts.push(s.slice(copied));
   return parts.join('');
 }
 
 // The clean-up of a normalised raw code with where it left out codes and put them back, in units of
-// the code given (each code is three units): {text, removed, inserted}, both lists ascending; or
-// null when the clean-up needs the token writer.
+// the code given (each code is three units): {text, removed, inserted, codes}, both lists
+// ascending; or null when the clean-up needs the token writer. `codes` ({starts, colors}, starts in
+// units of the text) are the codes of the cleaned text when each stands right before the plain
+// unit it colours, else null.
 export function cleanupRawColorCodesWithEdits(s) {
-  const edits = { removed: [], inserted: [] };
+  const edits = { removed: [], inserted: [], plainTargets: true, codes: null };
   const text = cleanupByCodes(s, edits);
-  return text === null ? null : { text, removed: edits.removed, inserted: edits.inserted };
+  if (text === null) return null;
+  return { text, removed: edits.removed, inserted: edits.inserted, codes: edits.plainTargets ? edits.codes : null };
 }
 
 export function cleanupRawColorCodes(rawCode) {

@@ -209,6 +209,8 @@ test('replace all in the raw code equals patching hit by hit from the last to th
     const result = replaceAllInRawCode(raw, hits, replacement, wildcard);
     assert.equal(result.rawCode, want, JSON.stringify({ raw, pattern, replacement, wildcard }));
     if (result.change) assert.equal(changeApplied(raw, result.change), want, JSON.stringify({ raw, pattern, replacement }));
+    // the new visible text worked out from the old one and the hits, which the new index takes
+    if (result.newVisibleText) assert.equal(result.newVisibleText(), rawCodeToVisibleText(want), JSON.stringify({ raw, pattern, replacement }));
   }
 });
 
@@ -328,6 +330,7 @@ test('replace all in a text with redundant colour codes equals patching hit by h
       const result = replaceAllInRawCode(raw, hits, value, wildcard);
       const name = JSON.stringify([raw, find, replacement]);
       assert.equal(result.rawCode, want, name);
+      assert.equal(result.newVisibleText(), rawCodeToVisibleText(want), name);
       // the change as one record where the text is read without a parse
       if (result.change) {
         assert.equal(changeApplied(raw, result.change), want, name);

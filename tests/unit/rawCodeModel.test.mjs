@@ -419,6 +419,18 @@ test("a long pasted fragment's visible text is the one a reading of it gives", (
   }
 });
 
+test("an index made with the caller's visible text reads as one built alone, and a text of another length is not taken", () => {
+  const raw = Array.from({ length: 300 }, (_, i) => `${C1}Item ${i}${BS}n${C2}${BS}u00e9 x`).join('\n');
+  const visible = refModel(raw).visibleText;
+  m.primeRawIndexWithVisibleText(raw, visible);
+  assert.equal(m.getRawIndex(raw).visibleText, visible);
+  checkAllOffsets(raw);
+  const other = `${raw}\nlast`;
+  m.primeRawIndexWithVisibleText(other, `${visible}\nlas`);
+  assert.equal(m.getRawIndex(other).visibleText, refModel(other).visibleText);
+  checkAllOffsets(other);
+});
+
 // ---- colour-code editing rules ----
 
 function targetColors(raw) {
@@ -672,6 +684,7 @@ test('the clean-up read from the codes alone equals the token writer on random t
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return seed % n;
   };
+  let listed = 0;
   for (let round = 0; round < 20000; round += 1) {
     let raw = '';
     const n = 1 + rand(12);
@@ -679,5 +692,14 @@ test('the clean-up read from the codes alone equals the token writer on random t
     assert.equal(m.cleanupRawColorCodes(raw), m.cleanupRawColorCodesByTokens(raw), JSON.stringify(raw));
     const edits = m.cleanupRawColorCodesWithEdits(raw);
     if (edits) assert.equal(edits.text, m.cleanupRawColorCodesByTokens(raw), JSON.stringify(raw));
+    // the codes it lists are those of the cleaned text, when each stands right before a plain unit
+    if (edits && edits.codes) {
+      const { tokens } = refTokens(edits.text);
+      const colors = tokens.filter((t) => t.type === 'color');
+      assert.deepEqual(edits.codes, { starts: colors.map((t) => t.rawStart), colors: colors.map((t) => t.raw) }, JSON.stringify(raw));
+      for (const t of colors) assert.equal(tokens[tokens.indexOf(t) + 1].type, 'char', JSON.stringify(raw));
+      listed += 1;
+    }
   }
+  assert.ok(listed > 1000, `${listed} lists`);
 });

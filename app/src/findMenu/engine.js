@@ -2,7 +2,7 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits, getPreserveExplicitDefaultColorTokens,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits,
 } from '../rawCodeModel.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
@@ -424,25 +424,6 @@ export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildc
 const SENTINEL = 'X';
 const UNIT_REACH = 6; // the longest unit, an escape
 
-// The colour codes of a raw code when its clean-up would change nothing, or null: every code
-// then differs from the one before it and is followed at once by a plain unit the colour shows
-// on. (A text where that fails may still be clean; it takes the clean-up's own reading.)
-function codesOfCleanRawCode(s) {
-  if (getPreserveExplicitDefaultColorTokens()) return null;
-  const starts = [];
-  const colors = [];
-  let active = DEFAULT_COLOR_CODE;
-  for (let at = nextColorUnitAt(s, 0); at !== -1; at = nextColorUnitAt(s, at + COLOR_CODE_LENGTH)) {
-    const code = s.slice(at, at + COLOR_CODE_LENGTH);
-    const next = s.charCodeAt(at + COLOR_CODE_LENGTH);
-    if (code === active || Number.isNaN(next) || next === 0xff || next === 0x5c || !isColorTargetUnit(next)) return null;
-    starts.push(at);
-    colors.push(code);
-    active = code;
-  }
-  return { starts, colors };
-}
-
 // The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
 // visible ones and the colour in force at one, from the light index and the list of codes (no
 // parse of the whole text) when every code stands right before a plain unit, else from a parse.
@@ -460,7 +441,8 @@ function countBelow(sorted, limit) {
 function replaceSource(input) {
   const cleaned = cleanupRawColorCodesWithEdits(input);
   const source = cleaned ? cleaned.text : cleanupRawColorCodes(input);
-  const codes = cleaned ? codesOfCleanRawCode(source) : null;
+  // the clean-up lists the codes it leaves (a second read of them all is spared)
+  const codes = cleaned ? cleaned.codes : null;
   if (codes) {
     // the input's own index (the search has read it) with the clean-up's moves of codes: a
     // visible unit's start lies after the codes put back at it, an end before them
@@ -572,10 +554,11 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   const colorAtVisible = (v) => (read.colorAtRaw ? read.colorAtRaw(read.rawAt(v, 'start')) : activeColorAtVisibleOffset(read.model, v));
   // the fragment of each replacement text, made once (without wildcards every hit has the same)
   const fragments = new Map();
-  const fragmentOf = (value) => {
-    if (!fragments.has(value)) fragments.set(value, editorReplacementFragment(value).raw);
+  const replacementOf = (value) => {
+    if (!fragments.has(value)) fragments.set(value, editorReplacementFragment(value));
     return fragments.get(value);
   };
+  const fragmentOf = (value) => replacementOf(value).raw;
   const pieces = [];
   let copiedTo = 0;
   // A lone hit whose raw units are its visible ones, with no backslash and no "ÿ" but those that
@@ -636,7 +619,20 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     const inserted = result.slice(from, result.length - (input.length - to));
     change = { start: from, removedEnd: to, insertedLength: inserted.length, inserted };
   }
-  return { rawCode: result, replaced: jobs.length, skipped, change };
+  // The new visible text: the old one with each hit's text replaced by what its fragment shows
+  // (each window is patched so that it shows exactly that). Made when asked, from pieces of the
+  // old visible text, so that the shown document's index need not read the new raw code for it.
+  const newVisibleText = () => {
+    const parts = [];
+    let at = 0;
+    for (const match of jobs) {
+      parts.push(visibleText.slice(at, match.start), replacementOf(replacementFromMatch(match, replacement, wildcard)).visible);
+      at = match.end;
+    }
+    parts.push(visibleText.slice(at));
+    return parts.join('');
+  };
+  return { rawCode: result, replaced: jobs.length, skipped, change, newVisibleText };
 }
 
 // ---- colour conversion ----

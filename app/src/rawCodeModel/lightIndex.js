@@ -16,8 +16,12 @@ function indexOrEnd(s, unit, from) {
   return at === -1 ? s.length : at;
 }
 
-export function buildRawIndex(s, ends = null) {
+// `knownVisible`: the caller's own visible text of s, taken instead of one joined from the pieces
+// read (most of the time a build takes); when the reading counts another length, the index is
+// built as without it.
+export function buildRawIndex(s, ends = null, knownVisible = null) {
   const len = s.length;
+  const known = typeof knownVisible === 'string';
   // the next backslash and "ÿ" at or after the run being read
   let nextBackslash = -1;
   let nextY = -1;
@@ -39,7 +43,7 @@ export function buildRawIndex(s, ends = null) {
       }
       const literal = s.charCodeAt(i + 1) === CH_N;
       const end = i + (literal ? 2 : 6);
-      parts.push(literal ? '\n' : escapeUnit(s, i));
+      if (!known) parts.push(literal ? '\n' : escapeUnit(s, i));
       v += 1;
       prevEnd = end;
       i = end;
@@ -68,14 +72,15 @@ export function buildRawIndex(s, ends = null) {
         cpVisible.push(nextCp); cpRawStart.push(i + k); cpPrevRawEnd.push(k === 0 ? prevEnd : i + k);
         nextCp += RAW_INDEX_STEP;
       }
-      parts.push(s.slice(i, j));
+      if (!known) parts.push(s.slice(i, j));
       v += runLength;
       prevEnd = j;
       i = j;
     }
     while (colorCodeAt(s, i)) i += 3;
   }
-  const visibleText = parts.length === 1 ? parts[0] : parts.join('');
+  if (known && v !== knownVisible.length) return buildRawIndex(s, ends);
+  const visibleText = known ? knownVisible : (parts.length === 1 ? parts[0] : parts.join(''));
   // where the last visible unit ends (-1 with none), for a caller that asks
   if (ends) ends.lastRawEnd = prevEnd;
   return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
@@ -366,6 +371,14 @@ function indexOfText(text) {
   if (primedIndex && primedIndex.rawCode === text) return primedIndex;
   for (const [key, entry] of indexCache) if (key === text) return entry;
   return null;
+}
+
+// The index of the shown document's new text, made with its visible text as the caller worked it
+// out (a replace of many hits knows it from the old one): see buildRawIndex.
+export function primeRawIndexWithVisibleText(rawCode, visibleText) {
+  const s = normalizeRawCode(rawCode);
+  if (primedIndex && primedIndex.rawCode === s) return;
+  primedIndex = buildRawIndex(s, null, String(visibleText));
 }
 
 // A change of the shown document (its record as primeRawIndexAfterChange takes it): when the text
