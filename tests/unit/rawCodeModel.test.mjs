@@ -429,6 +429,20 @@ test("an index made with the caller's visible text reads as one built alone, and
   m.primeRawIndexWithVisibleText(other, `${visible}\nlas`);
   assert.equal(m.getRawIndex(other).visibleText, refModel(other).visibleText);
   checkAllOffsets(other);
+  // a long text's index made so keeps the one it replaced for that text's return (an undo)
+  // (the earlier text's index primed from a change, as after an edit, so no cache holds it)
+  const long = `${raw}\n`.repeat(160);
+  const longer = `${long}tail`;
+  const base = `x${long.slice(1)}`;
+  m.getRawIndex(base);
+  assert.equal(m.primeRawIndexAfterChange(base, long, { start: 0, removedLength: 1, insertedText: long[0] }), true);
+  const first = m.getRawIndex(long);
+  const longVisible = first.visibleText;
+  m.primeRawIndexWithVisibleText(longer, `${longVisible}tail`);
+  assert.equal(m.getRawIndex(longer).visibleText, `${longVisible}tail`);
+  assert.equal(m.getRawIndex(long), first);
+  assert.equal(m.getRawIndex(longer).rawCode, longer);
+  assert.equal(longVisible, visible.concat('\n').repeat(160));
 });
 
 // ---- colour-code editing rules ----

@@ -109,9 +109,20 @@ function primedFromPendingChange(rawCode) {
   return primeRawIndexAfterChange(before, next, change) ? primedIndex : null;
 }
 
+// The index primedIndex stood for before a whole-document command replaced it, kept for the
+// command's undo (which no change record can prime: it is most of the text); they change places
+// when the earlier text is asked for again.
+let previousPrimed = null;
+
+function fromPreviousPrimed(rawCode) {
+  if (!previousPrimed || rawCode.length !== previousPrimed.rawLength || rawCode !== previousPrimed.rawCode) return null;
+  [primedIndex, previousPrimed] = [previousPrimed, primedIndex];
+  return primedIndex;
+}
+
 export function getRawIndex(rawCode) {
   if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex;
-  const fromChange = primedFromPendingChange(rawCode);
+  const fromChange = primedFromPendingChange(rawCode) || fromPreviousPrimed(String(rawCode));
   if (fromChange) return fromChange;
   const s = normalizeRawCode(rawCode);
   if (primedIndex && s === primedIndex.rawCode) return primedIndex;
@@ -124,7 +135,7 @@ export function getRawIndex(rawCode) {
 
 export function rawCodeToVisibleText(rawCode) {
   if (primedIndex && rawCode === primedIndex.rawCode) return primedIndex.visibleText;
-  const fromChange = primedFromPendingChange(rawCode);
+  const fromChange = primedFromPendingChange(rawCode) || fromPreviousPrimed(String(rawCode ?? ''));
   if (fromChange) return fromChange.visibleText;
   const s = normalizeRawCode(rawCode);
   const parsed = parseCache.get(s);
@@ -275,6 +286,7 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
     : index.visibleText.slice(0, visibleStart) + inserted + index.visibleText.slice(visibleStart);
   // the new index stands for the document now: a long text's earlier one would keep an old copy
   if (!primed && earlier.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(earlier);
+  previousPrimed = null;
   primedIndex = {
     rawCode: next,
     rawLength: next.length,
@@ -332,6 +344,7 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
     ? newVisibleText
     : index.visibleText.slice(0, visibleStart) + newStretch.visibleText + index.visibleText.slice(visibleStart + oldVisibleLength);
   if (index !== primedIndex && index.rawCode.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(index.rawCode);
+  previousPrimed = null;
   primedIndex = {
     rawCode: next, rawLength: next.length, visibleText, visibleLength: nextVisibleLength,
     cpVisible: cp.vis, cpRawStart: cp.raw, cpPrevRawEnd: cp.prev,
@@ -369,6 +382,7 @@ const endsWithCodeStart = (s, at) => at >= 2 && s.charCodeAt(at - 2) === CH_Y &&
 // lookup, which would hash a text never hashed yet (a whole pass over a long one).
 function indexOfText(text) {
   if (primedIndex && primedIndex.rawCode === text) return primedIndex;
+  if (previousPrimed && previousPrimed.rawCode === text) return previousPrimed;
   for (const [key, entry] of indexCache) if (key === text) return entry;
   return null;
 }
@@ -378,7 +392,10 @@ function indexOfText(text) {
 export function primeRawIndexWithVisibleText(rawCode, visibleText) {
   const s = normalizeRawCode(rawCode);
   if (primedIndex && primedIndex.rawCode === s) return;
+  const earlier = primedIndex;
   primedIndex = buildRawIndex(s, null, String(visibleText));
+  // a long earlier text's own entry stays in the cache where it has one
+  previousPrimed = earlier && earlier.rawLength >= CACHE_TEXT_BUDGET / 4 ? earlier : null;
 }
 
 // A change of the shown document (its record as primeRawIndexAfterChange takes it): when the text
