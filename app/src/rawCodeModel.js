@@ -204,11 +204,26 @@ function cleanupByCodes(s, edits = null) {
     }
     return false;
   };
-  let at = s.indexOf('\u00ffc');
-  if (at !== -1 && at + COLOR_CODE_LENGTH > len) at = -1;
+  // the next "ÿc" at or after `from`, by a search for the one unit (quicker than for the pair)
+  const prefixAt = (from) => {
+    let p = s.indexOf('\u00ff', from);
+    while (p !== -1 && s.charCodeAt(p + 1) !== CH_C) p = s.indexOf('\u00ff', p + 1);
+    return p !== -1 && p + COLOR_CODE_LENGTH > len ? -1 : p;
+  };
+  // one string for each code met (a slice for each of them makes many small ones)
+  const codeStrings = new Map();
+  const codeAt = (p) => {
+    const unit = s.charCodeAt(p + 2);
+    let code = codeStrings.get(unit);
+    if (code === undefined) {
+      code = s.slice(p, p + COLOR_CODE_LENGTH);
+      codeStrings.set(unit, code);
+    }
+    return code;
+  };
+  let at = prefixAt(0);
   while (at !== -1) {
-    let next = s.indexOf('\u00ffc', at + COLOR_CODE_LENGTH);
-    if (next !== -1 && next + COLOR_CODE_LENGTH > len) next = -1;
+    const next = prefixAt(at + COLOR_CODE_LENGTH);
     const stretchEnd = next === -1 ? len : next;
     let target = -1;
     for (let x = at + COLOR_CODE_LENGTH; x < stretchEnd;) {
@@ -229,7 +244,7 @@ function cleanupByCodes(s, edits = null) {
       if (isColorTargetUnit(c)) { target = x; break; }
       x += 1;
     }
-    const code = s.slice(at, at + COLOR_CODE_LENGTH);
+    const code = codeAt(at);
     const inPlace = target === at + COLOR_CODE_LENGTH && code !== active;
     if (inPlace) {
       if (codes) {

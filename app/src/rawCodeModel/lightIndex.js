@@ -193,6 +193,19 @@ function walkIndex(index, v, end, cursor = null) {
   let at = index.cpVisible[k];
   if (cursor && cursor.at <= v && cursor.at > at) ({ at, pos, prevEnd } = cursor);
   while (at < v) {
+    // the units before the next backslash or "ÿ" stand for themselves: stepped over at once,
+    // found by the engine's searches in a piece no longer than the units still to go
+    const piece = s.slice(pos, pos + (v - at));
+    const backslash = piece.indexOf('\\');
+    const y = piece.indexOf('\u00ff');
+    const plain = backslash === -1 ? (y === -1 ? piece.length : y) : (y === -1 || backslash < y ? backslash : y);
+    if (plain > 0) {
+      pos += plain;
+      at += plain;
+      prevEnd = pos;
+      while (colorCodeAt(s, pos)) pos += 3;
+      continue;
+    }
     if (lineBreakAt(s, pos)) pos += 2;
     else if (escapeAt(s, pos)) pos += 6;
     else pos += 1;
