@@ -547,6 +547,16 @@ function widenFirstWindowWhenIdle() {
   vp.cancelWiden = cancel;
 }
 
+// The selection the next new text of the document is shown with (a history step's, which the
+// views set right after it): the window is laid out once, around it, instead of around the old
+// selection first. Null takes it back; it holds for one new text only.
+let nextValueSelection = null;
+
+export function setLargeEditorNextValueSelection(selection) {
+  nextValueSelection = selection && vp.enabled
+    ? { start: toInt(selection.start), end: toInt(selection.end), direction: selection.direction || 'none' } : null;
+}
+
 function hostOr(name) {
   return function hostProperty() {
     if (active() && vp.host) return vp.host[name];
@@ -567,7 +577,8 @@ function installProperties(el) {
         nset(el, 'value', normalizeViewportLineFeeds(text));
         return;
       }
-      const sel = documentSelection();
+      const sel = nextValueSelection || documentSelection();
+      nextValueSelection = null;
       const next = normalizeViewportLineFeeds(text);
       replaceDocument(next, clampSel(sel, next.length));
     },

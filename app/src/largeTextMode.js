@@ -219,6 +219,8 @@ let analysedCounts = null;
 // The change that made the shown document's latest text from the one last counted (see
 // noteLargeTextChange), kept until that text is counted.
 let pendingCountChange = null;
+// The counts of a text a change of most of it replaced.
+let earlierCounts = null;
 
 // A change of the shown document ({start, removedLength, insertedText} in units of `before`): when
 // `before` was the text last counted, the next count of `after` follows from the change alone (an
@@ -228,8 +230,12 @@ export function noteLargeTextChange(before, after, record) {
   const counted = lastCounts && lastCounts.raw === before ? lastCounts
     : (analysedCounts && analysedCounts.raw === before ? analysedCounts : null);
   if (!counted || !record || typeof record.insertedText !== 'string') return;
-  // the count of a change reads both its sides: one of most of the text is counted whole instead
-  if (record.removedLength + record.insertedText.length > before.length / 2) return;
+  // the count of a change reads both its sides: one of most of the text is counted whole instead,
+  // and the counts of the text it replaced are kept for that text's return (its undo)
+  if (record.removedLength + record.insertedText.length > before.length / 2) {
+    earlierCounts = counted;
+    return;
+  }
   const change = {
     start: record.start, removedEnd: record.start + record.removedLength, insertedLength: record.insertedText.length, inserted: record.insertedText,
   };
@@ -237,6 +243,11 @@ export function noteLargeTextChange(before, after, record) {
 }
 
 function countsFromPendingChange(raw) {
+  if (earlierCounts && earlierCounts.raw.length === raw.length && earlierCounts.raw === raw) {
+    const counts = { ...earlierCounts, raw };
+    earlierCounts = null;
+    return counts;
+  }
   const pending = pendingCountChange;
   if (!pending || pending.after !== raw) return null;
   pendingCountChange = null;
@@ -544,4 +555,5 @@ export function resetLargeTextModeForTests() {
   messageAfterCounts = false;
   countedMessageShow = null;
   pendingCountChange = null;
+  earlierCounts = null;
 }

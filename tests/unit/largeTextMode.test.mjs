@@ -145,6 +145,13 @@ test("a noted change's analysis equals a fresh one, and a change from a text not
     noteLargeTextChange(base, after, { start, removedLength, insertedText });
     assert.deepEqual(analyzeLargeTextMode(after), fresh, label);
   }
+  // the counts of a text a change of most of it replaced serve its return
+  resetLargeTextModeForTests();
+  const freshBase = analyzeLargeTextMode(base);
+  noteLargeTextChange(base, 'x', { start: 0, removedLength: base.length, insertedText: 'x' });
+  assert.equal(analyzeLargeTextMode('x').visibleLength, 1);
+  noteLargeTextChange('x', base, { start: 0, removedLength: 1, insertedText: base });
+  assert.deepEqual(analyzeLargeTextMode(base), freshBase);
   // a change from another text leaves the count to a pass of its own
   resetLargeTextModeForTests();
   analyzeLargeTextMode(base);
