@@ -134,6 +134,7 @@ async function caretAtLine(line) {
   await settled();
 }
 
+<<<<<<< HEAD
 // Every key hands on its change as a record (the recovery copy and the history build on it): in
 // a run of blank lines and equal letters, where the texts' shared ends alone would put the change
 // elsewhere, and for a syllable composed at a caret, each record turns the text before into the
@@ -183,6 +184,42 @@ test('keys and syllables in a large document hand on records that rebuild each t
     assert.equal(shown, wanted, `${label}: the caret`);
   }
   await page.evaluate(() => window.__stopRecords());
+=======
+test('a paste over lines far from the top, its undo and its redo: the text exact, the caret where the step leaves it and in view', async () => {
+  const doc = colouredLines(20000);
+  const pasted = Array.from({ length: 3000 }, (_, i) => `pasted line ${i}`).join('\n');
+  await loadDocument(page, doc);
+  await caretAtLine(15000);
+  const from = await page.evaluate(() => document.getElementById('editorText').selectionStart);
+  const to = await page.evaluate((at) => {
+    const e = document.getElementById('editorText');
+    let end = at;
+    for (let i = 0; i < 40; i += 1) end = e.value.indexOf('\n', end) + 1;
+    e.setSelectionRange(at, end);
+    return end;
+  }, from);
+  await page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+  await page.keyboard.press('Control+v');
+  await pollUntil(async () => (await import('/src/state.js')).state.undoStack.length === 1);
+  const after = await rawCode();
+  const caret = from + pasted.length;
+  const steps = [
+    ['the paste', null, after, { start: caret, end: caret }],
+    ['its undo', 'Control+z', doc, { start: to, end: to }],
+    ['its redo', 'Control+y', after, { start: caret, end: caret }],
+    ['its undo again', 'Control+z', doc, { start: to, end: to }],
+  ];
+  for (const [label, key, text, selection] of steps) {
+    if (key) await page.keyboard.press(key);
+    assert.equal(await rawCode(), text, `${label}: the text`);
+    const view = await caretView();
+    assert.deepEqual({ start: view.start, end: view.end }, selection, `${label}: the selection`);
+    assert.ok(view.inView, `${label}: the caret's line in view (line ${view.line})`);
+    // the viewport's window holds the caret (the control never holds the whole document)
+    const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow());
+    assert.ok(win.active && win.start <= selection.end && selection.end <= win.end, `${label}: the window holds the caret`);
+  }
+>>>>>>> 24be661 (Test: a paste far down a long document, its undo and redo keep the text, the caret and its line in view)
   assert.deepEqual(page.pageErrors, []);
 });
 
