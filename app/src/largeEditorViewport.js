@@ -552,6 +552,12 @@ function widenFirstWindowWhenIdle() {
 // selection first. Null takes it back; it holds for one new text only.
 let nextValueSelection = null;
 
+// The selection's moving end brought into the host's view when it is out of it (after a command
+// that laid the window out around its new caret).
+export function revealLargeEditorFocusLine() {
+  revealFocusLine();
+}
+
 export function setLargeEditorNextValueSelection(selection) {
   nextValueSelection = selection && vp.enabled
     ? { start: toInt(selection.start), end: toInt(selection.end), direction: selection.direction || 'none' } : null;

@@ -3,6 +3,7 @@ import { containsColorCodes } from '../colorText.js';
 import * as store from '../state.js';
 import * as preferences from '../preferences.js';
 import { htmlToD2rRawFragment } from '../externalColorPaste.js';
+import { revealLargeEditorFocusLine } from '../largeEditorViewport.js';
 import { normalizeLineFeeds, mergeEditorVisibleTextIntoRawCode, rewriteCodeLineFeeds, patchVisibleRange } from './textMerge.js';
 import { views, rawCode, readSelection, setSelection, statusMessage, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, getActiveTextArea } from './snapshots.js';
@@ -114,13 +115,15 @@ export function onEditorPaste(event) {
   const snapshot = captureDocumentSnapshot('editor');
   const caret = sel.start + fragmentVisibleText(payload.rawFragment).length;
   const patch = patchVisibleRange(rawCode(), sel.start, sel.end, payload.rawFragment);
+  // the large viewport lays out the new text around the caret set next, and brings it into view
   const changed = applyDocumentTextAction(patch.rawCode, {
     source: 'editor', label: payload.label, actionType: payload.actionType, selectionRestoreMode: 'collapse-end', snapshot,
-    afterSelection: { start: caret, end: caret }, change: patch.change,
+    afterSelection: { start: caret, end: caret }, change: patch.change, editorSelectionNext: { start: caret, end: caret },
   });
   if (!changed) statusMessage(`${payload.label}: 변경 없음`);
   focusWithoutScroll(views.editorEl);
   setSelection(views.editorEl, caret);
+  if (changed) revealLargeEditorFocusLine();
 }
 
 export function insertEditorTab() {

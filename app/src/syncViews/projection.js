@@ -171,7 +171,8 @@ function restorePendingSelection() {
 
 // The visible text into the editor. A document that turns large-document mode on does so first,
 // so that the editor control never takes the whole of a large text; one that turns it off, after.
-function projectIntoEditor() {
+// `editorSelection`: the selection a command sets in the editor right after (its caret).
+function projectIntoEditor(editorSelection = null) {
   views.shownDocumentId = activeDocId();
   const raw = rawCode();
 <<<<<<< HEAD
@@ -181,12 +182,14 @@ function projectIntoEditor() {
 =======
   const becomesLarge = largeText.analyzeLargeTextMode(raw).active;
   if (becomesLarge) largeText.refreshLargeTextMode({ exact: true });
-  // a history step's selection, which restorePendingSelection sets and reveals next: the large
-  // viewport lays its window out around it at once
+  // a history step's selection, which restorePendingSelection sets and reveals next, or the
+  // command's: the large viewport lays its window out around it at once
   const doc = activeDocumentOrNull();
   const pending = doc && doc.pendingRestoreSelection;
   if (becomesLarge && pending && pending.activeView !== 'code' && pending.editorSelection) {
     viewport.setLargeEditorNextValueSelection(pending.editorSelection);
+  } else if (becomesLarge && editorSelection) {
+    viewport.setLargeEditorNextValueSelection(editorSelection);
   }
 >>>>>>> 90b7b69 (An undo or redo in a long document lays the viewport's window out once, around its selection; the counts of a text most of which a change replaced serve that text's return)
   setEditorValue(rawCodeToVisibleText(raw));
@@ -199,7 +202,7 @@ export function syncTextAreasFromState(message, options = {}) {
   clearDocumentInputUndoState();
   cancelDeferredCodeSync();
   applyExplicitDefaultRepresentation(activeDocumentOrNull());
-  projectIntoEditor();
+  projectIntoEditor(options.editorSelection || null);
   syncCodeFromDocument();
   updateGutter({});
   refreshStatus(message);
@@ -272,7 +275,7 @@ export function applyDocumentTextAction(nextText, options = {}) {
     knownCommon: known && normalizeRawCode(before.rawCode) === base ? known.common : null,
   });
   store.setRawCode(next, source, { dirty: options.dirty !== false, change: known ? known.record : null });
-  syncTextAreasFromState(label, { source });
+  syncTextAreasFromState(label, { source, editorSelection: options.editorSelectionNext || null });
   return true;
 }
 
