@@ -386,6 +386,7 @@ test('an index primed from a change record declines what it cannot carry', () =>
     ['a code before the line feed it starts at', change(`${lines}${Y}c\nabc`, lines.length + 4, 1, 'z')],
     ['a code made with the line feed after it', change(lines, lines.indexOf('\n', atLine) - 1, 1, `${Y}c`)],
     ['a record that does not fit the texts', [lines, `${lines}zz`, { start: atLine, removedLength: 0, insertedText: 'z' }]],
+    ['a record of another change', [lines, `${lines.slice(0, atLine)}Q${lines.slice(atLine + 1)}`, { start: atLine, removedLength: 1, insertedText: 'R' }]],
   ];
   for (const [label, [before, next, record]] of cases) {
     m.getRawIndex(before);

@@ -422,10 +422,10 @@ export function noteRawCodeChange(before, next, change) {
 
 // The light index of `next`, made from the record of the change that turned `before` into it
 // ({start, removedLength, insertedText} in units of `before`) and the index `before` has (primed or
-// cached): the lines the change touches are read again, the checkpoints elsewhere move. Nothing of
-// `next` is read (a text just joined from pieces would be copied whole by its first read). False,
-// leaving the index to be built when asked, when `before` has no index, the change's lines are most
-// of the text, or a line feed at an end of them belongs to a colour code ("ÿc" and a line feed).
+// cached): the lines the change touches are read again, the checkpoints elsewhere move; of `next`
+// only those lines are read, to check the record against it. False, leaving the index to be built
+// when asked, when `before` has no index, the record does not fit, the change's lines are most of
+// the text, or a line feed at an end of them belongs to a colour code ("ÿc" and a line feed).
 export function primeRawIndexAfterChange(before, next, change) {
   if (typeof before !== 'string' || typeof next !== 'string' || !change) return false;
   if (primedIndex && primedIndex.rawCode === next) return true;
@@ -446,6 +446,9 @@ export function primeRawIndexAfterChange(before, next, change) {
   if (a > 0 && endsWithCodeStart(s, a - 1)) return false;
   const stretch = s.slice(a, start) + inserted + s.slice(removedEnd, b);
   if (b < len && (endsWithCodeStart(s, b) || endsWithCodeStart(stretch, stretch.length))) return false;
+  // the record is taken for what the new text holds there (a record that does not fit it would
+  // give an index of another text)
+  if (next.slice(a, a + stretch.length) !== stretch || (b < len && next.charCodeAt(a + stretch.length) !== 0x0a)) return false;
   const visibleStart = visibleOffsetAtUnitEdge(index, a);
   const visibleEnd = visibleOffsetAtUnitEdge(index, b);
   if (visibleStart < 0 || visibleEnd < visibleStart) return false;
