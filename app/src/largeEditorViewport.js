@@ -547,9 +547,10 @@ function widenFirstWindowWhenIdle() {
   vp.cancelWiden = cancel;
 }
 
-// The selection the next new text of the document is shown with (a history step's, which the
-// views set right after it): the window is laid out once, around it, instead of around the old
-// selection first. Null takes it back; it holds for one new text only.
+// The selection the next new text of the document is shown with (a history step's or a command's
+// caret, which the views set right after it): the window is laid out once, around it, instead of
+// around the old selection first. Null takes it back; it holds for one new text only. A wide
+// selection is left to its own setting (it holds the window at its moving end, with the anchor).
 let nextValueSelection = null;
 
 // The selection's moving end brought into the host's view when it is out of it (after a command
@@ -559,8 +560,9 @@ export function revealLargeEditorFocusLine() {
 }
 
 export function setLargeEditorNextValueSelection(selection) {
-  nextValueSelection = selection && vp.enabled
+  const sel = selection && vp.enabled
     ? { start: toInt(selection.start), end: toInt(selection.end), direction: selection.direction || 'none' } : null;
+  nextValueSelection = sel && !isWide(clampSel(sel, Number.MAX_SAFE_INTEGER)) ? sel : null;
 }
 
 function hostOr(name) {
