@@ -134,7 +134,6 @@ async function caretAtLine(line) {
   await settled();
 }
 
-<<<<<<< HEAD
 // Every key hands on its change as a record (the recovery copy and the history build on it): in
 // a run of blank lines and equal letters, where the texts' shared ends alone would put the change
 // elsewhere, and for a syllable composed at a caret, each record turns the text before into the
@@ -184,7 +183,9 @@ test('keys and syllables in a large document hand on records that rebuild each t
     assert.equal(shown, wanted, `${label}: the caret`);
   }
   await page.evaluate(() => window.__stopRecords());
-=======
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('a paste over lines far from the top, its undo and its redo: the text exact, the caret where the step leaves it and in view', async () => {
   const doc = colouredLines(20000);
   const pasted = Array.from({ length: 3000 }, (_, i) => `pasted line ${i}`).join('\n');
@@ -219,7 +220,6 @@ test('a paste over lines far from the top, its undo and its redo: the text exact
     const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow());
     assert.ok(win.active && win.start <= selection.end && selection.end <= win.end, `${label}: the window holds the caret`);
   }
->>>>>>> 24be661 (Test: a paste far down a long document, its undo and redo keep the text, the caret and its line in view)
   assert.deepEqual(page.pageErrors, []);
 });
 

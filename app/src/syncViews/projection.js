@@ -175,13 +175,9 @@ function restorePendingSelection() {
 function projectIntoEditor(editorSelection = null) {
   views.shownDocumentId = activeDocId();
   const raw = rawCode();
-<<<<<<< HEAD
   const becomesLarge = largeText.isLargeText(raw);
   // a long text's counts wait for an idle gap after its first frame
   if (becomesLarge) largeText.refreshLargeTextMode({ exact: true, deferCounts: true });
-=======
-  const becomesLarge = largeText.analyzeLargeTextMode(raw).active;
-  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true });
   // a history step's selection, which restorePendingSelection sets and reveals next, or the
   // command's: the large viewport lays its window out around it at once
   const doc = activeDocumentOrNull();
@@ -191,7 +187,6 @@ function projectIntoEditor(editorSelection = null) {
   } else if (becomesLarge && editorSelection) {
     viewport.setLargeEditorNextValueSelection(editorSelection);
   }
->>>>>>> 90b7b69 (An undo or redo in a long document lays the viewport's window out once, around its selection; the counts of a text most of which a change replaced serve that text's return)
   setEditorValue(rawCodeToVisibleText(raw));
   viewport.setLargeEditorNextValueSelection(null);
   if (!becomesLarge) largeText.refreshLargeTextMode({ exact: true });
