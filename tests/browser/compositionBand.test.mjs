@@ -72,10 +72,13 @@ test('a composition in a large document shows the band right of its start with t
   assert.notEqual(s.mask, 'none', 'the control is masked to the band');
   assert.equal(s.layerVisible, true, 'the colour layer stays');
   assert.equal(s.marked, true, 'the composed syllable is marked');
-  const spans = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
+  // the layer's spans in order, inside its line blocks, and those blocks' texts
+  const spans = () => page.evaluate(() => Array.from(document.querySelectorAll('.editor-color-layer-inner > .editor-color-line > span'))
     .map((span) => [span.textContent, span.style.color, span.__beforeCommit === true]));
+  const blocks = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
+    .map((el) => [el.className, el.textContent]));
   await page.evaluate(() => {
-    for (const span of document.querySelector('.editor-color-layer-inner').children) span.__beforeCommit = true;
+    for (const span of document.querySelectorAll('.editor-color-layer-inner .editor-color-text')) span.__beforeCommit = true;
   });
   await cdp.send('Input.insertText', { text: '가' });
   await commitReached('line 가2500 ');
@@ -85,6 +88,8 @@ test('a composition in a large document shows the band right of its start with t
   assert.equal(s.record, null);
   assert.ok(s.layerText.includes('line 가2500 text'), 'the layer shows the committed text');
   const committed = await spans();
+  const committedBlocks = await blocks();
+  assert.ok(committed.length > 100, 'the window is painted');
   assert.ok(committed.filter((x) => !x[2]).length <= 2, 'the commit repaints the runs it changed, not the window');
   await page.evaluate(async () => {
     const overlay = await import('/src/colorCodes.js');
@@ -93,6 +98,7 @@ test('a composition in a large document shows the band right of its start with t
     overlay.flushEditorColorOverlayNow('test-fresh');
   });
   assert.deepEqual((await spans()).map((x) => x.slice(0, 2)), committed.map((x) => x.slice(0, 2)), 'as a paint from scratch');
+  assert.deepEqual(await blocks(), committedBlocks, 'the same line blocks as a paint from scratch');
   const v = await readViews(page);
   assert.ok(v.raw.includes(`${Y}c1line 가2500 `));
 });

@@ -55,6 +55,22 @@ const windowIs = (fn) => waitUntil(page, async (source) => {
 
 const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
+// The colour layer as read in the page: its blocks' class and text, and every span inside them as
+// [text, colour] in order.
+function readLayerInPage() {
+  const blocks = Array.from(document.querySelector('.editor-color-layer-inner').children);
+  return {
+    blocks: blocks.map((el) => [el.className, el.textContent]),
+    spans: blocks.flatMap((el) => (el.classList.contains('editor-color-line') ? Array.from(el.children) : [el]))
+      .map((span) => [span.textContent, span.style.color]),
+  };
+}
+
+// The blocks a window's text must be painted as: one per line, each with its line feed; none for
+// the empty line after a last line feed.
+const lineBlocksOf = (text) => text.split('\n').map((line, i, all) => (i < all.length - 1 ? `${line}\n` : line))
+  .filter(Boolean).map((line) => ['editor-color-line', line]);
+
 test('a window of 1,000 lines around the caret; the properties on the control speak of the whole document', async () => {
   await loadDocument(page, DOC);
   await caretAtLine(2499);
@@ -314,23 +330,22 @@ test('the colour layer follows typing in the window span by span, showing what a
   const doc = Array.from({ length: 3000 }, (_, i) => `${Y}c${i % 2 ? '1' : '3'}Item ${i} ${Y}c0Defense: ${i}`).join('\n');
   await loadDocument(page, doc);
   await caretAtLine(1500);
-  const layer = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
-    .map((span) => [span.textContent, span.style.color]));
+  const layer = () => page.evaluate(readLayerInPage);
   await page.keyboard.type('ab');
   await page.keyboard.press('Backspace');
   await page.keyboard.press('Enter');
   await frames();
   const kept = await page.evaluate(() => {
     const inner = document.querySelector('.editor-color-layer-inner');
-    window.__firstSpan = inner.children[0];
-    return inner.children.length;
+    window.__firstBlock = inner.children[0];
+    return inner.querySelectorAll('.editor-color-text').length;
   });
   assert.ok(kept > 100, 'the window is painted');
   await page.keyboard.type('z');
   await frames();
   const typed = await layer();
-  const sameNode = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children[0] === window.__firstSpan);
-  assert.equal(sameNode, true, 'spans before the change stay in place');
+  const sameNode = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children[0] === window.__firstBlock);
+  assert.equal(sameNode, true, 'blocks before the change stay in place');
   // a paint from scratch: another window and back
   const fresh = async () => {
     await page.evaluate(async () => {
@@ -342,9 +357,10 @@ test('the colour layer follows typing in the window span by span, showing what a
     return layer();
   };
   assert.deepEqual(await fresh(), typed);
-  const text = typed.map((x) => x[0]).join('');
+  const text = typed.spans.map((x) => x[0]).join('');
   const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().text);
   assert.equal(text, win);
+  assert.deepEqual(typed.blocks, lineBlocksOf(win), 'a block per line of the window');
   // keys painted from the last paint's piece: at a line start (after its colour code), inside a
   // run, before the next code, at the window's first line and at its last
   const windowLines = await page.evaluate(async () => {
@@ -374,20 +390,20 @@ function colouredTable(count) {
   }).join('\n');
 }
 
-// The layer's spans as [text, colour], and the same after a paint from scratch.
+// The layer's blocks and spans (as readLayerInPage gives them), and the same after a paint from
+// scratch; the blocks must be the window's lines.
 async function layerAndFreshPaint() {
-  return page.evaluate(async () => {
+  const shown = await page.evaluate(readLayerInPage);
+  const window = await page.evaluate(async () => {
     const overlay = await import('/src/colorCodes.js');
-    const vp = await import('/src/largeEditorViewport.js');
-    const inner = document.querySelector('.editor-color-layer-inner');
-    const read = () => Array.from(inner.children).map((span) => [span.textContent, span.style.color]);
-    const shown = read();
-    const spans = Array.from(inner.children);
-    inner.replaceChildren();
+    document.querySelector('.editor-color-layer-inner').replaceChildren();
     overlay.invalidateOverlayPaintCache();
     overlay.flushEditorColorOverlayNow('test-fresh');
-    return { shown, fresh: read(), spans: spans.length, window: vp.getLargeEditorViewportWindow() };
+    return (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
   });
+  const fresh = await page.evaluate(readLayerInPage);
+  assert.deepEqual(shown.blocks, lineBlocksOf(window.text), 'a block per line of the window');
+  return { shown: shown.spans, fresh: fresh.spans, window };
 }
 
 const visibleText = () => page.evaluate(() => document.getElementById('editorText').value);
@@ -473,7 +489,7 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
     seed = (seed * 1664525 + 1013904223) >>> 0;
     return seed / 2 ** 32;
   };
-  let sharedSpans = 0;
+  let sharedBlocks = 0;
   for (let round = 0; round < 12; round += 1) {
     // near moves (a window sharing most lines) and far jumps
     const line = round % 3 === 2 ? Math.floor(random() * 5900) : null;
@@ -495,7 +511,7 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
       const range = document.createRange();
       let at = offset - win.start;
       let node = null;
-      for (const span of inner.children) {
+      for (const span of inner.querySelectorAll('.editor-color-text')) {
         const length = span.textContent.length;
         if (at < length) { node = span.firstChild; break; }
         at -= length;
@@ -519,10 +535,10 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
     assert.ok(moved.glyphTop !== null, 'the first visible line is in the window');
     assert.ok(Math.abs(moved.glyphTop - (moved.hostTop + moved.paddingTop + moved.top * moved.lh - moved.scrollTop)) < moved.lh / 2,
       `line ${moved.top} stands where the host's line arithmetic puts it`);
-    if (line === null) sharedSpans += moved.kept;
+    if (line === null) sharedBlocks += moved.kept;
     const layer = await layerAndFreshPaint();
     assert.deepEqual(layer.shown, layer.fresh, `round ${round}: the layer equals a paint from scratch`);
     assert.equal(layer.shown.map((x) => x[0]).join(''), moved.win.text);
   }
-  assert.ok(sharedSpans > 0, 'near moves keep the spans of the lines both windows share');
+  assert.ok(sharedBlocks > 0, 'near moves keep the blocks of the lines both windows share');
 });

@@ -6,6 +6,7 @@
 // lines wrap within their block by the same rules.
 import { diffSpan } from '../syncViews/textMerge.js';
 import { checkedOverlayHex } from './overlayPolicy.js';
+import { matchMovedWindowRuns } from './windowRunPatch.js';
 
 export const LINE_CLASS = 'editor-color-line';
 
@@ -49,6 +50,11 @@ function lineBlock(pieces) {
   el.className = LINE_CLASS;
   for (const piece of pieces) el.appendChild(colorRunSpan(piece.text, piece.hex));
   return el;
+}
+
+// The lines' blocks appended to `parent` (a paint from scratch between other elements).
+export function appendLineBlocks(parent, lines) {
+  for (const pieces of lines) parent.appendChild(lineBlock(pieces));
 }
 
 // True when `inner` holds exactly the blocks of `shown` (another paint may have replaced them).
@@ -101,24 +107,97 @@ export function patchLineBlocks(inner, shown, lines) {
   let tail = 0;
   while (tail < shown.length - head && tail < lines.length - head
     && sameLine(shown[shown.length - 1 - tail].pieces, lines[lines.length - 1 - tail])) tail += 1;
-  const was = shown.slice(head, shown.length - tail);
-  const now = lines.slice(head, lines.length - tail);
+  const before = tail > 0 ? shown[shown.length - tail].el : null;
+  const middle = patchRange(inner, shown.slice(head, shown.length - tail), lines.slice(head, lines.length - tail), before);
+  return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
+}
+
+// The shown blocks `was` (in place, followed by `before` or last) brought to the lines `now`: edited
+// pair by pair, those left over removed or built. Returns the new records.
+function patchRange(inner, was, now, before) {
   const paired = Math.min(was.length, now.length);
-  const middle = [];
+  const out = [];
   for (let i = 0; i < paired; i += 1) {
     patchLine(was[i].el, was[i].pieces, now[i]);
-    middle.push({ pieces: now[i], el: was[i].el });
+    out.push({ pieces: now[i], el: was[i].el });
   }
   for (let i = paired; i < was.length; i += 1) was[i].el.remove();
   if (now.length > paired) {
-    const before = tail > 0 ? shown[shown.length - tail].el : null;
     const fragment = document.createDocumentFragment();
     for (let i = paired; i < now.length; i += 1) {
       const el = lineBlock(now[i]);
       fragment.appendChild(el);
-      middle.push({ pieces: now[i], el });
+      out.push({ pieces: now[i], el });
     }
     inner.insertBefore(fragment, before);
   }
-  return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
+  return out;
+}
+
+const lineLength = (pieces) => {
+  let n = 0;
+  for (const piece of pieces) n += piece.text.length;
+  return n;
+};
+
+// A large document's window of lines, which starts at a line's start in the document: `shown` are
+// the blocks painted for the window that started at `shownStart`, `lines` the window at `start`.
+// A window that stayed keeps the blocks of the lines equal at its head and its tail, and when its
+// last line changed as well (a composition lengthens the window for a while) the lines before that
+// one still count as the tail; a moved window keeps the blocks of the lines both windows share (the
+// same line at the same document offset). Returns the new records; the result equals a paint from
+// scratch.
+export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
+  if (!holdsBlocks(inner, shown) || !lines.length) return patchLineBlocks(inner, null, lines);
+  if (shownStart !== start) return moveLineBlocks(inner, shown, shownStart, lines, start);
+  let head = 0;
+  while (head < shown.length && head < lines.length && sameLine(shown[head].pieces, lines[head])) head += 1;
+  const matchedTail = (shownEnd, linesEnd) => {
+    let n = 0;
+    while (n < shownEnd - head && n < linesEnd - head && sameLine(shown[shownEnd - 1 - n].pieces, lines[linesEnd - 1 - n])) n += 1;
+    return n;
+  };
+  let shownEnd = shown.length;
+  let linesEnd = lines.length;
+  let tail = matchedTail(shownEnd, linesEnd);
+  if (tail === 0) {
+    for (const [a, b] of [[1, 0], [0, 1], [1, 1]]) {
+      if (shown.length - a < head || lines.length - b < head) continue;
+      const n = matchedTail(shown.length - a, lines.length - b);
+      if (n > tail) {
+        tail = n;
+        shownEnd = shown.length - a;
+        linesEnd = lines.length - b;
+      }
+    }
+  }
+  const endEl = shownEnd < shown.length ? shown[shownEnd].el : null;
+  const middle = patchRange(inner, shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail),
+    tail > 0 ? shown[shownEnd - tail].el : endEl);
+  const end = patchRange(inner, shown.slice(shownEnd), lines.slice(linesEnd), null);
+  return shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
+}
+
+function moveLineBlocks(inner, shown, shownStart, lines, start) {
+  const keep = matchMovedWindowRuns(shown, shownStart, lines, start, {
+    length: (line) => lineLength(Array.isArray(line) ? line : line.pieces),
+    same: (a, b) => sameLine(a.pieces, b),
+  });
+  const kept = new Uint8Array(shown.length);
+  for (const i of keep) if (i >= 0) kept[i] = 1;
+  for (let i = 0; i < shown.length; i += 1) if (!kept[i]) shown[i].el.remove();
+  const next = new Array(lines.length);
+  let before = null;
+  for (let j = lines.length - 1; j >= 0; j -= 1) {
+    let el;
+    if (keep[j] >= 0) {
+      el = shown[keep[j]].el;
+    } else {
+      el = lineBlock(lines[j]);
+      inner.insertBefore(el, before);
+    }
+    next[j] = { pieces: lines[j], el };
+    before = el;
+  }
+  return next;
 }

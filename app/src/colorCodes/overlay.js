@@ -1,6 +1,6 @@
 // The colour layer under the transparent editor control: it repeats the control's visible text as
-// coloured spans (one span per colour run; the whole text in one block per line, a large
-// document's window of lines as one run of spans).
+// coloured spans (one span per colour run) in one block per line: the whole text, or a large
+// document's window of lines.
 import * as ovRaw from '../rawCodeModel.js';
 import * as ovPalette from '../colorPalette.js';
 import * as ovColorText from '../colorText.js';
@@ -10,11 +10,9 @@ import * as ovLarge from '../largeTextMode.js';
 import * as ovViewport from '../largeEditorViewport.js';
 import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
-import { diffSpan } from '../syncViews/textMerge.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
-import { matchMovedWindowRuns } from './windowRunPatch.js';
-import { colorRunSpan, splitRunsIntoLines, patchLineBlocks } from './lineBlocks.js';
+import { colorRunSpan, splitRunsIntoLines, patchLineBlocks, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
@@ -35,13 +33,13 @@ const ovState0 = () => ({
   lastFullDelay: 0,
   // start-up paints still to come
   warmUpLeft: 0,
-  // the runs the editor-window paint shows, with their spans
-  windowRuns: null,
+  // the lines the editor-window paint shows, with their blocks
+  windowLines: null,
   // the lines the whole-text paint shows, with their blocks
   lineBlocks: null,
   // the scroll's transform, due in this frame
   scrollFrame: 0,
-  windowRunsStart: 0,
+  windowLinesStart: 0,
   // the window's parsed chunks, kept for the next paint
   windowChunks: null,
   // the raw piece the editor-window paint was made of, with its place and the raw code it came from
@@ -249,7 +247,7 @@ function ovLargeDocumentView(raw) {
 
 function ovWindowRuns(raw, docView, start, end, resolve, fragment) {
   const { runs, signature } = ovWindowRunList(raw, docView, start, end, resolve);
-  for (const run of runs) fragment.appendChild(ovColorSpan(run.text, run.hex));
+  appendLineBlocks(fragment, splitRunsIntoLines(runs));
   return signature;
 }
 
@@ -290,105 +288,18 @@ function ovWindowRunsOf({ inherited, piece }, resolve) {
   return { runs, signature: `${inherited}|${piece}` };
 }
 
-// Brings the layer from the runs it shows to `runs` (the window starting at `start`), touching only
-// the spans that differ: a key changes one or two runs of a window of hundreds, and a moved window
-// keeps the runs of the lines both windows share. The result equals a paint from scratch.
+// Brings the layer from the lines it shows to the lines of `runs` (the window starting at `start`),
+// touching only the blocks that differ: a key changes one line of a window of hundreds, and a
+// moved window keeps the blocks of the lines both windows share. The result equals a paint from
+// scratch.
 function ovPatchWindowRuns(inner, runs, start) {
-  const shown = overlay.windowRuns;
-  if (!shown || inner.childNodes.length !== shown.length || !runs.length) {
-    const fragment = document.createDocumentFragment();
-    for (const run of runs) fragment.appendChild(ovColorSpan(run.text, run.hex));
-    if (!fragment.childNodes.length) fragment.appendChild(ovEmptyPaint());
-    inner.replaceChildren(fragment);
-    overlay.windowRuns = runs.length ? runs.map((run, i) => ({ ...run, span: inner.childNodes[i] })) : null;
-    overlay.windowRunsStart = start;
+  if (!runs.length) {
+    inner.replaceChildren(ovEmptyPaint());
+    overlay.windowLines = null;
     return;
   }
-  if (overlay.windowRunsStart !== start) {
-    ovMoveWindowRuns(inner, shown, runs, start);
-    return;
-  }
-  const same = (a, b) => a.text === b.text && a.hex === b.hex;
-  let head = 0;
-  while (head < shown.length && head < runs.length && same(shown[head], runs[head])) head += 1;
-  const matchedTail = (shownEnd, runsEnd) => {
-    let n = 0;
-    while (n < shownEnd - head && n < runsEnd - head && same(shown[shownEnd - 1 - n], runs[runsEnd - 1 - n])) n += 1;
-    return n;
-  };
-  // The unchanged runs before the window's end. When the window's last line gained, lost or
-  // changed a run as well (a composition lengthens the window for a while), the runs before it
-  // still count as unchanged.
-  let shownEnd = shown.length;
-  let runsEnd = runs.length;
-  let tail = matchedTail(shownEnd, runsEnd);
-  if (tail === 0) {
-    for (const [a, b] of [[1, 0], [0, 1], [1, 1]]) {
-      if (shown.length - a < head || runs.length - b < head) continue;
-      const n = matchedTail(shown.length - a, runs.length - b);
-      if (n > tail) {
-        tail = n;
-        shownEnd = shown.length - a;
-        runsEnd = runs.length - b;
-      }
-    }
-  }
-  const endNode = shownEnd < shown.length ? shown[shownEnd].span : null;
-  const tailNode = tail > 0 ? shown[shownEnd - tail].span : endNode;
-  const middle = ovReplaceRuns(inner, shown.slice(head, shownEnd - tail), runs.slice(head, runsEnd - tail), tailNode);
-  const end = ovReplaceRuns(inner, shown.slice(shownEnd), runs.slice(runsEnd), null);
-  overlay.windowRuns = shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
-}
-
-// A moved window: the runs of the lines both windows share keep their spans, those that left are
-// removed and those that entered are built.
-function ovMoveWindowRuns(inner, shown, runs, start) {
-  const keep = matchMovedWindowRuns(shown, overlay.windowRunsStart, runs, start);
-  const kept = new Uint8Array(shown.length);
-  for (const i of keep) if (i >= 0) kept[i] = 1;
-  for (let i = 0; i < shown.length; i += 1) if (!kept[i]) shown[i].span.remove();
-  const next = new Array(runs.length);
-  let before = null;
-  for (let j = runs.length - 1; j >= 0; j -= 1) {
-    let span;
-    if (keep[j] >= 0) {
-      span = shown[keep[j]].span;
-    } else {
-      span = ovColorSpan(runs[j].text, runs[j].hex);
-      inner.insertBefore(span, before);
-    }
-    next[j] = { ...runs[j], span };
-    before = span;
-  }
-  overlay.windowRuns = next;
-  overlay.windowRunsStart = start;
-}
-
-// Brings the shown runs `was` (with their spans, in place before `before`) to the runs `now` and
-// returns the new records. Runs of equal colours keep their spans and have their text edited
-// where it differs: the engine then lays out again only around the edit, where a replaced span
-// makes it shape the whole window's text anew.
-function ovReplaceRuns(inner, was, now, before) {
-  const sameColours = was.length === now.length && was.every((run, i) => run.hex === now[i].hex
-    && run.span.firstChild && run.span.firstChild.nodeType === 3 && !run.span.firstChild.nextSibling);
-  if (sameColours) {
-    return was.map((run, i) => {
-      const next = now[i];
-      if (run.text !== next.text) ovEditText(run.span.firstChild, run.text, next.text);
-      return { ...next, span: run.span };
-    });
-  }
-  for (const run of was) run.span.remove();
-  return now.map((run) => {
-    const span = ovColorSpan(run.text, run.hex);
-    inner.insertBefore(span, before);
-    return { ...run, span };
-  });
-}
-
-function ovEditText(node, was, now) {
-  const span = diffSpan(was, now);
-  node.replaceData(span.start, span.beforeEnd - span.start, now.slice(span.start, span.afterEnd));
+  overlay.windowLines = patchWindowLineBlocks(inner, overlay.windowLines, overlay.windowLinesStart, splitRunsIntoLines(runs), start);
+  overlay.windowLinesStart = start;
 }
 
 function ovWriteRenderDiagnostics(info) {
@@ -533,7 +444,7 @@ export function renderOverlay(options = {}) {
     const text = model.visibleText;
     const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
     overlay.lineBlocks = patchLineBlocks(inner, overlay.lineBlocks, splitRunsIntoLines(runs));
-    overlay.windowRuns = null;
+    overlay.windowLines = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
   } else if (!cached) {
@@ -550,7 +461,7 @@ export function renderOverlay(options = {}) {
       if (win.bottomSpacer > 0) fragment.appendChild(ovSpacer(win.bottomSpacer));
     }
     inner.replaceChildren(fragment);
-    overlay.windowRuns = null;
+    overlay.windowLines = null;
     overlay.lineBlocks = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();

@@ -7,23 +7,26 @@
 const sameRun = (a, b) => a.text === b.text && a.hex === b.hex;
 
 // For each new run, the index of the shown run whose span it keeps, or -1 for a new span. Kept
-// indexes rise with the new runs' order.
-export function matchMovedWindowRuns(shown, shownStart, runs, runsStart) {
+// indexes rise with the new runs' order. `length` and `same` let the same match pair other pieces
+// of a window that follow each other (its lines).
+const runLength = (run) => run.text.length;
+
+export function matchMovedWindowRuns(shown, shownStart, runs, runsStart, { length = runLength, same = sameRun } = {}) {
   const keep = new Array(runs.length).fill(-1);
   let i = 0;
   let at = shownStart;
   let pos = runsStart;
   for (let j = 0; j < runs.length; j += 1) {
     while (i < shown.length && at < pos) {
-      at += shown[i].text.length;
+      at += length(shown[i]);
       i += 1;
     }
-    if (i < shown.length && at === pos && sameRun(shown[i], runs[j])) {
+    if (i < shown.length && at === pos && same(shown[i], runs[j])) {
       keep[j] = i;
-      at += shown[i].text.length;
+      at += length(shown[i]);
       i += 1;
     }
-    pos += runs[j].text.length;
+    pos += length(runs[j]);
   }
   return keep;
 }
