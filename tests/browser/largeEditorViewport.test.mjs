@@ -542,3 +542,102 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
   }
   assert.ok(sharedBlocks > 0, 'near moves keep the blocks of the lines both windows share');
 });
+
+// The layer's blocks as elements, and which of them saw a change, while `act` runs and the layer
+// takes it; also each painted unit with its colour, the window and the raw code.
+async function windowBlocksAcross(act) {
+  await page.evaluate(() => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    window.__blocksBefore = [...inner.children];
+    window.__touched = new Set();
+    window.__blockObserver = new MutationObserver((list) => {
+      for (const record of list) {
+        let node = record.target;
+        while (node && node.parentNode !== inner) node = node.parentNode;
+        if (node && record.target !== inner) window.__touched.add(node);
+      }
+    });
+    window.__blockObserver.observe(inner, { childList: true, subtree: true, characterData: true });
+  });
+  await act();
+  await frames();
+  return page.evaluate(async () => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    window.__blockObserver.disconnect();
+    const before = window.__blocksBefore;
+    const after = [...inner.children];
+    const kept = after.filter((el) => before.includes(el));
+    const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return {
+      added: after.length - kept.length,
+      removed: before.length - kept.length,
+      kept: kept.length,
+      touched: kept.filter((el) => window.__touched.has(el)).map((el) => win.startLine + after.indexOf(el)),
+      blocks: after.map((el) => [el.className, el.textContent]),
+      units: after.flatMap((el) => [...el.children].flatMap((span) => [...span.textContent].map((ch) => [ch, span.style.color]))),
+      window: { start: win.start, end: win.end, startLine: win.startLine, text: win.text },
+      raw: (await import('/src/state.js')).state.rawCode,
+    };
+  });
+}
+
+test('a key in the window changes its own line\'s block only; joins, splits and a moved window keep every unit\'s colour', async () => {
+  const { colouredUnits } = await import('../harness/stringTables.mjs');
+  const colourOf = new Map([['0', 'rgb(255, 255, 255)'], ['1', 'rgb(255, 81, 81)'], ['2', 'rgb(1, 255, 1)'],
+    ['3', 'rgb(111, 120, 255)'], ['4', 'rgb(201, 181, 122)']]);
+  await loadDocument(page, colouredTable(3000));
+  await caretAtLine(1500);
+  await windowIs((win) => win.startLine < 1400 && win.endLine > 1600);
+  const at = (line, column) => page.evaluate(([l, c]) => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    let offset = 0;
+    for (let i = 0; i < l; i += 1) offset = e.value.indexOf('\n', offset) + 1;
+    e.setSelectionRange(offset + c, offset + c);
+  }, [line, column]);
+  const lineEnd = async (line) => (await visibleText()).split('\n')[line].length;
+  // [line, column (or 'end'), key, the line whose block changes (none: a line feed after a
+  // line's own one), blocks added, removed]; line 1505
+  // is green to its end and line 1506 has no code, so it goes on in green; 1507 turns white inside
+  const steps = [
+    [1505, 3, 'Q', 1505, 0, 0],
+    [1505, 4, 'Enter', 1505, 1, 0],
+    [1506, 0, 'Backspace', 1505, 0, 1],
+    [1505, 'end', 'Delete', 1505, 0, 1],
+    [1507, 0, 'z', 1507, 0, 0],
+    [1507, 8, 'Enter', 1507, 1, 0],
+    [1508, 0, 'Backspace', 1507, 0, 1],
+    [1505, 'end', 'Enter', null, 1, 0],
+    [1506, 0, 'k', 1506, 0, 0],
+  ];
+  for (const [line, column, key, changed, added, removed] of steps) {
+    await at(line, column === 'end' ? await lineEnd(line) : column);
+    const got = await windowBlocksAcross(() => (key.length === 1 ? page.keyboard.type(key) : page.keyboard.press(key)));
+    const what = `${key} at line ${line}, column ${column}`;
+    assert.deepEqual([got.added, got.removed, got.touched], [added, removed, changed === null ? [] : [changed]],
+      `${what}: blocks added, removed and changed`);
+    assert.deepEqual(got.blocks, lineBlocksOf(got.window.text), `${what}: a block per line`);
+    const units = colouredUnits(got.raw).slice(got.window.start, got.window.end);
+    assert.deepEqual(got.units.map((u) => u[0]).join(''), units.map((u) => u[0]).join(''), `${what}: the units`);
+    assert.deepEqual(got.units.map((u) => u[1]), units.map((u) => colourOf.get(u[1])), `${what}: the colours`);
+  }
+  // a scroll that moves the window: the lines both windows share keep their blocks untouched
+  const [first, last] = await page.evaluate(async () => {
+    const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return [win.startLine, win.endLine];
+  });
+  const moved = await windowBlocksAcross(async () => {
+    await page.evaluate((line) => {
+      const e = document.getElementById('editorText');
+      e.scrollTop = line * parseFloat(getComputedStyle(e).lineHeight);
+    }, last - 30);
+    await windowIs(new Function('win', `return win.startLine > ${first}`));
+  });
+  assert.ok(moved.kept > 50 && moved.added > 0 && moved.removed > 0,
+    `the window moved and kept the shared lines' blocks: ${JSON.stringify([moved.kept, moved.added, moved.removed])}`);
+  assert.deepEqual(moved.touched, [], 'no kept block changed');
+  assert.deepEqual(moved.blocks, lineBlocksOf(moved.window.text));
+  const units = colouredUnits(moved.raw).slice(moved.window.start, moved.window.end);
+  assert.deepEqual(moved.units.map((u) => u[0]).join(''), units.map((u) => u[0]).join(''), 'the moved window\'s units');
+  assert.deepEqual(moved.units.map((u) => u[1]), units.map((u) => colourOf.get(u[1])), 'the moved window\'s colours');
+});
