@@ -325,7 +325,7 @@ test('leaving large-document mode keeps the selection and the scroll position', 
   assert.deepEqual(on.window, before.window);
 });
 
-test('the colour layer follows typing in the window span by span, showing what a paint from scratch shows', async () => {
+test('the colour layer follows typing in the window line by line, showing what a paint from scratch shows', async () => {
   const Y = '\u00ff';
   const doc = Array.from({ length: 3000 }, (_, i) => `${Y}c${i % 2 ? '1' : '3'}Item ${i} ${Y}c0Defense: ${i}`).join('\n');
   await loadDocument(page, doc);
@@ -640,4 +640,68 @@ test('a key in the window changes its own line\'s block only; joins, splits and 
   const units = colouredUnits(moved.raw).slice(moved.window.start, moved.window.end);
   assert.deepEqual(moved.units.map((u) => u[0]).join(''), units.map((u) => u[0]).join(''), 'the moved window\'s units');
   assert.deepEqual(moved.units.map((u) => u[1]), units.map((u) => colourOf.get(u[1])), 'the moved window\'s colours');
+});
+
+// Every seventh unit's boxes on the layer beside those of one block holding the window's whole
+// text (as the control lays it out), in the layer's place and with its styles.
+const windowUnitsAgainstOneBlock = () => page.evaluate(() => {
+  const inner = document.querySelector('.editor-color-layer-inner');
+  const one = inner.cloneNode(false);
+  one.textContent = inner.textContent;
+  one.style.position = 'absolute';
+  one.style.left = '0px';
+  one.style.top = '0px';
+  inner.parentNode.appendChild(one);
+  const box = (node, at) => {
+    const range = document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + 1);
+    return [...range.getClientRects()].map((r) => [r.left, r.top, r.width, r.height]);
+  };
+  // the same boxes, to a twentieth of a pixel (glyphs in separate spans add up their advances anew)
+  const same = (a, b) => a.length === b.length && a.every((r, i) => r.every((x, j) => Math.abs(x - b[i][j]) < 0.05));
+  const differ = [];
+  let k = 0;
+  let measured = 0;
+  const walker = document.createTreeWalker(inner, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.data.length; i += 1, k += 1) {
+      if (node.data[i] === '\n' || k % 7) continue;
+      measured += 1;
+      const a = box(node, i);
+      const b = box(one.firstChild, k);
+      if (!same(a, b) && differ.length < 5) differ.push({ at: k, unit: node.data[i], layer: a, one: b });
+    }
+  }
+  one.remove();
+  return { measured, differ, blocks: inner.children.length, whiteSpace: getComputedStyle(inner).whiteSpace };
+});
+
+test('the window\'s line blocks lay every unit out where one block of the window does, wrapped or not', async () => {
+  const Y = '\u00ff';
+  const doc = Array.from({ length: 3000 }, (_, i) => (i % 9 === 4 ? '' : `${Y}c${i % 2 ? '1' : '3'}${i % 5 ? `key ${i} ` : 'x '.repeat(130)}${Y}c0값 ${i}  `)).join('\n');
+  await loadDocument(page, doc);
+  await caretAtLine(1500);
+  await windowIs((win) => win.startLine < 1450 && win.endLine > 1550);
+  // a large document's control does not wrap (its surface is as wide as its longest line); the
+  // layer follows the control's setting either way
+  for (const wrap of [false, true]) {
+    await page.evaluate((on) => {
+      const editor = document.getElementById('editorText');
+      editor.classList.toggle('wrap-enabled', on);
+      editor.classList.toggle('wrap-disabled', !on);
+      editor.setAttribute('wrap', on ? 'soft' : 'off');
+    }, wrap);
+    await waitUntil(page, (on) => document.querySelector('.editor-color-layer-inner').classList.contains(on ? 'wrap-enabled' : 'wrap-disabled'), wrap);
+    await frames();
+    const got = await windowUnitsAgainstOneBlock();
+    assert.ok(got.measured > 1000 && got.blocks > 100, `wrap ${wrap}: ${got.measured} units in ${got.blocks} blocks`);
+    assert.equal(got.whiteSpace, wrap ? 'pre-wrap' : 'pre', `wrap ${wrap}: the layer breaks lines as the control does`);
+    assert.deepEqual(got.differ, [], `wrap ${wrap}`);
+  }
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.classList.replace('wrap-disabled', 'wrap-enabled');
+    editor.setAttribute('wrap', 'soft');
+  });
 });
