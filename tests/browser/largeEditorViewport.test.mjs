@@ -705,3 +705,47 @@ test('the window\'s line blocks lay every unit out where one block of the window
     editor.setAttribute('wrap', 'soft');
   });
 });
+
+test('with the whole document in the control the layer paints its lines in view as blocks between two spacers, each unit in its colour', async () => {
+  const { colouredUnits } = await import('../harness/stringTables.mjs');
+  await loadDocument(page, colouredTable(3000));
+  const doc = await visibleText();
+  await caretAtLine(2500);
+  // a selection from the document's start, extended by a key: the whole document in the control
+  await page.keyboard.press('Control+Shift+Home');
+  await page.keyboard.press('Shift+ArrowDown');
+  await windowIs((win) => win.fullSurfaceFallback === true);
+  await page.evaluate(() => {
+    const e = document.getElementById('editorText');
+    e.scrollTop = 1500 * parseFloat(getComputedStyle(e).lineHeight);
+  });
+  await waitUntil(page, () => document.querySelector('.editor-color-layer-inner').firstElementChild.classList.contains('editor-color-viewport-spacer'));
+  await frames();
+  const got = await page.evaluate(async () => {
+    const inner = document.querySelector('.editor-color-layer-inner');
+    const children = [...inner.children];
+    const blocks = children.filter((el) => el.classList.contains('editor-color-line'));
+    return {
+      classes: children.map((el) => el.className),
+      top: parseFloat(children[0].style.height),
+      lh: parseFloat(getComputedStyle(document.getElementById('editorText')).lineHeight),
+      blocks: blocks.map((el) => [el.className, el.textContent]),
+      units: blocks.flatMap((el) => [...el.children].flatMap((span) => [...span.textContent].map((ch) => [ch, span.style.color]))),
+      raw: (await import('/src/state.js')).state.rawCode,
+    };
+  });
+  const kinds = got.classes.filter((c, i) => i === 0 || c !== got.classes[i - 1]);
+  assert.deepEqual(kinds, ['editor-color-viewport-spacer', 'editor-color-line', 'editor-color-viewport-spacer']);
+  const startLine = Math.round(got.top / got.lh);
+  assert.ok(startLine > 1000, `the lines above the view stand in the top spacer (${startLine})`);
+  const start = doc.split('\n').slice(0, startLine).join('\n').length + 1;
+  const text = got.blocks.map((x) => x[1]).join('');
+  assert.ok(got.blocks.length > 20, 'the lines in view are painted');
+  assert.equal(text, doc.slice(start, start + text.length));
+  assert.deepEqual(got.blocks, lineBlocksOf(text), 'a block per line');
+  const colourOf = new Map([['0', 'rgb(255, 255, 255)'], ['1', 'rgb(255, 81, 81)'], ['2', 'rgb(1, 255, 1)'],
+    ['3', 'rgb(111, 120, 255)'], ['4', 'rgb(201, 181, 122)']]);
+  const units = colouredUnits(got.raw).slice(start, start + text.length);
+  assert.deepEqual(got.units.map((u) => u[1]), units.map((u) => colourOf.get(u[1])), 'the colours');
+  await page.keyboard.press('ArrowRight');
+});
