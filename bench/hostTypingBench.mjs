@@ -1,7 +1,7 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter] [--profile-out=file.json] | --recovery
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter|syllable] [--profile-out=file.json] | --recovery
 //                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]]
 //
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store

@@ -705,15 +705,19 @@ export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 
   await caretToMiddle(page);
   // a few keys first, so that the profile holds no first-time work
   await clearSamples(page);
-  await pressKeys(page, key, 3, delayMs);
+  // 'syllable': a composed syllable (three composition steps and the commit) for each key
+  const press = (count) => (key === 'syllable' ? composeSyllables(page, cdp, count, delayMs) : pressKeys(page, key, count, delayMs));
+  await press(3);
   await clearSamples(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
   await cdp.send('Profiler.start');
-  await pressKeys(page, key, keys, delayMs);
+  await press(keys);
   const { profile } = await cdp.send('Profiler.stop');
   await cdp.send('Profiler.disable');
-  return { profile, keys, key, latency: stats(await takeSamples(page)) };
+  const taken = await takeSamples(page);
+  if (process.env.SYL_DEBUG) console.log(JSON.stringify(taken.map((x) => Math.round(x))));
+  return { profile, keys, key, latency: stats(taken) };
 }
 
 // Opening only: `rounds` opens of each size, each after a small document so that none finds the

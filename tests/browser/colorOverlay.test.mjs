@@ -317,6 +317,31 @@ test('composition in normal mode: raw code live, code view 260 ms later, one typ
   await cdp.detach();
 });
 
+test('a syllable composed inside a coloured run shows in that run\'s colour in the frame of each step and after the commit', async () => {
+  await loadDocument(page, `${Y}c1ab${Y}c0d`);
+  await frames();
+  await focusEditorAt(page, 1);
+  const cdp = await cdpSession();
+  const red = 'rgb(255, 81, 81)';
+  const white = 'rgb(255, 255, 255)';
+  for (const text of ['ㅎ', '하']) {
+    await cdp.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
+    await frames(1);
+    const spans = await layerSpans();
+    assert.deepEqual(spans.map((sp) => [sp.text, sp.color]), [[`a${text}b`, red], ['d', white]], text);
+  }
+  await cdp.send('Input.insertText', { text: '하' });
+  await waitUntil(page, async () => !(await import('/src/syncViews.js')).getViewInputDebugState().pendingCompositionCommit);
+  await frames(1);
+  assert.deepEqual((await layerSpans()).map((sp) => [sp.text, sp.color]), [['a하b', red], ['d', white]]);
+  const v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor, v.editorSelection], [`${Y}c1a하b${Y}c0d`, 'a하bd', [2, 2]]);
+  await undo(page);
+  await frames(1);
+  assert.deepEqual((await layerSpans()).map((sp) => [sp.text, sp.color]), [['ab', red], ['d', white]]);
+  await cdp.detach();
+});
+
 test('composition in large-document mode: nothing changes until the commit, then one step', async () => {
   const big = 'k'.repeat(40000);
   await loadDocument(page, big);

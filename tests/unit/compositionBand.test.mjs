@@ -89,6 +89,7 @@ function fakePage({ text = 'line0\nline1\nline2\n', selection = { start: 8, end:
     setClass: (name, on) => (on ? page.classes.add(name) : page.classes.delete(name)),
     setVar: (name, value) => (value == null ? page.vars.delete(name) : page.vars.set(name, value)),
     paintNow: (options) => page.paints.push(options.policy),
+    paintInFrame: (options) => page.paints.push(`in-frame:${options.reason}`),
     dropPending: () => { page.drops += 1; },
     alignTransform: () => {},
     alignScroll: () => {},
@@ -135,7 +136,7 @@ test('start: full surface over a selection spanning lines, without the viewport,
   assert.equal(outside.band.onCompositionStart(), false);
   assert.equal(outside.classes.size, 0);
   outside.band.renderOverlayForComposition('composition-input-sync');
-  assert.deepEqual(outside.paints, ['composition-input-sync'], 'outside large mode every notice repaints');
+  assert.deepEqual(outside.paints, ['in-frame:composition-input-sync'], 'outside large mode every notice repaints, in the coming frame');
 });
 
 test('finish: the commit repaints at once and removes the band two frames later', () => {

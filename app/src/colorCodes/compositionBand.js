@@ -61,7 +61,7 @@ export function computeLargeImeCompositionMarker(startX, liveX, band) {
 
 // The band's behaviour over an environment of the page (or of a test's fakes):
 // raf, setTimer, clearTimer, isLargeMode, isViewportActive, getWindow, getDocumentSelection, readNative,
-// controlText, isPointerDrag, measure, controlMetrics, setClass, setVar, paintNow, dropPending,
+// controlText, isPointerDrag, measure, controlMetrics, setClass, setVar, paintNow, paintInFrame, dropPending,
 // dropPendingFrame, alignTransform, alignScroll, diag.
 export function createLargeImeBand(env) {
   const st = {
@@ -260,8 +260,9 @@ export function createLargeImeBand(env) {
       else syncLargeImeNativeBand(text);
       return;
     }
-    env.dropPending({ fullTimer: false });
-    env.paintNow({ deferHeavy: false, preferFull: false, policy: text });
+    // outside the band a composition step paints in the coming frame, as a typed key does: a paint
+    // here would lay out the changed control before the frame, and the layer's change once more
+    env.paintInFrame({ deferHeavy: false, preferFull: false, fullDelayMs: 90, policy: 'editor-input', reason: text });
   }
 
   // Event entry points for the overlay's listeners.

@@ -615,6 +615,10 @@ const band = createLargeImeBand({
     invalidateOverlayPaintCache();
     renderOverlay(options);
   },
+  paintInFrame: (request) => {
+    invalidateOverlayPaintCache();
+    scheduleOverlayRender(request);
+  },
   dropPending: ({ fullTimer }) => {
     overlay.pendingRequest = null;
     ovCancelFrame();
@@ -680,9 +684,8 @@ function ovInstallListeners() {
     if (band.onCompositionStart()) return;
     band.renderOverlayForComposition('composition-start');
   });
-  editor.addEventListener('compositionupdate', () => {
-    if (band.state.bandOn) band.syncLargeImeNativeBand('compositionupdate');
-  });
+  // a composition step's band follows its input event: at the update the control still holds the
+  // last step's text, whose band stands (a measure here would restyle and lay out the page for nothing)
   // in case no commit notice follows (nothing changed), the fallback still ends the band
   editor.addEventListener('compositionend', () => band.onCompositionEnd());
   const observer = new MutationObserver(() => {
