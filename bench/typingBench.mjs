@@ -716,7 +716,6 @@ export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 
   const { profile } = await cdp.send('Profiler.stop');
   await cdp.send('Profiler.disable');
   const taken = await takeSamples(page);
-  if (process.env.SYL_DEBUG) console.log(JSON.stringify(taken.map((x) => Math.round(x))));
   return { profile, keys, key, latency: stats(taken) };
 }
 

@@ -708,7 +708,10 @@ function ovInstallListeners() {
   window.addEventListener('glsm-large-text-mode-changed', (event) => {
     if (!(event.detail && event.detail.active === true)) band.onLargeModeOff();
   });
-  window.addEventListener('glsm-large-editor-window-changed', () => {
+  window.addEventListener('glsm-large-editor-window-changed', (event) => {
+    // a composition step changes the band's line only, where the control shows its own glyphs;
+    // the layer is painted again at the commit, before the band goes
+    if (band.state.bandOn && band.state.composing && event.detail && event.detail.reason === 'native-input') return;
     invalidateOverlayPaintCache();
     scheduleOverlayRender({ reason: '대용량 편집창 window 변경', preferFull: false, policy: 'large-editor-window' });
   });
