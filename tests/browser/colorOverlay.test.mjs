@@ -2,6 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { colouredUnits } from '../harness/stringTables.mjs';
+import { layerBlocksAcross } from '../harness/layerBlocks.mjs';
 import {
   openViewsPage, loadDocument, readViews, focusEditorAt, undo, waitFrames, waitUntil, stepsRecorded,
 } from './viewsPage.mjs';
@@ -402,41 +403,7 @@ test('keys that change runs leave the layer as a paint from scratch would', asyn
   }
 });
 
-// The layer's blocks as elements, and which of them saw a change, while `act` runs and the layer
-// takes it; also each visible unit with its colour.
-async function blocksAcross(act) {
-  await page.evaluate(() => {
-    const inner = document.querySelector('.editor-color-layer-inner');
-    window.__blocksBefore = [...inner.children];
-    window.__touched = new Set();
-    window.__blockObserver = new MutationObserver((list) => {
-      for (const record of list) {
-        let node = record.target;
-        while (node && node.parentNode !== inner) node = node.parentNode;
-        if (node && record.target !== inner) window.__touched.add(node);
-      }
-    });
-    window.__blockObserver.observe(inner, { childList: true, subtree: true, characterData: true });
-  });
-  await act();
-  await frames();
-  return page.evaluate(async () => {
-    const inner = document.querySelector('.editor-color-layer-inner');
-    window.__blockObserver.disconnect();
-    const before = window.__blocksBefore;
-    const after = [...inner.children];
-    const kept = after.filter((el) => before.includes(el));
-    return {
-      added: after.length - kept.length,
-      removed: before.length - kept.length,
-      touched: kept.filter((el) => window.__touched.has(el)).map((el) => after.indexOf(el)),
-      blocks: after.map((el) => [el.className, el.textContent]),
-      units: after.flatMap((el) => [...el.children].flatMap((span) => [...span.textContent].map((ch) => [ch, span.style.color]))),
-      editor: document.getElementById('editorText').value,
-      raw: (await import('/src/state.js')).state.rawCode,
-    };
-  });
-}
+const blocksAcross = (act) => layerBlocksAcross(page, act, frames);
 
 test('a key changes its own line\'s block only; Enter and Backspace add and remove one block', async () => {
   await loadDocument(page, `${Y}c1first red\nsecond ${Y}c0white\nthird ${Y}c1red\n\nfifth`);

@@ -2,6 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { openViewsPage, loadDocument, waitUntil } from './viewsPage.mjs';
+import { layerBlocksAcross } from '../harness/layerBlocks.mjs';
 
 let b;
 let page;
@@ -543,42 +544,14 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
   assert.ok(sharedBlocks > 0, 'near moves keep the blocks of the lines both windows share');
 });
 
-// The layer's blocks as elements, and which of them saw a change, while `act` runs and the layer
-// takes it; also each painted unit with its colour, the window and the raw code.
+// The layer's blocks across `act` (see layerBlocksAcross), a kept block named by its line, with the window.
 async function windowBlocksAcross(act) {
-  await page.evaluate(() => {
-    const inner = document.querySelector('.editor-color-layer-inner');
-    window.__blocksBefore = [...inner.children];
-    window.__touched = new Set();
-    window.__blockObserver = new MutationObserver((list) => {
-      for (const record of list) {
-        let node = record.target;
-        while (node && node.parentNode !== inner) node = node.parentNode;
-        if (node && record.target !== inner) window.__touched.add(node);
-      }
-    });
-    window.__blockObserver.observe(inner, { childList: true, subtree: true, characterData: true });
+  const got = await layerBlocksAcross(page, act, frames);
+  const win = await page.evaluate(async () => {
+    const w = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return { start: w.start, end: w.end, startLine: w.startLine, text: w.text };
   });
-  await act();
-  await frames();
-  return page.evaluate(async () => {
-    const inner = document.querySelector('.editor-color-layer-inner');
-    window.__blockObserver.disconnect();
-    const before = window.__blocksBefore;
-    const after = [...inner.children];
-    const kept = after.filter((el) => before.includes(el));
-    const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
-    return {
-      added: after.length - kept.length,
-      removed: before.length - kept.length,
-      kept: kept.length,
-      touched: kept.filter((el) => window.__touched.has(el)).map((el) => win.startLine + after.indexOf(el)),
-      blocks: after.map((el) => [el.className, el.textContent]),
-      units: after.flatMap((el) => [...el.children].flatMap((span) => [...span.textContent].map((ch) => [ch, span.style.color]))),
-      window: { start: win.start, end: win.end, startLine: win.startLine, text: win.text },
-      raw: (await import('/src/state.js')).state.rawCode,
-    };
-  });
+  return { ...got, touched: got.touched.map((index) => win.startLine + index), window: win };
 }
 
 test('a key in the window changes its own line\'s block only; joins, splits and a moved window keep every unit\'s colour', async () => {
