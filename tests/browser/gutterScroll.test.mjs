@@ -3,6 +3,7 @@
 import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, waitUntil } from '../harness/browser.mjs';
+import { holdFrames, releaseFrames } from '../harness/frameGate.mjs';
 
 let b;
 // Synchronous handles on the page's modules, for waitForFunction predicates.
@@ -439,22 +440,14 @@ test('reverse line order: a tool window opened right after the switch, before th
   const page = await openApp();
   try {
     await load(page, 'a\nb');
-    await page.evaluate(() => {
-      document.getElementById('editorText').focus();
-      // the page's animation frames held back until the find window is open
-      const own = window.requestAnimationFrame;
-      const held = [];
-      window.requestAnimationFrame = (fn) => held.push(fn);
-      window.__releaseFrames = () => {
-        window.requestAnimationFrame = own;
-        for (const fn of held.splice(0)) fn(performance.now());
-      };
-    });
+    await page.evaluate(() => document.getElementById('editorText').focus());
+    // the page's animation frames held back until the find window is open
+    await holdFrames(page);
     await page.click('.gls-newline-order-button[data-mode="back"]');
     await page.keyboard.press('Control+f');
     await page.waitForSelector('.find-replace-window .fr-find-input');
     await page.waitForFunction(() => document.activeElement?.classList.contains('fr-find-input'));
-    await page.evaluate(() => window.__releaseFrames());
+    await releaseFrames(page);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await page.keyboard.type('q');
     assert.equal(await page.inputValue('.fr-find-input'), 'q');

@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, waitUntil } from '../harness/browser.mjs';
 import { fakeHostScript } from '../harness/fakeHost.mjs';
+import { holdFrames, releaseFrames } from '../harness/frameGate.mjs';
 
 // A fake host: settings writes, dialogs and the font commands answer from `window.__fake`.
 const fakeHost = fakeHostScript(async (command, args, fake) => {
@@ -226,19 +227,11 @@ test('colour table: the name dialog replaces the shown name with what is typed, 
   await openPrefs(page);
   await tab(page, 'color');
   // the page's animation frames held back until the first key is in
-  await page.evaluate(() => {
-    const own = window.requestAnimationFrame;
-    const held = [];
-    window.requestAnimationFrame = (fn) => held.push(fn);
-    window.__releaseFrames = () => {
-      window.requestAnimationFrame = own;
-      for (const fn of held.splice(0)) fn(performance.now());
-    };
-  });
+  await holdFrames(page);
   await page.click('.pref-color-row:nth-child(2) .pref-color-name');
   await page.waitForSelector('.modal-layer:last-child .modal-input');
   await page.keyboard.type('A');
-  await page.evaluate(() => window.__releaseFrames());
+  await releaseFrames(page);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await page.keyboard.type('B');
   assert.equal(await page.inputValue('.modal-layer:last-child .modal-input'), 'AB');
