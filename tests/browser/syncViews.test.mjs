@@ -64,6 +64,55 @@ test('an edit in one view appears in the other at once', async () => {
   assert.deepEqual([v.raw, v.editor, v.code], ['\u00ffc1YredX', 'YredX', '\u00ffc1YredX']);
 });
 
+// An input with no beforeinput before it (one sent by script or an engine path that sends none),
+// or after a beforeinput left by an input that never came: the change goes where the control made
+// it, not where its caret is after it, and both views and the history agree.
+test('an input without its own beforeinput goes in where the control put it', async () => {
+  const LONG = Array.from({ length: 5000 }, (_, i) => `line ${i} text`).join('\n');
+  const cases = [
+    { name: 'coloured, normal mode', doc: '\u00ffc1one\nline two', line: 1 },
+    { name: 'after a stale beforeinput', doc: '\u00ffc1one\nline two', line: 1, stale: true },
+    { name: 'large plain document, counts not yet made', doc: LONG, line: 2149 },
+    { name: 'large plain document, counts made', doc: LONG, line: 2149, counted: true },
+  ];
+  for (const c of cases) {
+    await loadDocument(page, 'other');
+    if (c.stale) {
+      // a beforeinput at the document's start whose input never comes; then the text changes
+      await focusEditorAt(page, 0);
+      await page.evaluate(() => document.getElementById('editorText')
+        .dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: 'z', bubbles: true, cancelable: true })));
+    }
+    await loadDocument(page, c.doc);
+    if (c.counted) {
+      await waitUntil(page, async () => (await import('/src/largeTextMode.js')).getLargeTextModeAnalysis().rawPlain === true);
+    }
+    await page.evaluate((line) => {
+      const e = document.getElementById('editorText');
+      e.focus();
+      let at = 0;
+      for (let i = 0; i < line; i += 1) at = e.value.indexOf('\n', at) + 1;
+      e.setSelectionRange(at, at);
+      // the control's own text and caret, as the engine leaves them after a typed letter
+      const proto = HTMLTextAreaElement.prototype;
+      const own = Object.getOwnPropertyDescriptor(proto, 'value');
+      const text = own.get.call(e);
+      const local = Object.getOwnPropertyDescriptor(proto, 'selectionStart').get.call(e);
+      own.set.call(e, `${text.slice(0, local)}e${text.slice(local)}`);
+      proto.setSelectionRange.call(e, local + 1, local + 1);
+      e.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: 'e', bubbles: true }));
+    }, c.line);
+    const lines = c.doc.split('\n');
+    lines[c.line] = `e${lines[c.line]}`;
+    const v = await readViews(page);
+    assert.equal(v.raw === lines.join('\n'), true, `${c.name}: the raw code has the letter at the line's start`);
+    assert.equal(v.editor.split('\n')[c.line], `e${c.doc.split('\n')[c.line]}`, c.name);
+    assert.deepEqual(v.editorSelection, [v.editor.split('\n').slice(0, c.line).join('\n').length + 2, v.editor.split('\n').slice(0, c.line).join('\n').length + 2], c.name);
+    await undo(page);
+    assert.equal((await readViews(page)).raw === c.doc, true, `${c.name}: one undo takes it back`);
+  }
+});
+
 // The code view takes a typed key's text after the frames that show the key; what comes inside
 // that gap: a focus on the code view takes it at once, a later key replaces the request, and a
 // switch to another document drops it.

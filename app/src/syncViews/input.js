@@ -2,7 +2,7 @@ import { rawCodeToVisibleText, noteNormalizedRawCode, noteRawCodeEdit } from '..
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
 import * as viewport from '../largeEditorViewport.js';
-import { normalizeRawCode, mergeEditorInput, rewriteCodeLineFeeds } from './textMerge.js';
+import { normalizeRawCode, normalizeLineFeeds, diffSpan, mergeEditorInput, rewriteCodeLineFeeds } from './textMerge.js';
 import { flattenAfterFrame, views, beforeInputRecords, takeInputTime, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, setEditorValue, largeActive, colorInputOption, setActiveView } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
 import { refusePausedCodeView, cancelDeferredCodeSync, requestDeferredCodeSync, requestCodeSyncAfterFrame, flushDeferredCodeSync } from './codePause.js';
@@ -38,18 +38,53 @@ export function onBeforeInput(event) {
     return;
   }
   if (el === views.codeEl) flushDeferredCodeSync();
-  beforeInputRecords.set(el, { snapshot: captureDocumentSnapshot(view), inputType: type, data: event.data ?? '', time: takeInputTime(el) });
+  beforeInputRecords.set(el, {
+    snapshot: captureDocumentSnapshot(view), inputType: type, data: event.data ?? '', time: takeInputTime(el), ...documentStamp(),
+  });
 }
 
-function takeBeforeInputRecord(el, event) {
+// The document a record was made for and its change count then.
+function documentStamp() {
+  try {
+    const doc = store.getActiveDocument();
+    return { documentId: doc.id, changeCounter: doc.changeCounter };
+  } catch {
+    return { documentId: null, changeCounter: -1 };
+  }
+}
+
+// The record of this input's beforeinput, or one made now. A record left by a beforeinput whose
+// input never came (cancelled by another listener) was made for another text and is not taken.
+// Without one, the selection before the input is worked out from the input's own change: the
+// selection read now is the one after it (a typed letter would go in one place too far on).
+function takeBeforeInputRecord(el, event, selectionBefore) {
   const record = beforeInputRecords.get(el);
   beforeInputRecords.delete(el);
-  const result = record
-    ? { ...record }
-    : { snapshot: captureDocumentSnapshot(viewOf(el)), inputType: event.inputType || '', data: event.data ?? '', time: takeInputTime(el) };
+  const stamp = documentStamp();
+  const current = record && record.documentId === stamp.documentId && record.changeCounter === stamp.changeCounter;
+  let result;
+  if (current) {
+    result = { ...record };
+  } else {
+    const snapshot = captureDocumentSnapshot(viewOf(el));
+    const selection = selectionBefore(snapshot.rawCode);
+    if (el === views.codeEl) snapshot.codeSelection = selection;
+    else snapshot.editorSelection = selection;
+    result = { snapshot, inputType: event.inputType || '', data: event.data ?? '', time: takeInputTime(el) };
+  }
   if (!result.inputType) result.inputType = event.inputType || '';
   if (!result.data) result.data = event.data ?? '';
   return result;
+}
+
+// The editor's selection before an input that came without a beforeinput: where the large view's
+// record of the control's change puts it (made for exactly this text), else where the previous
+// visible text and the editor's differ.
+function editorSelectionBefore(previousRaw, editorValue) {
+  const native = largeActive() ? viewport.getLargeEditorNativeChange() : null;
+  if (native && native.doc === editorValue) return { start: native.start, end: native.removedEnd };
+  const span = diffSpan(rawCodeToVisibleText(previousRaw), normalizeLineFeeds(editorValue));
+  return { start: span.start, end: span.beforeEnd };
 }
 
 export function onEditorInput(event) {
@@ -61,7 +96,7 @@ export function onEditorInput(event) {
     setNativeCompositionMode(true);
     return;
   }
-  const record = takeBeforeInputRecord(views.editorEl, event);
+  const record = takeBeforeInputRecord(views.editorEl, event, (raw) => editorSelectionBefore(raw, views.editorEl.value));
   const base = composing && views.compositionSnapshot ? views.compositionSnapshot : record.snapshot;
   const previous = composing ? normalizeRawCode(base.rawCode) : rawCode();
   const editorValue = views.editorEl.value;
@@ -126,7 +161,10 @@ export function onCodeInput(event) {
     return;
   }
   if (views.deferredCodeTimer || views.codeSyncAfterFrame) cancelDeferredCodeSync();
-  const record = takeBeforeInputRecord(views.codeEl, event);
+  const record = takeBeforeInputRecord(views.codeEl, event, (raw) => {
+    const span = diffSpan(raw, rewriteCodeLineFeeds(views.codeEl.value).text);
+    return { start: span.start, end: span.beforeEnd };
+  });
   const composing = Boolean(event.isComposing) || views.composingElement === views.codeEl;
   const value = views.codeEl.value;
   const sel = readSelection(views.codeEl);
