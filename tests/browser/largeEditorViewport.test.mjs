@@ -500,12 +500,15 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
       const inner = document.querySelector('.editor-color-layer-inner');
       window.__before = new Set(inner.children);
       e.scrollTop = target === null ? e.scrollTop + step * lh : target * lh;
+      const vp = await import('/src/largeEditorViewport.js');
+      // a move the lines in view do not need yet waits for an idle gap
+      await new Promise((r) => requestAnimationFrame(r));
+      while (vp.getLargeEditorViewportWindow().scrollMovePending) await new Promise((r) => requestAnimationFrame(r));
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
       const kept = Array.from(inner.children).filter((span) => window.__before.has(span)).length;
       // where the first fully visible line stands, against the line arithmetic of the host
       const host = document.querySelector('.large-editor-scroll-host');
       const top = Math.ceil((e.scrollTop - 12) / lh) + 1;
-      const vp = await import('/src/largeEditorViewport.js');
       const win = vp.getLargeEditorViewportWindow();
       let offset = win.start;
       for (let i = win.startLine; i < top; i += 1) offset = win.text.indexOf('\n', offset - win.start) + 1 + win.start;
