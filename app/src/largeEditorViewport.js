@@ -269,6 +269,24 @@ export function getLargeEditorViewportWindow() {
   };
 }
 
+// A piece of the document. After a key the document is joined from the text around the window
+// and the window's text, and a slice of that joined text would copy all of it into one piece (ten
+// megabytes, ten milliseconds) first: while the pieces are those of the document's text, the slice
+// is joined from theirs instead.
+function docSlice(start, end) {
+  if (vp.piecesVersion !== vp.textVersion || vp.winStart < 0) return vp.doc.slice(start, end);
+  const parts = [vp.head, vp.winText, vp.tail];
+  let out = '';
+  let at = 0;
+  for (const part of parts) {
+    const from = Math.max(start, at);
+    const to = Math.min(end, at + part.length);
+    if (from < to) out += from === at && to === at + part.length ? part : part.slice(from - at, to - at);
+    at += part.length;
+  }
+  return out;
+}
+
 // targetLines: a window of fewer lines than a full one (a new text's first frame)
 function renderWindow({ anchor, selection = null, hold = false, keepScroll = false, reason = 'render', targetLines }) {
   if (!active()) return false;
@@ -285,7 +303,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
     ...(targetLines ? { targetLines } : {}),
   });
   vp.sel = sel;
-  const text = vp.doc.slice(win.start, win.end);
+  const text = docSlice(win.start, win.end);
   if (win.start === vp.winStart && win.end === vp.winEnd && text === vp.winText
     && nget(vp.editor, 'value') === text) {
     vp.winStartLine = win.startLine;
@@ -300,6 +318,9 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   const keep = keepScroll && reason !== 'value';
   const scrollTop = keep ? vp.host.scrollTop : 0;
   const scrollLeft = keep ? vp.host.scrollLeft : 0;
+  // the document around the window, taken while the pieces are still the old window's
+  const head = docSlice(0, win.start);
+  const tail = docSlice(win.end, vp.doc.length);
   vp.winStart = win.start;
   vp.winEnd = win.end;
   vp.winStartLine = win.startLine;
@@ -307,8 +328,9 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   vp.winText = text;
   // the document around the window: typing joins these with the window's text, with no copy
   // of the whole document per key
-  vp.head = vp.doc.slice(0, win.start);
-  vp.tail = vp.doc.slice(win.end);
+  vp.head = head;
+  vp.tail = tail;
+  vp.piecesVersion = vp.textVersion;
   vp.reason = reason;
   nset(vp.editor, 'value', text);
   writeControlSelection();
@@ -736,6 +758,7 @@ function onNativeInput(event) {
   vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
   vp.doc = vp.head + vp.winText + vp.tail;
   vp.textVersion += 1;
+  vp.piecesVersion = vp.textVersion;
   vp.lastNativeChange = { doc: vp.doc, start: docStart, removedEnd: docEnd, inserted: normalized, windowText: vp.winText };
   if (vp.composing && vp.compositionChange) {
     vp.compositionChange = mergeDocumentChanges(vp.compositionChange, docStart, docEnd, normalized.length);
