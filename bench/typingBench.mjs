@@ -180,7 +180,9 @@ export async function pressKeys(page, key, count, delayMs) {
   }
 }
 
-// Keys typed 100 lines below the window's first line, where the window must move.
+// Keys typed 100 lines below the window's first line, where the window must move: the longest of
+// the frame that holds the move and the one after it (a move made between frames is laid out in
+// the next), which is what a key that lands on the move waits for.
 async function typeAtWindowEdge(page, count) {
   const samples = [];
   for (let i = 0; i < count; i += 1) {
@@ -192,26 +194,34 @@ async function typeAtWindowEdge(page, count) {
       let at = win.start;
       for (let n = 0; n < 100; n += 1) at = editor.value.indexOf('\n', at) + 1;
       editor.setSelectionRange(at, at);
-      window.__edgeMoved = null;
+      const edge = { moved: null, frames: [], last: performance.now() };
+      window.__edgeMove = edge;
+      const tick = (t) => {
+        edge.frames.push([edge.last, t]);
+        edge.last = t;
+        if (window.__edgeMove === edge) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
       window.addEventListener('glsm-large-editor-window-changed', function moved(event) {
         if (event.detail.reason === 'native-input') return;
         window.removeEventListener('glsm-large-editor-window-changed', moved);
-        window.__edgeMoved = performance.now();
+        edge.moved = performance.now();
       });
       return true;
     });
     if (!ok) break;
-    const t0 = await page.evaluate(() => performance.now());
     await page.keyboard.type('x');
-    const ms = await page.evaluate(async (start) => {
-      for (let n = 0; n < 100 && !window.__edgeMoved; n += 1) await new Promise((r) => setTimeout(r, 10));
-      await new Promise((resolve) => requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = resolve;
-        channel.port2.postMessage(0);
-      }));
-      return window.__edgeMoved ? performance.now() - start : NaN;
-    }, t0);
+    const ms = await page.evaluate(async () => {
+      const edge = window.__edgeMove;
+      for (let n = 0; n < 100 && !edge.moved; n += 1) await new Promise((r) => setTimeout(r, 10));
+      for (let n = 0; n < 3; n += 1) await new Promise((r) => requestAnimationFrame(r));
+      window.__edgeMove = null;
+      if (!edge.moved) return NaN;
+      const at = edge.frames.findIndex(([a, b]) => a <= edge.moved && edge.moved <= b);
+      if (at < 0) return NaN;
+      const next = edge.frames[at + 1];
+      return Math.max(edge.frames[at][1] - edge.frames[at][0], next ? next[1] - next[0] : 0);
+    });
     if (Number.isFinite(ms)) samples.push(ms);
     await page.waitForTimeout(150);
   }
@@ -562,7 +572,7 @@ export function printResults(engine, results) {
   const missed = over.filter((x) => x.diff > 5).map((x) => x.name);
   const slow = over.filter((x) => x.worst > 50).map((x) => x.name);
   console.log(`p95 more than 5 ms over the textarea: ${missed.length ? missed.join('; ') : 'none'}; a key over 50 ms: ${slow.length ? slow.join('; ') : 'none'}`);
-  console.log('                                typing at a window edge   PageDown frames');
+  console.log('                                window move near an edge  PageDown frames');
   console.log('document                        median    p95  worst   median    p95  worst  pages  Ctrl+A/arrow');
   for (const r of rows) {
     console.log(`${r.name.padEnd(30)} ${g(r.edge)}   ${g(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}`);
@@ -576,7 +586,7 @@ export function printResults(engine, results) {
   for (const r of results.filter((x) => x.openOnly)) {
     console.log(`opening ${r.name} (${r.lines.toLocaleString('en-US')} lines, ${r.rawLength} raw units, large ${r.large ? 'yes' : 'no'}): ${r.openMs} ms to the first frame with the colour layer's paint`);
   }
-  console.log('open: from handing over the text to the end of its first frame (the textarea: setting its value to the second frame); NaN: no such sample (a window edge needs a document longer than the window)');
+  console.log('open: from handing over the text to the end of its first frame (the textarea: setting its value to the second frame); window move: the longest of the frame that holds a move after a key near the window\'s edge and the next; NaN: no such sample (a window edge needs a document longer than the window)');
 }
 
 // A string table cut to exactly `visible` visible units, the largest document that is not large.
