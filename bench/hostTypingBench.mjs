@@ -2,8 +2,13 @@
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter|syllable] [--profile-out=file.json] | --recovery
-//                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]]
+//                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]
+//                                                              | --edge[=1MB,10MB] [--rounds=12] [--edge-profile[=file.cpuprofile]]]
 //
+// --edge times only the window's moves in large-document mode (1, 5 and 10 MB unless given): a key
+// typed near the window's edge, a second key sent into the move that follows it, the frame that
+// holds each move, and the frames of scrolling the host through the window's edges, beside a bare
+// textarea's keys; --edge-profile adds a CPU profile of the last size's run.
 // --recovery measures only the recovery store's cost: typing in the 10 MB document with the store
 // on and off (GLSM_RECOVERY_STORE=off), in turns; the full run ends with the same line.
 // --open times only the first frame of opening each size (from handing over the text to the end
@@ -18,7 +23,7 @@ import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
   runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
-  measureOpens, printOpens, openOptions,
+  measureOpens, printOpens, openOptions, measureWindowEdges, printWindowEdges,
   QUICK_CASES, makeStringTable, measureTypingInMiddle, casesNamed,
 } from './typingBench.mjs';
 
@@ -127,6 +132,16 @@ async function main() {
     const page = pageOverDevTools(session);
     const cdp = { send: (method, params) => session.send(method, params) };
     const engine = 'host engine, Qt WebEngine';
+    if (process.argv.some((a) => a.startsWith('--edge'))) {
+      const arg = (name) => (process.argv.find((a) => a.startsWith(`--${name}=`)) || '').slice(name.length + 3);
+      const sizes = (arg('edge') || '1MB,5MB,10MB').split(',').map((x) => openOptions([`--open=${x}`]).sizes[0]);
+      const profileFile = arg('edge-profile');
+      const profile = process.argv.some((a) => a.startsWith('--edge-profile'));
+      const results = await measureWindowEdges(page, cdp, { sizes, rounds: Number(arg('rounds')) || 12, profile });
+      printWindowEdges(engine, results, profileFile);
+      session.close();
+      return;
+    }
     if (process.argv.some((a) => a.startsWith('--profile'))) {
       const taken = await profileKeystrokes(page, cdp, profileOptions(process.argv));
       printProfile(engine, taken);

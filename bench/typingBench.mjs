@@ -180,7 +180,9 @@ export async function pressKeys(page, key, count, delayMs) {
   }
 }
 
-// Keys typed 100 lines below the window's first line, where the window must move.
+// Keys typed 100 lines below the window's first line, where the window must move: the longest of
+// the frame that holds the move and the one after it (a move made between frames is laid out in
+// the next), which is what a key that lands on the move waits for.
 async function typeAtWindowEdge(page, count) {
   const samples = [];
   for (let i = 0; i < count; i += 1) {
@@ -192,26 +194,34 @@ async function typeAtWindowEdge(page, count) {
       let at = win.start;
       for (let n = 0; n < 100; n += 1) at = editor.value.indexOf('\n', at) + 1;
       editor.setSelectionRange(at, at);
-      window.__edgeMoved = null;
+      const edge = { moved: null, frames: [], last: performance.now() };
+      window.__edgeMove = edge;
+      const tick = (t) => {
+        edge.frames.push([edge.last, t]);
+        edge.last = t;
+        if (window.__edgeMove === edge) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
       window.addEventListener('glsm-large-editor-window-changed', function moved(event) {
         if (event.detail.reason === 'native-input') return;
         window.removeEventListener('glsm-large-editor-window-changed', moved);
-        window.__edgeMoved = performance.now();
+        edge.moved = performance.now();
       });
       return true;
     });
     if (!ok) break;
-    const t0 = await page.evaluate(() => performance.now());
     await page.keyboard.type('x');
-    const ms = await page.evaluate(async (start) => {
-      for (let n = 0; n < 100 && !window.__edgeMoved; n += 1) await new Promise((r) => setTimeout(r, 10));
-      await new Promise((resolve) => requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = resolve;
-        channel.port2.postMessage(0);
-      }));
-      return window.__edgeMoved ? performance.now() - start : NaN;
-    }, t0);
+    const ms = await page.evaluate(async () => {
+      const edge = window.__edgeMove;
+      for (let n = 0; n < 100 && !edge.moved; n += 1) await new Promise((r) => setTimeout(r, 10));
+      for (let n = 0; n < 3; n += 1) await new Promise((r) => requestAnimationFrame(r));
+      window.__edgeMove = null;
+      if (!edge.moved) return NaN;
+      const at = edge.frames.findIndex(([a, b]) => a <= edge.moved && edge.moved <= b);
+      if (at < 0) return NaN;
+      const next = edge.frames[at + 1];
+      return Math.max(edge.frames[at][1] - edge.frames[at][0], next ? next[1] - next[0] : 0);
+    });
     if (Number.isFinite(ms)) samples.push(ms);
     await page.waitForTimeout(150);
   }
@@ -562,7 +572,7 @@ export function printResults(engine, results) {
   const missed = over.filter((x) => x.diff > 5).map((x) => x.name);
   const slow = over.filter((x) => x.worst > 50).map((x) => x.name);
   console.log(`p95 more than 5 ms over the textarea: ${missed.length ? missed.join('; ') : 'none'}; a key over 50 ms: ${slow.length ? slow.join('; ') : 'none'}`);
-  console.log('                                typing at a window edge   PageDown frames');
+  console.log('                                window move near an edge  PageDown frames');
   console.log('document                        median    p95  worst   median    p95  worst  pages  Ctrl+A/arrow');
   for (const r of rows) {
     console.log(`${r.name.padEnd(30)} ${g(r.edge)}   ${g(r.pageDown)}  ${String(r.pageDown.pages).padStart(5)}  ${String(r.selectAllEnterMs).padStart(5)}/${String(r.selectAllLeaveMs).padEnd(5)}`);
@@ -576,7 +586,7 @@ export function printResults(engine, results) {
   for (const r of results.filter((x) => x.openOnly)) {
     console.log(`opening ${r.name} (${r.lines.toLocaleString('en-US')} lines, ${r.rawLength} raw units, large ${r.large ? 'yes' : 'no'}): ${r.openMs} ms to the first frame with the colour layer's paint`);
   }
-  console.log('open: from handing over the text to the end of its first frame (the textarea: setting its value to the second frame); NaN: no such sample (a window edge needs a document longer than the window)');
+  console.log('open: from handing over the text to the end of its first frame (the textarea: setting its value to the second frame); window move: the longest of the frame that holds a move after a key near the window\'s edge and the next; NaN: no such sample (a window edge needs a document longer than the window)');
 }
 
 // A string table cut to exactly `visible` visible units, the largest document that is not large.
@@ -823,6 +833,7 @@ export function printProfile(engine, { profile, keys, key = 'char', latency }, t
   const share = (ms) => `${((100 * ms) / Math.max(busy, 1e-9)).toFixed(1).padStart(5)} %`;
   const special = new Set(['(root)', '(idle)', '(program)', '(garbage collector)']);
   if (key === 'open') console.log(`CPU profile of one open and its first frame (${engine})`);
+  else if (key === 'moves') console.log(`CPU profile of the window-edge run, keys, moves and scrolling (${engine})`);
   else console.log(`CPU profile of ${keys} keys (${key === 'char' ? 'letters' : key}) in the middle of the window (${engine}); key to frame median ${latency.median}, p95 ${latency.p95}, worst ${latency.worst} ms`);
   console.log(`busy ${per(busy)} ms a key (idle between keys left out)`);
   for (const key of ['(program)', '(garbage collector)']) console.log(`  ${key.padEnd(60)} ${per(self.get(key) || 0)} ms a key ${share(self.get(key) || 0)}`);
@@ -884,4 +895,140 @@ if (import.meta.url === pathToFileURL(process.argv[1] || '').href) {
     console.error(error);
     process.exit(1);
   });
+}
+
+// Window moves alone (large-document mode): `rounds` times a key typed 100 lines below the window's
+// first line, which moves the window when no key follows within its delay, and a second key sent
+// into that move (at a step of the delay's end each round); then the host scrolled a few lines a
+// frame past the window's edges. Each move is timed from its start to the end of its frame, and
+// the longest frame around it is kept; the same keys in a bare textarea holding the window's text
+// are the floor. `profile`: a CPU profile of the moves of the last size.
+export async function measureWindowEdges(page, cdp, { sizes, rounds = 12, profile = false }) {
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  await installProbe(page);
+  const results = [];
+  for (const units of sizes) {
+    await openDocument(page, makeStringTableLines(units));
+    await caretToMiddle(page);
+    await page.evaluate(() => {
+      window.__edge = { moves: [], frames: [], loop: true, last: performance.now() };
+      const tick = (t) => {
+        const e = window.__edge;
+        e.frames.push([e.last, t]);
+        e.last = t;
+        if (e.loop) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      if (window.__edgeListening) return;
+      window.__edgeListening = true;
+      window.addEventListener('glsm-large-editor-window-changed', (event) => {
+        const reason = event.detail.reason;
+        if (reason === 'native-input' || !window.__edge) return;
+        window.__edge.moves.push({ reason, moved: performance.now() });
+      });
+    });
+    const last = profile && units === sizes[sizes.length - 1];
+    if (last) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+      await cdp.send('Profiler.start');
+    }
+    const keyInMove = [];
+    const firstKey = [];
+    const typedRight = [];
+    for (let i = 0; i < rounds; i += 1) {
+      const ok = await page.evaluate(async () => {
+        const vp = await import('/src/largeEditorViewport.js');
+        const win = vp.getLargeEditorViewportWindow();
+        if (!win.active || win.startLine < 200) return false;
+        const editor = document.getElementById('editorText');
+        let at = win.start;
+        for (let n = 0; n < 100; n += 1) at = editor.value.indexOf('\n', at) + 1;
+        editor.setSelectionRange(at, at);
+        window.__edgeAt = at;
+        window.__edgeBefore = editor.value;
+        return true;
+      });
+      if (!ok) break;
+      await clearSamples(page);
+      await page.keyboard.type('x');
+      await page.waitForTimeout(100 + (i % 6) * 6);
+      await page.keyboard.type('y');
+      await page.waitForFunction(() => window.__benchProbe.samples.length >= 2 && !window.__benchProbe.pending, null, { timeout: 5000 }).catch(() => {});
+      await page.waitForTimeout(300);
+      const s = await takeSamples(page);
+      if (s.length >= 2) {
+        firstKey.push(s[0]);
+        keyInMove.push(s[1]);
+      }
+      typedRight.push(await page.evaluate(() => {
+        const editor = document.getElementById('editorText');
+        const at = window.__edgeAt;
+        const before = window.__edgeBefore;
+        return editor.value === `${before.slice(0, at)}xy${before.slice(at)}` && editor.selectionStart === at + 2;
+      }));
+    }
+    // scrolling: the host a few lines a frame, down through two window edges
+    await page.evaluate(async () => {
+      const editor = document.getElementById('editorText');
+      const lh = parseFloat(getComputedStyle(editor).lineHeight) || 20;
+      const from = editor.scrollTop;
+      window.__edge.scrollFrom = performance.now();
+      for (let n = 1; n <= 240; n += 1) {
+        await new Promise((r) => requestAnimationFrame(r));
+        editor.scrollTop = from + n * 5 * lh;
+      }
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      window.__edge.scrollTo = performance.now();
+    });
+    if (last) {
+      results.profile = (await cdp.send('Profiler.stop')).profile;
+      await cdp.send('Profiler.disable');
+    }
+    const edge = await page.evaluate(() => {
+      const e = window.__edge;
+      e.loop = false;
+      window.__edge = null;
+      // the frame interval that holds each move
+      // (and the one after it: a move in an idle gap is laid out in the next frame)
+      const frameOf = (t) => {
+        const at = e.frames.findIndex(([a, b]) => a <= t && t <= b);
+        if (at < 0) return NaN;
+        const next = e.frames[at + 1];
+        return Math.max(e.frames[at][1] - e.frames[at][0], next ? next[1] - next[0] : 0);
+      };
+      const scrollFrames = e.frames.filter(([a]) => a >= e.scrollFrom && a <= e.scrollTo).map(([a, b]) => b - a);
+      return {
+        recentre: e.moves.filter((m) => m.reason === 'caret-recentre').map((m) => frameOf(m.moved)),
+        scrollMoves: e.moves.filter((m) => m.reason === 'scroll-window').map((m) => frameOf(m.moved)),
+        scrollFrames,
+      };
+    });
+    await openBareTextarea(page);
+    await bareCaretToMiddle(page);
+    await clearSamples(page);
+    await pressKeys(page, 'char', 30, 30);
+    const bare = stats(await takeSamples(page));
+    await closeBareTextarea(page);
+    results.push({
+      units, firstKey: stats(firstKey), keyInMove: stats(keyInMove), recentre: stats(edge.recentre),
+      scrollMoves: stats(edge.scrollMoves), scrollFrames: stats(edge.scrollFrames), bare,
+      typedRight: typedRight.every(Boolean) && typedRight.length > 0,
+    });
+  }
+  return results;
+}
+
+export function printWindowEdges(engine, results, profileFile = '') {
+  const g = (x) => `${String(x.median).padStart(6)} ${String(x.p95).padStart(6)} ${String(x.worst).padStart(6)} (${x.count})`;
+  console.log(`window moves in large-document mode, ms (${engine}): median p95 worst (count)`);
+  for (const r of results) {
+    console.log(`${String(r.units).padStart(9)} units  key before a move ${g(r.firstKey)}  key sent into the move ${g(r.keyInMove)}  bare textarea key ${g(r.bare)}`);
+    console.log(`${''.padStart(16)}frame holding a recentre ${g(r.recentre)}  frame holding a scroll move ${g(r.scrollMoves)}  scroll frames ${g(r.scrollFrames)}  keys landed as typed: ${r.typedRight ? 'yes' : 'NO'}`);
+  }
+  if (results.profile) {
+    if (profileFile) fs.writeFileSync(profileFile, JSON.stringify(results.profile));
+    printProfile(engine, { profile: results.profile, keys: 1, key: 'moves', latency: stats([]) }, 30);
+  }
 }

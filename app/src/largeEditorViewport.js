@@ -130,6 +130,7 @@ function clampSel(sel, length = vp.doc.length) {
 // `text` holds line feeds alone: the value setter's normalised text, or the control's own value
 function setDocumentText(text) {
   vp.doc = text;
+  vp.textVersion += 1;
   vp.lineStarts = buildLineStarts(vp.doc);
   vp.selectAll = false;
 }
@@ -263,7 +264,27 @@ export function getLargeEditorViewportWindow() {
     reason: vp.reason,
     // a recentre or a leave of the fallback is waiting for its timer
     timerPending: Boolean(vp.timer),
+    // a move that scrolling asked for waits for an idle gap or for the recentre's timer
+    scrollMovePending: Boolean(vp.cancelScrollMove || vp.scrollMoveDue),
   };
+}
+
+// A piece of the document. After a key the document is joined from the text around the window
+// and the window's text, and a slice of that joined text would copy all of it into one piece (ten
+// megabytes, ten milliseconds) first: while the pieces are those of the document's text, the slice
+// is joined from theirs instead.
+function docSlice(start, end) {
+  if (vp.piecesVersion !== vp.textVersion || vp.winStart < 0) return vp.doc.slice(start, end);
+  const parts = [vp.head, vp.winText, vp.tail];
+  let out = '';
+  let at = 0;
+  for (const part of parts) {
+    const from = Math.max(start, at);
+    const to = Math.min(end, at + part.length);
+    if (from < to) out += from === at && to === at + part.length ? part : part.slice(from - at, to - at);
+    at += part.length;
+  }
+  return out;
 }
 
 // targetLines: a window of fewer lines than a full one (a new text's first frame)
@@ -282,7 +303,7 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
     ...(targetLines ? { targetLines } : {}),
   });
   vp.sel = sel;
-  const text = vp.doc.slice(win.start, win.end);
+  const text = docSlice(win.start, win.end);
   if (win.start === vp.winStart && win.end === vp.winEnd && text === vp.winText
     && nget(vp.editor, 'value') === text) {
     vp.winStartLine = win.startLine;
@@ -297,6 +318,9 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   const keep = keepScroll && reason !== 'value';
   const scrollTop = keep ? vp.host.scrollTop : 0;
   const scrollLeft = keep ? vp.host.scrollLeft : 0;
+  // the document around the window, taken while the pieces are still the old window's
+  const head = docSlice(0, win.start);
+  const tail = docSlice(win.end, vp.doc.length);
   vp.winStart = win.start;
   vp.winEnd = win.end;
   vp.winStartLine = win.startLine;
@@ -304,8 +328,9 @@ function renderWindow({ anchor, selection = null, hold = false, keepScroll = fal
   vp.winText = text;
   // the document around the window: typing joins these with the window's text, with no copy
   // of the whole document per key
-  vp.head = vp.doc.slice(0, win.start);
-  vp.tail = vp.doc.slice(win.end);
+  vp.head = head;
+  vp.tail = tail;
+  vp.piecesVersion = vp.textVersion;
   vp.reason = reason;
   nset(vp.editor, 'value', text);
   writeControlSelection();
@@ -427,6 +452,8 @@ function scheduleRecentre(delay = RECENTRE_DELAY_MS) {
 }
 
 function recentre() {
+  const scrollMove = vp.scrollMoveDue;
+  vp.scrollMoveDue = false;
   if (vp.fallback) {
     if (!vp.composing && !vp.pointerActive) {
       const sel = documentSelection();
@@ -436,13 +463,15 @@ function recentre() {
   }
   if (!active() || vp.composing) return;
   const sel = documentSelection();
-  if (sel.start !== sel.end) return;
-  const line = lineOfOffset(vp.lineStarts, sel.end);
   // the host scrolled the window away from the caret since the input: the window stays with what
   // is shown (rendered around the caret it would leave the lines in view blank)
   if (vp.recentreFrom !== vp.winStart) return;
-  if (nearWindowEdge(line, vp.winStartLine, vp.winEndLine)) {
+  if (sel.start === sel.end && nearWindowEdge(lineOfOffset(vp.lineStarts, sel.end), vp.winStartLine, vp.winEndLine)) {
+    cancelScrollMove();
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'caret-recentre' });
+  } else if (scrollMove && viewNearEdge(centreLine())) {
+    // the scroll that came with the keys
+    moveWindowToView();
   }
 }
 
@@ -728,6 +757,8 @@ function onNativeInput(event) {
   if (normalized !== inserted) nset(vp.editor, 'value', now.slice(0, p) + normalized + now.slice(now.length - s));
   vp.winText = normalized === inserted ? now : String(nget(vp.editor, 'value'));
   vp.doc = vp.head + vp.winText + vp.tail;
+  vp.textVersion += 1;
+  vp.piecesVersion = vp.textVersion;
   vp.lastNativeChange = { doc: vp.doc, start: docStart, removedEnd: docEnd, inserted: normalized, windowText: vp.winText };
   if (vp.composing && vp.compositionChange) {
     vp.compositionChange = mergeDocumentChanges(vp.compositionChange, docStart, docEnd, normalized.length);
@@ -758,6 +789,7 @@ function onNativeInput(event) {
 function replaceSelectionFromClippedInput(inserted) {
   const sel = vp.selectAll ? { start: 0, end: vp.doc.length } : vp.sel;
   vp.doc = vp.doc.slice(0, sel.start) + inserted + vp.doc.slice(sel.end);
+  vp.textVersion += 1;
   patchLineStarts(vp.lineStarts, sel.start, sel.end, inserted);
   vp.selectAll = false;
   vp.lastNativeChange = null;
@@ -1123,13 +1155,64 @@ function finishRelease(reason) {
   }
 }
 
+// The lines in view near the window's edge: the window is moved around them. The move lays out the
+// control's whole new text, which takes a frame or more; while the window still holds the lines in
+// view with SCROLL_MOVE_NOW_LINES to spare, it waits, so that it falls in no key's frame and no
+// scrolling frame: for the recentre's timer while keys come (a key's own scroll, the caret's
+// reveal, would otherwise move the window in the key's frame), else for an idle gap after the paint.
+const SCROLL_MOVE_NOW_LINES = 60;
+
+const viewNearEdge = (lines) => lines.first < vp.winStartLine + LARGE_EDITOR_VIEWPORT_EDGE_LINES
+  || lines.last > vp.winEndLine - LARGE_EDITOR_VIEWPORT_EDGE_LINES;
+
+function viewWellInside(lines) {
+  const topOk = vp.winStartLine === 0 || lines.first >= vp.winStartLine + SCROLL_MOVE_NOW_LINES;
+  const bottomOk = vp.winEndLine >= lineCount() - 1 || lines.last <= vp.winEndLine - SCROLL_MOVE_NOW_LINES;
+  return topOk && bottomOk;
+}
+
+function cancelScrollMove() {
+  vp.scrollMoveDue = false;
+  if (!vp.cancelScrollMove) return;
+  vp.cancelScrollMove();
+  vp.cancelScrollMove = null;
+}
+
+function moveWindowToView() {
+  cancelScrollMove();
+  const lines = centreLine();
+  renderWindow({ anchor: offsetOfLine(vp.lineStarts, lines.centre), hold: false, keepScroll: true, reason: 'scroll-window' });
+}
+
+// Made for the text, window and selection of the scroll; dropped when any of them changed by then
+// (a key schedules its own recentre, which takes the move over), or while a composition, the
+// pointer or a recentre's timer holds the window.
+function moveWindowWhenIdle() {
+  if (vp.timer) {
+    vp.scrollMoveDue = true;
+    return;
+  }
+  if (vp.cancelScrollMove) return;
+  const made = { version: vp.textVersion, winStart: vp.winStart, sel: { ...vp.sel }, selectAll: vp.selectAll };
+  const cancel = whenIdleAfterPaint(() => {
+    if (vp.cancelScrollMove !== cancel) return;
+    vp.cancelScrollMove = null;
+    if (!active() || vp.textVersion !== made.version || vp.winStart !== made.winStart) return;
+    if (vp.composing || vp.pointerActive || vp.timer || vp.selectAll !== made.selectAll) return;
+    const sel = documentSelection();
+    if (sel.start !== made.sel.start || sel.end !== made.sel.end) return;
+    if (viewNearEdge(centreLine())) moveWindowToView();
+  }, { timeout: 250 });
+  vp.cancelScrollMove = cancel;
+}
+
 function onHostScroll() {
   if (!active()) return;
   const lines = centreLine();
-  const edge = LARGE_EDITOR_VIEWPORT_EDGE_LINES;
-  if ((lines.first < vp.winStartLine + edge || lines.last > vp.winEndLine - edge) && !vp.composing) {
+  if (viewNearEdge(lines) && !vp.composing) {
     if (vp.pointerActive) vp.deferredScroll = true;
-    else renderWindow({ anchor: offsetOfLine(vp.lineStarts, lines.centre), hold: false, keepScroll: true, reason: 'scroll-window' });
+    else if (viewWellInside(lines)) moveWindowWhenIdle();
+    else moveWindowToView();
   }
   if (!vp.scrollFrame) {
     vp.scrollFrame = requestAnimationFrame(() => {
@@ -1241,6 +1324,7 @@ function activate(reason = 'large-mode-on') {
 
 function deactivate() {
   if (!vp.enabled) return;
+  cancelScrollMove();
   if (vp.cancelWiden) {
     vp.cancelWiden();
     vp.cancelWiden = null;

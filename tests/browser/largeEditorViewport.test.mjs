@@ -192,6 +192,58 @@ test('typing near a window edge moves the window 120 ms later; typing in its mid
   assert.deepEqual([typed[2149], typed[2499]], ['eline 2149 text', 'mline 2499 text']);
 });
 
+test('a scroll near the window\'s edge moves it in an idle gap while the window holds the view, at once past that; a key in the gap lands where typed', async () => {
+  // firstLine: the host's first line in view (the window is 1999-2998, its edge zone 180 lines deep)
+  const cases = [
+    { name: 'near the edge, nothing else', firstLine: 2090, key: false, atScroll: 'waits', reasons: ['scroll-window'] },
+    { name: 'near the edge, a key in the gap', firstLine: 2090, key: true, atScroll: 'waits', reasons: ['native-input', 'caret-recentre'] },
+    { name: 'at the edge itself', firstLine: 2010, key: false, atScroll: 'moved', reasons: ['scroll-window'] },
+  ];
+  for (const c of cases) {
+    await loadDocument(page, DOC);
+    // the window comes to the caret from the document's start
+    await caretAtLine(0);
+    await caretAtLine(2499);
+    assert.deepEqual((await probe()).window, [1999, 2998], c.name);
+    await caretAtLine(2100);
+    await holdFrames();
+    const atScroll = await page.evaluate(async (firstLine) => {
+      const vp = await import('/src/largeEditorViewport.js');
+      const e = document.getElementById('editorText');
+      const host = document.querySelector('.large-editor-scroll-host');
+      window.__edgeMoves = [];
+      if (!window.__edgeReasons) {
+        window.__edgeReasons = true;
+        window.addEventListener('glsm-large-editor-window-changed', (ev) => window.__edgeMoves.push(ev.detail.reason));
+      }
+      // after the viewport's own listener
+      const scrolled = new Promise((r) => host.addEventListener('scroll', r, { once: true }));
+      e.scrollTop = firstLine * parseFloat(getComputedStyle(e).lineHeight);
+      await scrolled;
+      const win = vp.getLargeEditorViewportWindow();
+      return { startLine: win.startLine, pending: win.scrollMovePending };
+    }, c.firstLine);
+    if (c.atScroll === 'waits') assert.deepEqual(atScroll, { startLine: 1999, pending: true }, `${c.name}: the scroll's own frame keeps the window`);
+    else assert.equal(atScroll.startLine === 1999 || atScroll.pending, false, `${c.name}: the scroll's own frame moves the window`);
+    const caret = (await probe()).selection[0];
+    if (c.key) await page.keyboard.type('k');
+    await releaseFrames();
+    await windowIs((win) => !win.timerPending && !win.scrollMovePending);
+    await frames();
+    const s = await probe();
+    const reasons = await page.evaluate(() => window.__edgeMoves.splice(0));
+    assert.deepEqual(reasons, c.reasons, c.name);
+    const expected = c.key ? `${DOC.slice(0, caret)}k${DOC.slice(caret)}` : DOC;
+    assert.equal(s.value, expected, `${c.name}: the text`);
+    assert.deepEqual(s.selection, c.key ? [caret + 1, caret + 1] : [caret, caret], `${c.name}: the caret`);
+    // the window holds the lines in view
+    const lh = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('editorText')).lineHeight));
+    const first = Math.floor(s.scrollTop / lh);
+    assert.ok(s.window[0] < first && s.window[1] > first + 20, `${c.name}: window ${s.window} holds line ${first}`);
+    assert.ok(s.window[0] < 1999, `${c.name}: the window moved up (${s.window})`);
+  }
+});
+
 test('Shift+click below the window extends the selection from the document anchor', async () => {
   await loadDocument(page, DOC);
   await caretAtLine(100);
@@ -500,12 +552,15 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
       const inner = document.querySelector('.editor-color-layer-inner');
       window.__before = new Set(inner.children);
       e.scrollTop = target === null ? e.scrollTop + step * lh : target * lh;
+      const vp = await import('/src/largeEditorViewport.js');
+      // a move the lines in view do not need yet waits for an idle gap
+      await new Promise((r) => requestAnimationFrame(r));
+      while (vp.getLargeEditorViewportWindow().scrollMovePending) await new Promise((r) => requestAnimationFrame(r));
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
       const kept = Array.from(inner.children).filter((span) => window.__before.has(span)).length;
       // where the first fully visible line stands, against the line arithmetic of the host
       const host = document.querySelector('.large-editor-scroll-host');
       const top = Math.ceil((e.scrollTop - 12) / lh) + 1;
-      const vp = await import('/src/largeEditorViewport.js');
       const win = vp.getLargeEditorViewportWindow();
       let offset = win.start;
       for (let i = win.startLine; i < top; i += 1) offset = win.text.indexOf('\n', offset - win.start) + 1 + win.start;

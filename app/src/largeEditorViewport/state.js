@@ -55,6 +55,15 @@ export const vp = {
   knownHostScrollTop: null,
   // cancels the widening of a new text's first window
   cancelWiden: null,
+  // counts the document's texts: every new text and every edit adds one, so that work deferred
+  // for a text knows it without comparing texts
+  textVersion: 0,
+  // the text version that head, window text and tail join to (see docSlice)
+  piecesVersion: -1,
+  // cancels a move of the window that scrolling asked for and that waits for an idle gap
+  cancelScrollMove: null,
+  // scrolling asked for a move while keys came: the recentre's timer makes it
+  scrollMoveDue: false,
 };
 
 // The element type's own accessors, found once on the prototype chain.
