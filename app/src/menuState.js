@@ -127,6 +127,16 @@ let tabsOfRaw = { raw: null, count: 0 };
 
 const tabsSeenIn = (raw) => (raw.indexOf('\t') === -1 ? 0 : null);
 
+// Whether `text` holds a tab outside [start, end): a text made by removing that span from it
+// holds one exactly then. Asked of the counted text, so that a key that removes a tab never reads
+// the long new text (its first read copies all of it); the counted text's first tab mostly answers.
+function tabOutside(text, start, end) {
+  const first = text.indexOf('\t');
+  if (first === -1) return false;
+  if (first < start || first >= end) return true;
+  return text.indexOf('\t', end) !== -1;
+}
+
 // Carries the count to `raw` when a typed change leads to it from the counted text; false when
 // it does not.
 function followTabs(raw) {
@@ -137,7 +147,7 @@ function followTabs(raw) {
   const added = countTabs(edit.inserted);
   let count;
   if (tabsOfRaw.count !== null) count = tabsOfRaw.count - removed + added;
-  else count = removed === 0 || added > 0 ? null : tabsSeenIn(raw);
+  else count = removed === 0 || added > 0 || tabOutside(edit.previous, edit.start, edit.removedEnd) ? null : 0;
   tabsOfRaw = { raw, count };
   return true;
 }

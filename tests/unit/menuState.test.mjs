@@ -72,10 +72,12 @@ test('the tab rule follows typed changes from their records', async () => {
   // a text that no record leads to is counted afresh
   assert.equal(rawHasTab('no tab here'), false);
   assert.equal(rawHasTab('one\there'), true);
-  // a text only seen to hold a tab: removing one of its tabs leaves the other
-  raw = 'a\tb\tc';
+  // a text only seen to hold a tab: removing one of its tabs leaves the others, wherever they are
+  raw = 'a\tb\tc\td';
   assert.equal(rawHasTab(raw), true);
-  for (const [start, removedEnd, inserted, expected] of [[1, 2, '', true], [2, 2, 'x', true], [3, 4, '', false]]) {
+  for (const [start, removedEnd, inserted, expected] of [
+    [3, 4, '', true], [1, 2, '', true], [2, 2, 'x', true], [1, 4, '', true], [0, 3, '', false],
+  ]) {
     const next = raw.slice(0, start) + inserted + raw.slice(removedEnd);
     noteRawCodeEdit(raw, next, { start, removedEnd, inserted });
     assert.equal(rawHasTab(next), expected, JSON.stringify(next));

@@ -49,6 +49,14 @@ export function offsetOfLine(lineStarts, line) {
   return lineStarts[clampInt(line, 0, lineStarts.length - 1)];
 }
 
+// The starts from `from` on moved by `delta`: every key of a long document moves the tens of
+// thousands after it. A function of its own, so that the loop keeps its compiled form whatever
+// the key does around it (a key of a kind not seen before sends the code around back to the
+// interpreter, where this loop takes several milliseconds).
+function shiftStarts(lineStarts, from, delta) {
+  for (let i = from; i < lineStarts.length; i += 1) lineStarts[i] += delta;
+}
+
 // The line index after the document's span [start, removedEnd) was replaced by `inserted`:
 // starts inside the replaced span dropped, later ones shifted, those of inserted line feeds added.
 // Works in place on `lineStarts` and returns it.
@@ -60,7 +68,7 @@ export function patchLineStarts(lineStarts, start, removedEnd, inserted) {
   while (last < lineStarts.length && lineStarts[last] <= removedEnd) last += 1;
   const added = [];
   for (let i = inserted.indexOf('\n'); i !== -1; i = inserted.indexOf('\n', i + 1)) added.push(start + i + 1);
-  if (delta !== 0) for (let i = last; i < lineStarts.length; i += 1) lineStarts[i] += delta;
+  if (delta !== 0) shiftStarts(lineStarts, last, delta);
   if (last - first !== added.length) lineStarts.splice(first, last - first, ...added);
   else for (let i = 0; i < added.length; i += 1) lineStarts[first + i] = added[i];
   // a start equal to a kept one (a line feed inserted just before a later start) is a duplicate

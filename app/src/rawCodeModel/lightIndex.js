@@ -344,11 +344,15 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
     prev.push(units > 0 ? a + lastRawEnd : (a > 0 ? a : -1));
   }
   const seamEnd = vis.length;
-  const cp = {
-    vis: vis.concat(cpVisible.slice(kB).map((v) => v + dv)),
-    raw: raw.concat(cpRawStart.slice(kB).map((r) => r + dr)),
-    prev: prev.concat(cpPrevRawEnd.slice(kB).map((r) => (r === -1 ? -1 : r + dr))),
-  };
+  // shifted onto the ends of the new lists in one pass (a copy and a mapped copy of each of the
+  // thousands of checkpoints of a long text cost most of a key's index work)
+  for (let k = kB; k < cpVisible.length; k += 1) {
+    vis.push(cpVisible[k] + dv);
+    raw.push(cpRawStart[k] + dr);
+    const end = cpPrevRawEnd[k];
+    prev.push(end === -1 ? -1 : end + dr);
+  }
+  const cp = { vis, raw, prev };
   if (cp.vis.length === 0 && nextVisibleLength > 0) return false;
   // the gaps before and after the stretch are those of the earlier index: only those at its seams change
   for (let n = Math.max(1, kA); n <= Math.min(seamEnd, cp.vis.length - 1); n += 1) if (cp.vis[n] - cp.vis[n - 1] > RAW_INDEX_MAX_GAP) return false;

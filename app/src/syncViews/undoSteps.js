@@ -1,6 +1,6 @@
 import * as store from '../state.js';
 import { TYPING_GROUP_IDLE_MS, LARGE_DEFERRED_UNDO_IDLE_MS } from './constants.js';
-import { normalizeRawCode, classifyInput } from './textMerge.js';
+import { classifyInput } from './textMerge.js';
 import { views, beforeInputRecords, now, pauseBefore, writeDiagnostic, activeDocId, rawCode, readSelection, largeActive } from './viewState.js';
 import { snapshotWithRaw } from './snapshots.js';
 
@@ -36,7 +36,9 @@ export function recordPendingLargeDeferredStep(byTimer = false) {
   views.largeDeferredUndoGroup = null;
   if (!group) return false;
   if (group.docId !== activeDocId()) return false;
-  const startRaw = normalizeRawCode(group.startSnapshot.rawCode);
+  // the burst's first text is the document's raw code the editor's merge took as it is (it holds
+  // no CR): no search of the long text for one in the middle of the key that ends the burst
+  const startRaw = String(group.startSnapshot.rawCode ?? '');
   const known = group.common || null;
   if (known && startRaw.length === group.afterRawCode.length) {
     // only the span between the shared start and end can differ
