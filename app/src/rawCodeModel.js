@@ -28,7 +28,7 @@ export {
 export {
   getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
   primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText, noteRawCodeChange,
-  primeRawIndexWithVisibleText,
+  primeRawIndexWithVisibleText, rawIndexAfterSpans, primeRawIndex,
 } from './rawCodeModel/lightIndex.js';
 
 // ---- colour-code editing rules ----

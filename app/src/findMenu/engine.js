@@ -2,7 +2,7 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits, rawIndexAfterSpans,
 } from '../rawCodeModel.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
@@ -438,6 +438,14 @@ function countBelow(sorted, limit) {
   return lo;
 }
 
+// countBelow from the count for a limit at or below this one (from a search when the limit went down)
+function countOnBelow(sorted, limit, from) {
+  let n = from;
+  if (n > 0 && sorted[n - 1] >= limit) return countBelow(sorted, limit);
+  while (n < sorted.length && sorted[n] < limit) n += 1;
+  return n;
+}
+
 function replaceSource(input) {
   const cleaned = cleanupRawColorCodesWithEdits(input);
   const source = cleaned ? cleaned.text : cleanupRawColorCodes(input);
@@ -449,8 +457,19 @@ function replaceSource(input) {
     const index = getRawIndex(input);
     const { removed, inserted } = cleaned;
     const cursor = {};
+    const moved = { starts: { put: 0, removed: 0 }, ends: { put: 0, removed: 0 } };
     return {
       source,
+      index,
+      // an offset of the input to the cleaned text: a unit's start, or the end of the unit before one
+      // (asked in ascending order of each, so each count goes on from the one before)
+      moveRaw: (at, isEnd) => {
+        const c = isEnd ? moved.ends : moved.starts;
+        const limit = isEnd ? at : at + 1;
+        c.put = countOnBelow(inserted, limit, c.put);
+        c.removed = countOnBelow(removed, at, c.removed);
+        return at + COLOR_CODE_LENGTH * (c.put - c.removed);
+      },
       visibleText: index.visibleText,
       // the span of the input that the clean-up and windows from raw offset `from` to `to` of the
       // input change (the input stays the same before and after it)
@@ -581,9 +600,10 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     const c = raw.charCodeAt(0);
     return raw.length > 0 && raw.indexOf('\u00ff') === -1 && raw.indexOf('\\') === -1 && isColorTargetUnit(c) && !isHigh(c) && !isLow(c);
   };
+  // what each window or lone hit made of its stretch, in visible and raw units of the source (for
+  // the new text's index)
+  const spans = [];
   for (const w of windows) {
-    const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
-    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
     if (w.hits.length === 1) {
       const match = w.hits[0];
       const fragment = fragmentOf(replacementFromMatch(match, replacement, wildcard));
@@ -593,20 +613,33 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
         if (end - start === match.end - match.start && plainAround(start - 8, end + 8)) {
           pieces.push(source.slice(copiedTo, start), fragment);
           copiedTo = end;
+          spans.push({
+            vFrom: match.start, vTo: match.end, rawFrom: start, rawTo: end, visibleLength: fragment.length, rawLength: fragment.length, keepStart: true,
+          });
           continue;
         }
       }
     }
+    const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
+    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
     const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
     const shift = w.left < 0 ? 0 : w.left;
     let local = lead + source.slice(rawFrom, rawTo);
+    let shown = 0;
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
       const match = w.hits[k];
-      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragmentOf(replacementFromMatch(match, replacement, wildcard)));
+      const value = replacementFromMatch(match, replacement, wildcard);
+      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragmentOf(value));
+      shown += replacementOf(value).visible.length - (match.end - match.start);
     }
     if (lead) local = local.slice(local.indexOf(SENTINEL) + 1);
     pieces.push(source.slice(copiedTo, rawFrom), local);
     copiedTo = rawTo;
+    const vFrom = w.left < 0 ? 0 : w.left + 1;
+    const vTo = w.right >= length ? length : w.right + 1;
+    spans.push({
+      vFrom, vTo, rawFrom, rawTo, visibleLength: vTo - vFrom + shown, rawLength: local.length, keepStart: false,
+    });
   }
   pieces.push(source.slice(copiedTo));
   const result = pieces.join('');
@@ -622,7 +655,9 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   // The new visible text: the old one with each hit's text replaced by what its fragment shows
   // (each window is patched so that it shows exactly that). Made when asked, from pieces of the
   // old visible text, so that the shown document's index need not read the new raw code for it.
+  let madeVisible = null;
   const newVisibleText = () => {
+    if (madeVisible !== null) return madeVisible;
     const parts = [];
     let at = 0;
     for (const match of jobs) {
@@ -630,9 +665,17 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
       at = match.end;
     }
     parts.push(visibleText.slice(at));
-    return parts.join('');
+    madeVisible = parts.join('');
+    return madeVisible;
   };
-  return { rawCode: result, replaced: jobs.length, skipped, change, newVisibleText };
+  // The new text's light index, from the input's and the spans (no read of the new text but at
+  // the spans' ends); null without one to start from, or when its checkpoints would not do.
+  const newIndex = () => {
+    const visible = newVisibleText();
+    if (!read.index) return null;
+    return rawIndexAfterSpans(read.index, result, visible, spans, read.moveRaw);
+  };
+  return { rawCode: result, replaced: jobs.length, skipped, change, newVisibleText, newIndex };
 }
 
 // ---- colour conversion ----

@@ -460,3 +460,73 @@ export function primeRawIndexAfterChange(before, next, change) {
   const after = buildRawIndex(stretch, ends);
   return primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, visibleStart, visibleEnd - visibleStart);
 }
+
+// The light index of `next`, a text made from `index`'s by replacing stretches of it, from the
+// earlier checkpoints: those before a stretch stay, those inside it go (one is put right after it
+// instead), those after it move by what the stretches before them changed. `spans` (ascending,
+// disjoint) are {vFrom, vTo, rawFrom, rawTo, visibleLength, rawLength, keepStart}: visible units
+// [vFrom, vTo) of raw [rawFrom, rawTo) became `visibleLength` units in `rawLength` raw units;
+// rawTo is where the span's last unit ends, and `keepStart` says that the unit at vFrom still
+// starts where it did. `moveRaw(r, isEnd)`, when given, first takes an offset of index's text to
+// the text the spans are counted in (a clean-up that moved codes between the two), for a unit's
+// start or for the end of the unit before it. `visibleText` is next's visible text. Null when the
+// checkpoints would stand too far apart (the caller builds the index from the text then).
+export function rawIndexAfterSpans(index, next, visibleText, spans, moveRaw = null) {
+  const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
+  const n = cpVisible.length;
+  const vis = [];
+  const raw = [];
+  const prev = [];
+  const startAfterCodes = (r) => {
+    let p = r;
+    while (colorCodeAt(next, p)) p += 3;
+    return p;
+  };
+  let dv = 0;
+  let dr = 0;
+  let k = 0;
+  const keep = () => {
+    const pe = cpPrevRawEnd[k];
+    vis.push(cpVisible[k] + dv);
+    raw.push((moveRaw ? moveRaw(cpRawStart[k], false) : cpRawStart[k]) + dr);
+    prev.push(pe === -1 ? -1 : (moveRaw ? moveRaw(pe, true) : pe) + dr);
+    k += 1;
+  };
+  for (const span of spans) {
+    while (k < n && (cpVisible[k] < span.vFrom || (cpVisible[k] === span.vFrom && span.keepStart))) keep();
+    let dropped = false;
+    while (k < n && cpVisible[k] < span.vTo) {
+      k += 1;
+      dropped = true;
+    }
+    dv += span.visibleLength - (span.vTo - span.vFrom);
+    dr += span.rawLength - (span.rawTo - span.rawFrom);
+    if (dropped && span.vTo < index.visibleLength && !(k < n && cpVisible[k] === span.vTo)) {
+      const end = span.rawTo + dr;
+      vis.push(span.vTo + dv);
+      raw.push(startAfterCodes(end));
+      prev.push(end);
+    }
+  }
+  while (k < n) keep();
+  const visibleLength = index.visibleLength + dv;
+  if (visibleText.length !== visibleLength) return null;
+  if (visibleLength > 0 && (vis.length === 0 || vis[0] !== 0)) {
+    vis.unshift(0);
+    raw.unshift(startAfterCodes(0));
+    prev.unshift(-1);
+  }
+  for (let i = 1; i < vis.length; i += 1) if (!(vis[i] > vis[i - 1] && vis[i] - vis[i - 1] <= RAW_INDEX_MAX_GAP)) return null;
+  if (vis.length && visibleLength - vis[vis.length - 1] > RAW_INDEX_MAX_GAP) return null;
+  return {
+    rawCode: next, rawLength: next.length, visibleText, visibleLength, cpVisible: vis, cpRawStart: raw, cpPrevRawEnd: prev,
+  };
+}
+
+// The shown document's new text with an index its maker worked out (see rawIndexAfterSpans).
+export function primeRawIndex(index) {
+  if (primedIndex && primedIndex.rawCode === index.rawCode) return;
+  const earlier = primedIndex;
+  primedIndex = index;
+  previousPrimed = earlier && earlier.rawLength >= CACHE_TEXT_BUDGET / 4 ? earlier : null;
+}
