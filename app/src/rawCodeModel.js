@@ -275,7 +275,13 @@ function cleanupByCodes(s, edits = null) {
     starts.push(at);
     at = next;
   }
-  if (edits) edits.codes = codes;
+  if (edits) {
+    edits.codes = codes;
+    // the pieces of the cleaned text, for a caller that builds a text of its own from them
+    if (!changed) return [s];
+    parts.push(s.slice(copied));
+    return parts;
+  }
   if (!changed) return s;
   parts.push(s.slice(copied));
   return parts.join('');
@@ -287,10 +293,20 @@ function cleanupByCodes(s, edits = null) {
 // units of the text) are the codes of the cleaned text when each stands right before the plain
 // unit it colours, else null.
 export function cleanupRawColorCodesWithEdits(s) {
+  const cleaned = cleanupRawColorCodesInParts(s);
+  if (cleaned === null) return null;
+  const { parts, ...rest } = cleaned;
+  return { text: parts.length === 1 ? parts[0] : parts.join(''), ...rest };
+}
+
+// The same with the cleaned text as its pieces in order ({parts, removed, inserted, codes}): a
+// caller that cuts the cleaned text up again makes its own text from them (a long text joined
+// here would be one more copy of all of it).
+export function cleanupRawColorCodesInParts(s) {
   const edits = { removed: [], inserted: [], plainTargets: true, codes: null };
-  const text = cleanupByCodes(s, edits);
-  if (text === null) return null;
-  return { text, removed: edits.removed, inserted: edits.inserted, codes: edits.plainTargets ? edits.codes : null };
+  const parts = cleanupByCodes(s, edits);
+  if (parts === null) return null;
+  return { parts, removed: edits.removed, inserted: edits.inserted, codes: edits.plainTargets ? edits.codes : null };
 }
 
 export function cleanupRawColorCodes(rawCode) {

@@ -2,7 +2,7 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits, rawIndexAfterSpans,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesInParts, rawIndexAfterSpans,
 } from '../rawCodeModel.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
@@ -446,9 +446,71 @@ function countOnBelow(sorted, limit, from) {
   return n;
 }
 
+// A text held as its pieces in order, read in stretches that go mostly forward: the cleaned-up
+// source of a replace, which the replace cuts up again (joined first, it would be one more copy of
+// a long text).
+class PieceText {
+  constructor(parts) {
+    this.parts = [];
+    this.starts = [];
+    let at = 0;
+    for (const part of parts) {
+      if (!part.length) continue;
+      this.parts.push(part);
+      this.starts.push(at);
+      at += part.length;
+    }
+    this.length = at;
+    this.k = 0;
+  }
+
+  // the piece that holds unit `at` (< length)
+  pieceAt(at) {
+    const { starts } = this;
+    let k = this.k;
+    if (starts[k] > at) k = 0;
+    if (k + 1 < starts.length && starts[k + 1] <= at) {
+      // a few pieces on, or found by a search
+      if (k + 4 < starts.length && starts[k + 4] <= at) {
+        let lo = k + 4;
+        let hi = starts.length - 1;
+        while (lo < hi) {
+          const mid = (lo + hi + 1) >> 1;
+          if (starts[mid] <= at) lo = mid; else hi = mid - 1;
+        }
+        k = lo;
+      } else {
+        while (k + 1 < starts.length && starts[k + 1] <= at) k += 1;
+      }
+    }
+    this.k = k;
+    return k;
+  }
+
+  // pushes the pieces of units [from, to) onto `out`
+  pushSlice(out, from, to) {
+    let a = Math.max(0, from);
+    const b = Math.min(this.length, to);
+    while (a < b) {
+      const k = this.pieceAt(a);
+      const part = this.parts[k];
+      const offset = a - this.starts[k];
+      const take = Math.min(part.length - offset, b - a);
+      out.push(offset === 0 && take === part.length ? part : part.slice(offset, offset + take));
+      a += take;
+    }
+  }
+
+  slice(from, to = this.length) {
+    const out = [];
+    this.pushSlice(out, from, to);
+    return out.length === 1 ? out[0] : out.join('');
+  }
+}
+
 function replaceSource(input) {
-  const cleaned = cleanupRawColorCodesWithEdits(input);
-  const source = cleaned ? cleaned.text : cleanupRawColorCodes(input);
+  const cleaned = cleanupRawColorCodesInParts(input);
+  const source = new PieceText(cleaned ? cleaned.parts : [cleanupRawColorCodes(input)]);
   // the clean-up lists the codes it leaves (a second read of them all is spared)
   const codes = cleaned ? cleaned.codes : null;
   if (codes) {
@@ -503,7 +565,7 @@ function replaceSource(input) {
       },
     };
   }
-  const model = parseRawCode(source);
+  const model = parseRawCode(source.slice(0));
   return {
     source,
     visibleText: model.visibleText,
@@ -584,12 +646,15 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   // begin codes near it, replaced by a fragment of the same kind that begins with a target: the
   // patch leaves every code where it is, so it is the splice itself.
   const plainAround = (from, to) => {
-    for (let i = Math.max(0, from); i < to && i < source.length; i += 1) {
-      const c = source.charCodeAt(i);
+    const at = Math.max(0, from);
+    // read two units past `to`, for the rest of a code that begins before it
+    const near = source.slice(at, to + 2);
+    for (let i = 0; i < to - at && i < near.length; i += 1) {
+      const c = near.charCodeAt(i);
       if (c === 0x5c) return false;
       if (c === 0xff) {
-        if (source.charCodeAt(i + 1) !== 0x63) return false;
-        const third = source.charCodeAt(i + 2);
+        if (near.charCodeAt(i + 1) !== 0x63) return false;
+        const third = near.charCodeAt(i + 2);
         if (third === 0xff || third === 0x5c) return false;
         i += 2;
       }
@@ -611,7 +676,8 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
         const start = read.rawAt(match.start, 'start');
         const end = match.end >= length ? source.length : read.rawAt(match.end, 'end');
         if (end - start === match.end - match.start && plainAround(start - 8, end + 8)) {
-          pieces.push(source.slice(copiedTo, start), fragment);
+          source.pushSlice(pieces, copiedTo, start);
+          pieces.push(fragment);
           copiedTo = end;
           spans.push({
             vFrom: match.start, vTo: match.end, rawFrom: start, rawTo: end, visibleLength: fragment.length, rawLength: fragment.length, keepStart: true,
@@ -633,7 +699,8 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
       shown += replacementOf(value).visible.length - (match.end - match.start);
     }
     if (lead) local = local.slice(local.indexOf(SENTINEL) + 1);
-    pieces.push(source.slice(copiedTo, rawFrom), local);
+    source.pushSlice(pieces, copiedTo, rawFrom);
+    pieces.push(local);
     copiedTo = rawTo;
     const vFrom = w.left < 0 ? 0 : w.left + 1;
     const vTo = w.right >= length ? length : w.right + 1;
@@ -641,8 +708,8 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
       vFrom, vTo, rawFrom, rawTo, visibleLength: vTo - vFrom + shown, rawLength: local.length, keepStart: false,
     });
   }
-  pieces.push(source.slice(copiedTo));
-  const result = pieces.join('');
+  source.pushSlice(pieces, copiedTo, source.length);
+  const result = pieces.length === 1 ? pieces[0] : pieces.join('');
   // the change as one span of the input, so that no one compares the two texts to find it
   let change = null;
   if (read.changedSpan) {
