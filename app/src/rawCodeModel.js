@@ -178,14 +178,19 @@ function cleanupByCodes(s, edits = null) {
   const len = s.length;
   const starts = [];
   const parts = [];
+  // where each piece begins in the cleaned text, for a caller that asks
+  const partStarts = edits && edits.partStarts ? edits.partStarts : null;
   let written = 0;
   const push = (piece) => {
+    if (partStarts) partStarts.push(written);
     parts.push(piece);
     written += piece.length;
   };
-  const codes = edits ? { starts: [], colors: [] } : null;
+  const codes = edits && edits.listCodes !== false ? { starts: [], colors: [] } : null;
   let copied = 0;
-  let active = DEFAULT_COLOR_CODE;
+  // the colour in force, by its code's third unit (codes are compared by it, so that most of them
+  // never become strings of their own)
+  let active = DEFAULT_COLOR_CODE.charCodeAt(2);
   let changed = false;
   // true when a lone "ÿ" or backslash stands within six units (codes left out) before `at`
   const loneBefore = (at) => {
@@ -244,12 +249,12 @@ function cleanupByCodes(s, edits = null) {
       if (isColorTargetUnit(c)) { target = x; break; }
       x += 1;
     }
-    const code = codeAt(at);
-    const inPlace = target === at + COLOR_CODE_LENGTH && code !== active;
+    const unit = s.charCodeAt(at + 2);
+    const inPlace = target === at + COLOR_CODE_LENGTH && unit !== active;
     if (inPlace) {
       if (codes) {
         codes.starts.push(written + (at - copied));
-        codes.colors.push(code);
+        codes.colors.push(codeAt(at));
       }
     } else {
       if (loneBefore(at)) return null;
@@ -260,7 +265,8 @@ function cleanupByCodes(s, edits = null) {
         copied = at + COLOR_CODE_LENGTH;
       } else {
         push(s.slice(at + COLOR_CODE_LENGTH, target));
-        if (code !== active) {
+        if (unit !== active) {
+          const code = codeAt(at);
           if (codes) {
             codes.starts.push(written);
             codes.colors.push(code);
@@ -271,15 +277,19 @@ function cleanupByCodes(s, edits = null) {
         copied = target;
       }
     }
-    if (target !== -1) active = code;
+    if (target !== -1) active = unit;
     starts.push(at);
     at = next;
   }
   if (edits) {
     edits.codes = codes;
+    edits.codeStarts = starts;
     // the pieces of the cleaned text, for a caller that builds a text of its own from them
-    if (!changed) return [s];
-    parts.push(s.slice(copied));
+    if (!changed) {
+      if (partStarts) partStarts.splice(0, partStarts.length, 0);
+      return [s];
+    }
+    push(s.slice(copied));
     return parts;
   }
   if (!changed) return s;
@@ -293,20 +303,33 @@ function cleanupByCodes(s, edits = null) {
 // units of the text) are the codes of the cleaned text when each stands right before the plain
 // unit it colours, else null.
 export function cleanupRawColorCodesWithEdits(s) {
-  const cleaned = cleanupRawColorCodesInParts(s);
+  const cleaned = cleanupRawColorCodesInParts(s, { listCodes: true });
   if (cleaned === null) return null;
-  const { parts, ...rest } = cleaned;
-  return { text: parts.length === 1 ? parts[0] : parts.join(''), ...rest };
+  const { parts, removed, inserted, codes } = cleaned;
+  return { text: parts.length === 1 ? parts[0] : parts.join(''), removed, inserted, codes };
 }
 
-// The same with the cleaned text as its pieces in order ({parts, removed, inserted, codes}): a
-// caller that cuts the cleaned text up again makes its own text from them (a long text joined
-// here would be one more copy of all of it).
-export function cleanupRawColorCodesInParts(s) {
-  const edits = { removed: [], inserted: [], plainTargets: true, codes: null };
+// The same with the cleaned text as its pieces in order ({parts, partStarts, removed, inserted,
+// codeStarts, plainTargets}), for a caller that cuts the cleaned text up again and makes a text of
+// its own from them (a long text joined here would be one more copy of all of it). `partStarts`:
+// where each piece begins in the cleaned text; `codeStarts`: where each code of `s` begins;
+// `plainTargets`: every code stands before a plain unit or none (codes before an escape do not).
+// With `listCodes`, also `codes` as cleanupRawColorCodesWithEdits gives them.
+export function cleanupRawColorCodesInParts(s, { listCodes = false } = {}) {
+  const edits = {
+    removed: [], inserted: [], plainTargets: true, codes: null, listCodes, partStarts: [], codeStarts: null,
+  };
   const parts = cleanupByCodes(s, edits);
   if (parts === null) return null;
-  return { parts, removed: edits.removed, inserted: edits.inserted, codes: edits.plainTargets ? edits.codes : null };
+  return {
+    parts,
+    partStarts: edits.partStarts,
+    removed: edits.removed,
+    inserted: edits.inserted,
+    codeStarts: edits.codeStarts,
+    plainTargets: edits.plainTargets,
+    codes: edits.plainTargets ? edits.codes : null,
+  };
 }
 
 export function cleanupRawColorCodes(rawCode) {

@@ -371,9 +371,19 @@ test('the index replace all works out for its new text answers every offset as o
     const fresh = getRawIndex(result.rawCode);
     assert.equal(index.rawCode, result.rawCode, name);
     assert.equal(index.visibleText, fresh.visibleText, name);
+    const want = [];
     for (let v = 0; v <= fresh.visibleLength; v += 1) {
       for (const side of ['start', 'end']) {
-        assert.equal(rawOffsetInRawIndex(index, v, side), rawOffsetInRawIndex(fresh, v, side), `${name} ${v} ${side}`);
+        want.push(rawOffsetInRawIndex(fresh, v, side));
+        assert.equal(rawOffsetInRawIndex(index, v, side), want[want.length - 1], `${name} ${v} ${side}`);
+      }
+    }
+    // a walk that goes on from the one before (mostly forward, now and then back) answers the same
+    const cursor = {};
+    for (let v = 0; v <= fresh.visibleLength; v += 1 + rand(40)) {
+      const at = rand(9) === 0 ? Math.max(0, v - rand(700)) : v;
+      for (const [k, side] of ['start', 'end'].entries()) {
+        assert.equal(rawOffsetInRawIndex(index, at, side, cursor), want[at * 2 + k], `${name} ${at} ${side} walked on`);
       }
     }
   }

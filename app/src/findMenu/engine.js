@@ -424,9 +424,6 @@ export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildc
 const SENTINEL = 'X';
 const UNIT_REACH = 6; // the longest unit, an escape
 
-// The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
-// visible ones and the colour in force at one, from the light index and the list of codes (no
-// parse of the whole text) when every code stands right before a plain unit, else from a parse.
 // How many of the ascending offsets are below `limit`.
 function countBelow(sorted, limit) {
   let lo = 0;
@@ -438,33 +435,32 @@ function countBelow(sorted, limit) {
   return lo;
 }
 
-// countBelow from the count for a limit at or below this one (from a search when the limit went down)
-function countOnBelow(sorted, limit, from) {
-  let n = from;
-  if (n > 0 && sorted[n - 1] >= limit) return countBelow(sorted, limit);
-  while (n < sorted.length && sorted[n] < limit) n += 1;
-  return n;
-}
-
 // A text held as its pieces in order, read in stretches that go mostly forward: the cleaned-up
 // source of a replace, which the replace cuts up again (joined first, it would be one more copy of
 // a long text).
 class PieceText {
-  constructor(parts) {
-    this.parts = [];
-    this.starts = [];
-    let at = 0;
-    for (const part of parts) {
-      if (!part.length) continue;
-      this.parts.push(part);
-      this.starts.push(at);
-      at += part.length;
+  // `starts`: where each piece begins, when the maker knows
+  constructor(parts, starts = null) {
+    if (starts && starts.length === parts.length) {
+      this.parts = parts;
+      this.starts = starts;
+      this.length = parts.length ? starts[parts.length - 1] + parts[parts.length - 1].length : 0;
+    } else {
+      this.parts = [];
+      this.starts = [];
+      let at = 0;
+      for (const part of parts) {
+        this.parts.push(part);
+        this.starts.push(at);
+        at += part.length;
+      }
+      this.length = at;
     }
-    this.length = at;
     this.k = 0;
   }
 
-  // the piece that holds unit `at` (< length)
+  // the piece that holds unit `at` (< length): the last one that begins at or before it (an empty
+  // piece begins where the next one does)
   pieceAt(at) {
     const { starts } = this;
     let k = this.k;
@@ -508,30 +504,38 @@ class PieceText {
   }
 }
 
+// countBelow for a caller whose limits mostly go up: on from `from`, the count for an earlier limit
+// (a few steps), or by a search when this limit lies below that one.
+function countBelowFrom(sorted, limit, from) {
+  if (from > sorted.length || (from > 0 && sorted[from - 1] >= limit)) return countBelow(sorted, limit);
+  let n = from;
+  for (let steps = 0; n < sorted.length && sorted[n] < limit; n += 1) {
+    steps += 1;
+    if (steps > 16) return countBelow(sorted, limit);
+  }
+  return n;
+}
+
+// The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
+// visible ones and the colour in force at one, from the input's light index, the clean-up's moves
+// of codes and the input's codes (no parse of the whole text) when every code stands right before
+// a plain unit, else from a parse.
 function replaceSource(input) {
   const cleaned = cleanupRawColorCodesInParts(input);
-  const source = new PieceText(cleaned ? cleaned.parts : [cleanupRawColorCodes(input)]);
-  // the clean-up lists the codes it leaves (a second read of them all is spared)
-  const codes = cleaned ? cleaned.codes : null;
-  if (codes) {
+  const source = cleaned ? new PieceText(cleaned.parts, cleaned.partStarts) : new PieceText([cleanupRawColorCodes(input)]);
+  if (cleaned && cleaned.plainTargets) {
+    const { codeStarts } = cleaned;
     // the input's own index (the search has read it) with the clean-up's moves of codes: a
     // visible unit's start lies after the codes put back at it, an end before them
     const index = getRawIndex(input);
     const { removed, inserted } = cleaned;
     const cursor = {};
-    const moved = { starts: { put: 0, removed: 0 }, ends: { put: 0, removed: 0 } };
+    // the counts of the last lookup (most go on from the one before)
+    const counted = { put: 0, removed: 0 };
     return {
       source,
       index,
-      // an offset of the input to the cleaned text: a unit's start, or the end of the unit before one
-      // (asked in ascending order of each, so each count goes on from the one before)
-      moveRaw: (at, isEnd) => {
-        const c = isEnd ? moved.ends : moved.starts;
-        const limit = isEnd ? at : at + 1;
-        c.put = countOnBelow(inserted, limit, c.put);
-        c.removed = countOnBelow(removed, at, c.removed);
-        return at + COLOR_CODE_LENGTH * (c.put - c.removed);
-      },
+      moves: { removed, inserted },
       visibleText: index.visibleText,
       // the span of the input that the clean-up and windows from raw offset `from` to `to` of the
       // input change (the input stays the same before and after it)
@@ -550,18 +554,16 @@ function replaceSource(input) {
       },
       rawAt: (v, side) => {
         const at = rawOffsetInRawIndex(index, v, side, cursor);
-        const put = side === 'end' ? countBelow(inserted, at) : countBelow(inserted, at + 1);
-        return at + COLOR_CODE_LENGTH * (put - countBelow(removed, at));
+        counted.put = countBelowFrom(inserted, side === 'end' ? at : at + 1, counted.put);
+        counted.removed = countBelowFrom(removed, at, counted.removed);
+        return at + COLOR_CODE_LENGTH * (counted.put - counted.removed);
       },
-      colorAtRaw: (raw) => {
-        let lo = 0;
-        let hi = codes.starts.length - 1;
-        let found = -1;
-        while (lo <= hi) {
-          const mid = (lo + hi) >> 1;
-          if (codes.starts[mid] < raw) { found = mid; lo = mid + 1; } else hi = mid - 1;
-        }
-        return found >= 0 ? codes.colors[found] : DEFAULT_COLOR_CODE;
+      // the colour in force at visible unit v, a target: the clean-up keeps every target's colour,
+      // so it is that of the input's last code before it
+      colorAtVisible: (v) => {
+        const at = rawOffsetInRawIndex(index, v, 'start');
+        const k = countBelow(codeStarts, at) - 1;
+        return k >= 0 ? input.slice(codeStarts[k], codeStarts[k] + COLOR_CODE_LENGTH) : DEFAULT_COLOR_CODE;
       },
     };
   }
@@ -570,7 +572,7 @@ function replaceSource(input) {
     source,
     visibleText: model.visibleText,
     rawAt: (v, side) => visibleOffsetToRawOffset(model, v, side),
-    colorAtRaw: null,
+    colorAtVisible: (v) => activeColorAtVisibleOffset(model, v),
     model,
   };
 }
@@ -632,7 +634,6 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     }
   }
   const rawAfterVisible = (v) => (v >= length ? source.length : read.rawAt(v, 'end'));
-  const colorAtVisible = (v) => (read.colorAtRaw ? read.colorAtRaw(read.rawAt(v, 'start')) : activeColorAtVisibleOffset(read.model, v));
   // the fragment of each replacement text, made once (without wildcards every hit has the same)
   const fragments = new Map();
   const replacementOf = (value) => {
@@ -640,6 +641,9 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     return fragments.get(value);
   };
   const fragmentOf = (value) => replacementOf(value).raw;
+  // without wildcards every hit takes the same fragment
+  const sameFragment = wildcard ? null : fragmentOf(replacementFromMatch(null, replacement, false));
+  const fragmentOfHit = (match) => (sameFragment !== null ? sameFragment : fragmentOf(replacementFromMatch(match, replacement, wildcard)));
   const pieces = [];
   let copiedTo = 0;
   // A lone hit whose raw units are its visible ones, with no backslash and no "ÿ" but those that
@@ -671,7 +675,7 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   for (const w of windows) {
     if (w.hits.length === 1) {
       const match = w.hits[0];
-      const fragment = fragmentOf(replacementFromMatch(match, replacement, wildcard));
+      const fragment = fragmentOfHit(match);
       if (plainFragment(fragment)) {
         const start = read.rawAt(match.start, 'start');
         const end = match.end >= length ? source.length : read.rawAt(match.end, 'end');
@@ -686,7 +690,7 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
         }
       }
     }
-    const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
+    const lead = w.left < 0 ? '' : read.colorAtVisible(w.left) + SENTINEL;
     const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
     const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
     const shift = w.left < 0 ? 0 : w.left;
@@ -727,8 +731,10 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     if (madeVisible !== null) return madeVisible;
     const parts = [];
     let at = 0;
+    // without wildcards every hit shows the same
+    const same = wildcard ? null : replacementOf(replacementFromMatch(jobs[0], replacement, wildcard)).visible;
     for (const match of jobs) {
-      parts.push(visibleText.slice(at, match.start), replacementOf(replacementFromMatch(match, replacement, wildcard)).visible);
+      parts.push(visibleText.slice(at, match.start), same !== null ? same : replacementOf(replacementFromMatch(match, replacement, wildcard)).visible);
       at = match.end;
     }
     parts.push(visibleText.slice(at));
@@ -740,7 +746,7 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   const newIndex = () => {
     const visible = newVisibleText();
     if (!read.index) return null;
-    return rawIndexAfterSpans(read.index, result, visible, spans, read.moveRaw);
+    return rawIndexAfterSpans(read.index, result, visible, spans, read.moves);
   };
   return { rawCode: result, replaced: jobs.length, skipped, change, newVisibleText, newIndex };
 }

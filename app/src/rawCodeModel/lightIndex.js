@@ -194,11 +194,32 @@ function walkIndex(index, v, end, cursor = null) {
   if (cursor && cursor.at <= v && cursor.at > at) ({ at, pos, prevEnd } = cursor);
   while (at < v) {
     // the units before the next backslash or "ÿ" stand for themselves: stepped over at once,
-    // found by the engine's searches in a piece no longer than the units still to go
-    const piece = s.slice(pos, pos + (v - at));
-    const backslash = piece.indexOf('\\');
-    const y = piece.indexOf('\u00ff');
-    const plain = backslash === -1 ? (y === -1 ? piece.length : y) : (y === -1 || backslash < y ? backslash : y);
+    // found by the engine's searches in a piece no longer than the units still to go, or, for a
+    // walk that goes on (a cursor), in the whole text, where what was found stays good as long as
+    // it lies ahead
+    let plain;
+    if (cursor) {
+      // each searched for from a place on, so good for any pos between that place and it
+      if (cursor.searchedText !== s) {
+        cursor.searchedText = s;
+        cursor.backslash = -1;
+        cursor.y = -1;
+      }
+      if (!(cursor.backslashFrom <= pos && pos <= cursor.backslash)) {
+        cursor.backslashFrom = pos;
+        cursor.backslash = indexOrEnd(s, '\\', pos);
+      }
+      if (!(cursor.yFrom <= pos && pos <= cursor.y)) {
+        cursor.yFrom = pos;
+        cursor.y = indexOrEnd(s, '\u00ff', pos);
+      }
+      plain = Math.min(cursor.backslash, cursor.y, pos + (v - at)) - pos;
+    } else {
+      const piece = s.slice(pos, pos + (v - at));
+      const backslash = piece.indexOf('\\');
+      const y = piece.indexOf('\u00ff');
+      plain = backslash === -1 ? (y === -1 ? piece.length : y) : (y === -1 || backslash < y ? backslash : y);
+    }
     if (plain > 0) {
       pos += plain;
       at += plain;
@@ -467,53 +488,79 @@ export function primeRawIndexAfterChange(before, next, change) {
 // disjoint) are {vFrom, vTo, rawFrom, rawTo, visibleLength, rawLength, keepStart}: visible units
 // [vFrom, vTo) of raw [rawFrom, rawTo) became `visibleLength` units in `rawLength` raw units;
 // rawTo is where the span's last unit ends, and `keepStart` says that the unit at vFrom still
-// starts where it did. `moveRaw(r, isEnd)`, when given, first takes an offset of index's text to
-// the text the spans are counted in (a clean-up that moved codes between the two), for a unit's
-// start or for the end of the unit before it. `visibleText` is next's visible text. Null when the
-// checkpoints would stand too far apart (the caller builds the index from the text then).
-export function rawIndexAfterSpans(index, next, visibleText, spans, moveRaw = null) {
+// starts where it did. `moves`, when given, are codes moved first ({removed, inserted}, ascending
+// offsets of index's text where a code was left out and where one was put in before the unit
+// there): the spans are counted in the text after those moves. `visibleText` is next's visible
+// text. Null when the checkpoints would stand too far apart (the caller builds the index from the
+// text then). (Plain loops without calls: this runs once for a text, mostly before the engine has
+// made it fast.)
+export function rawIndexAfterSpans(index, next, visibleText, spans, moves = null) {
   const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
   const n = cpVisible.length;
+  // the checkpoints' offsets after the moves: a unit starts after the codes put in at it, the
+  // unit before it ends before them
+  let movedStart = cpRawStart;
+  let movedPrev = cpPrevRawEnd;
+  if (moves && (moves.removed.length || moves.inserted.length)) {
+    const { removed, inserted } = moves;
+    movedStart = new Array(n);
+    movedPrev = new Array(n);
+    let put = 0;
+    let gone = 0;
+    for (let k = 0; k < n; k += 1) {
+      const pe = cpPrevRawEnd[k];
+      if (pe !== -1) {
+        while (put < inserted.length && inserted[put] < pe) put += 1;
+        while (gone < removed.length && removed[gone] < pe) gone += 1;
+        movedPrev[k] = pe + 3 * (put - gone);
+      } else {
+        movedPrev[k] = -1;
+      }
+      const r = cpRawStart[k];
+      while (put < inserted.length && inserted[put] <= r) put += 1;
+      while (gone < removed.length && removed[gone] < r) gone += 1;
+      movedStart[k] = r + 3 * (put - gone);
+    }
+  }
   const vis = [];
   const raw = [];
   const prev = [];
-  const startAfterCodes = (r) => {
-    let p = r;
-    while (colorCodeAt(next, p)) p += 3;
-    return p;
-  };
   let dv = 0;
   let dr = 0;
   let k = 0;
-  const keep = () => {
-    const pe = cpPrevRawEnd[k];
-    vis.push(cpVisible[k] + dv);
-    raw.push((moveRaw ? moveRaw(cpRawStart[k], false) : cpRawStart[k]) + dr);
-    prev.push(pe === -1 ? -1 : (moveRaw ? moveRaw(pe, true) : pe) + dr);
-    k += 1;
-  };
-  for (const span of spans) {
-    while (k < n && (cpVisible[k] < span.vFrom || (cpVisible[k] === span.vFrom && span.keepStart))) keep();
-    let dropped = false;
-    while (k < n && cpVisible[k] < span.vTo) {
-      k += 1;
-      dropped = true;
+  for (let x = 0; x < spans.length; x += 1) {
+    const span = spans[x];
+    const { vFrom, vTo } = span;
+    for (; k < n && (cpVisible[k] < vFrom || (cpVisible[k] === vFrom && span.keepStart)); k += 1) {
+      vis.push(cpVisible[k] + dv);
+      raw.push(movedStart[k] + dr);
+      prev.push(movedPrev[k] === -1 ? -1 : movedPrev[k] + dr);
     }
-    dv += span.visibleLength - (span.vTo - span.vFrom);
+    const dropFrom = k;
+    while (k < n && cpVisible[k] < vTo) k += 1;
+    dv += span.visibleLength - (vTo - vFrom);
     dr += span.rawLength - (span.rawTo - span.rawFrom);
-    if (dropped && span.vTo < index.visibleLength && !(k < n && cpVisible[k] === span.vTo)) {
+    if (k > dropFrom && vTo < index.visibleLength && !(k < n && cpVisible[k] === vTo)) {
       const end = span.rawTo + dr;
-      vis.push(span.vTo + dv);
-      raw.push(startAfterCodes(end));
+      let at = end;
+      while (colorCodeAt(next, at)) at += 3;
+      vis.push(vTo + dv);
+      raw.push(at);
       prev.push(end);
     }
   }
-  while (k < n) keep();
+  for (; k < n; k += 1) {
+    vis.push(cpVisible[k] + dv);
+    raw.push(movedStart[k] + dr);
+    prev.push(movedPrev[k] === -1 ? -1 : movedPrev[k] + dr);
+  }
   const visibleLength = index.visibleLength + dv;
   if (visibleText.length !== visibleLength) return null;
   if (visibleLength > 0 && (vis.length === 0 || vis[0] !== 0)) {
+    let at = 0;
+    while (colorCodeAt(next, at)) at += 3;
     vis.unshift(0);
-    raw.unshift(startAfterCodes(0));
+    raw.unshift(at);
     prev.unshift(-1);
   }
   for (let i = 1; i < vis.length; i += 1) if (!(vis[i] > vis[i - 1] && vis[i] - vis[i - 1] <= RAW_INDEX_MAX_GAP)) return null;
