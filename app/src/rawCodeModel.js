@@ -173,13 +173,39 @@ function cleanupOnce(rawCode) {
 // looked at, the rest is copied. It gives the token writer's result, or null where that takes
 // the writer: a lone "ÿ" or backslash before a target or near a code that is dropped or moved
 // (the codes that keep units apart are the writer's to place), and kept explicit default codes.
+// Offsets pushed one after another into a typed array that grows: a plain array of numbers pushed
+// to hundreds of thousands of times makes garbage the collector then spends longer on than the
+// pushes themselves. `view()`: the offsets pushed, as an array-like of their own length.
+class OffsetList {
+  constructor() {
+    this.a = new Int32Array(1024);
+    this.n = 0;
+  }
+
+  push(value) {
+    if (this.n === this.a.length) {
+      const grown = new Int32Array(this.n * 2);
+      grown.set(this.a);
+      this.a = grown;
+    }
+    this.a[this.n] = value;
+    this.n += 1;
+  }
+
+  view() {
+    return this.a.subarray(0, this.n);
+  }
+}
+
 function cleanupByCodes(s, edits = null) {
   if (preserveExplicitDefault) return null;
   const len = s.length;
-  const starts = [];
+  const starts = new OffsetList();
   const parts = [];
   // where each piece begins in the cleaned text, for a caller that asks
-  const partStarts = edits && edits.partStarts ? edits.partStarts : null;
+  const partStarts = edits && edits.wantPartStarts ? new OffsetList() : null;
+  const removed = edits ? new OffsetList() : null;
+  const inserted = edits ? new OffsetList() : null;
   let written = 0;
   const push = (piece) => {
     if (partStarts) partStarts.push(written);
@@ -194,12 +220,13 @@ function cleanupByCodes(s, edits = null) {
   let changed = false;
   // true when a lone "ÿ" or backslash stands within six units (codes left out) before `at`
   const loneBefore = (at) => {
-    let k = starts.length - 1;
+    const known = starts.a;
+    let k = starts.n - 1;
     let counted = 0;
     for (let b = at - 1; b >= 0 && counted < UNICODE_LITERAL_LENGTH; b -= 1) {
-      while (k >= 0 && starts[k] > b) k -= 1;
-      if (k >= 0 && b < starts[k] + COLOR_CODE_LENGTH) {
-        b = starts[k];
+      while (k >= 0 && known[k] > b) k -= 1;
+      if (k >= 0 && b < known[k] + COLOR_CODE_LENGTH) {
+        b = known[k];
         continue;
       }
       const c = s.charCodeAt(b);
@@ -260,7 +287,7 @@ function cleanupByCodes(s, edits = null) {
       if (loneBefore(at)) return null;
       changed = true;
       push(s.slice(copied, at));
-      if (edits) edits.removed.push(at);
+      if (removed) removed.push(at);
       if (target === -1) {
         copied = at + COLOR_CODE_LENGTH;
       } else {
@@ -272,7 +299,7 @@ function cleanupByCodes(s, edits = null) {
             codes.colors.push(code);
           }
           push(code);
-          if (edits) edits.inserted.push(target);
+          if (inserted) inserted.push(target);
         }
         copied = target;
       }
@@ -283,13 +310,16 @@ function cleanupByCodes(s, edits = null) {
   }
   if (edits) {
     edits.codes = codes;
-    edits.codeStarts = starts;
+    edits.codeStarts = starts.view();
+    edits.removed = removed.view();
+    edits.inserted = inserted.view();
     // the pieces of the cleaned text, for a caller that builds a text of its own from them
     if (!changed) {
-      if (partStarts) partStarts.splice(0, partStarts.length, 0);
+      edits.partStarts = [0];
       return [s];
     }
     push(s.slice(copied));
+    edits.partStarts = partStarts ? partStarts.view() : null;
     return parts;
   }
   if (!changed) return s;
@@ -306,7 +336,7 @@ export function cleanupRawColorCodesWithEdits(s) {
   const cleaned = cleanupRawColorCodesInParts(s, { listCodes: true });
   if (cleaned === null) return null;
   const { parts, removed, inserted, codes } = cleaned;
-  return { text: parts.length === 1 ? parts[0] : parts.join(''), removed, inserted, codes };
+  return { text: parts.length === 1 ? parts[0] : parts.join(''), removed: Array.from(removed), inserted: Array.from(inserted), codes };
 }
 
 // The same with the cleaned text as its pieces in order ({parts, partStarts, removed, inserted,
@@ -316,9 +346,7 @@ export function cleanupRawColorCodesWithEdits(s) {
 // `plainTargets`: every code stands before a plain unit or none (codes before an escape do not).
 // With `listCodes`, also `codes` as cleanupRawColorCodesWithEdits gives them.
 export function cleanupRawColorCodesInParts(s, { listCodes = false } = {}) {
-  const edits = {
-    removed: [], inserted: [], plainTargets: true, codes: null, listCodes, partStarts: [], codeStarts: null,
-  };
+  const edits = { plainTargets: true, listCodes, wantPartStarts: true };
   const parts = cleanupByCodes(s, edits);
   if (parts === null) return null;
   return {
