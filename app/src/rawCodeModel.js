@@ -291,15 +291,20 @@ function cleanupByCodes(s, edits = null) {
       if (target === -1) {
         copied = at + COLOR_CODE_LENGTH;
       } else {
-        push(s.slice(at + COLOR_CODE_LENGTH, target));
+        const between = s.slice(at + COLOR_CODE_LENGTH, target);
         if (unit !== active) {
           const code = codeAt(at);
           if (codes) {
-            codes.starts.push(written);
+            codes.starts.push(written + between.length);
             codes.colors.push(code);
           }
-          push(code);
+          // one short piece for the blanks and the code after them (a long text is joined from
+          // fewer pieces)
+          push(between.length < 8 ? between + code : between);
+          if (between.length >= 8) push(code);
           if (inserted) inserted.push(target);
+        } else {
+          push(between);
         }
         copied = target;
       }
