@@ -28,7 +28,7 @@ export {
 export {
   getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
   primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText, noteRawCodeChange,
-  primeRawIndexWithVisibleText,
+  primeRawIndexWithVisibleText, rawIndexAfterSpans, primeRawIndex,
 } from './rawCodeModel/lightIndex.js';
 
 // ---- colour-code editing rules ----
@@ -173,28 +173,60 @@ function cleanupOnce(rawCode) {
 // looked at, the rest is copied. It gives the token writer's result, or null where that takes
 // the writer: a lone "ÿ" or backslash before a target or near a code that is dropped or moved
 // (the codes that keep units apart are the writer's to place), and kept explicit default codes.
+// Offsets pushed one after another into a typed array that grows: a plain array of numbers pushed
+// to hundreds of thousands of times makes garbage the collector then spends longer on than the
+// pushes themselves. `view()`: the offsets pushed, as an array-like of their own length.
+class OffsetList {
+  constructor() {
+    this.a = new Int32Array(1024);
+    this.n = 0;
+  }
+
+  push(value) {
+    if (this.n === this.a.length) {
+      const grown = new Int32Array(this.n * 2);
+      grown.set(this.a);
+      this.a = grown;
+    }
+    this.a[this.n] = value;
+    this.n += 1;
+  }
+
+  view() {
+    return this.a.subarray(0, this.n);
+  }
+}
+
 function cleanupByCodes(s, edits = null) {
   if (preserveExplicitDefault) return null;
   const len = s.length;
-  const starts = [];
+  const starts = new OffsetList();
   const parts = [];
+  // where each piece begins in the cleaned text, for a caller that asks
+  const partStarts = edits && edits.wantPartStarts ? new OffsetList() : null;
+  const removed = edits ? new OffsetList() : null;
+  const inserted = edits ? new OffsetList() : null;
   let written = 0;
   const push = (piece) => {
+    if (partStarts) partStarts.push(written);
     parts.push(piece);
     written += piece.length;
   };
-  const codes = edits ? { starts: [], colors: [] } : null;
+  const codes = edits && edits.listCodes !== false ? { starts: [], colors: [] } : null;
   let copied = 0;
-  let active = DEFAULT_COLOR_CODE;
+  // the colour in force, by its code's third unit (codes are compared by it, so that most of them
+  // never become strings of their own)
+  let active = DEFAULT_COLOR_CODE.charCodeAt(2);
   let changed = false;
   // true when a lone "ÿ" or backslash stands within six units (codes left out) before `at`
   const loneBefore = (at) => {
-    let k = starts.length - 1;
+    const known = starts.a;
+    let k = starts.n - 1;
     let counted = 0;
     for (let b = at - 1; b >= 0 && counted < UNICODE_LITERAL_LENGTH; b -= 1) {
-      while (k >= 0 && starts[k] > b) k -= 1;
-      if (k >= 0 && b < starts[k] + COLOR_CODE_LENGTH) {
-        b = starts[k];
+      while (k >= 0 && known[k] > b) k -= 1;
+      if (k >= 0 && b < known[k] + COLOR_CODE_LENGTH) {
+        b = known[k];
         continue;
       }
       const c = s.charCodeAt(b);
@@ -244,38 +276,57 @@ function cleanupByCodes(s, edits = null) {
       if (isColorTargetUnit(c)) { target = x; break; }
       x += 1;
     }
-    const code = codeAt(at);
-    const inPlace = target === at + COLOR_CODE_LENGTH && code !== active;
+    const unit = s.charCodeAt(at + 2);
+    const inPlace = target === at + COLOR_CODE_LENGTH && unit !== active;
     if (inPlace) {
       if (codes) {
         codes.starts.push(written + (at - copied));
-        codes.colors.push(code);
+        codes.colors.push(codeAt(at));
       }
     } else {
       if (loneBefore(at)) return null;
       changed = true;
       push(s.slice(copied, at));
-      if (edits) edits.removed.push(at);
+      if (removed) removed.push(at);
       if (target === -1) {
         copied = at + COLOR_CODE_LENGTH;
       } else {
-        push(s.slice(at + COLOR_CODE_LENGTH, target));
-        if (code !== active) {
+        const between = s.slice(at + COLOR_CODE_LENGTH, target);
+        if (unit !== active) {
+          const code = codeAt(at);
           if (codes) {
-            codes.starts.push(written);
+            codes.starts.push(written + between.length);
             codes.colors.push(code);
           }
-          push(code);
-          if (edits) edits.inserted.push(target);
+          // one short piece for the blanks and the code after them (a long text is joined from
+          // fewer pieces)
+          push(between.length < 8 ? between + code : between);
+          if (between.length >= 8) push(code);
+          if (inserted) inserted.push(target);
+        } else {
+          push(between);
         }
         copied = target;
       }
     }
-    if (target !== -1) active = code;
+    if (target !== -1) active = unit;
     starts.push(at);
     at = next;
   }
-  if (edits) edits.codes = codes;
+  if (edits) {
+    edits.codes = codes;
+    edits.codeStarts = starts.view();
+    edits.removed = removed.view();
+    edits.inserted = inserted.view();
+    // the pieces of the cleaned text, for a caller that builds a text of its own from them
+    if (!changed) {
+      edits.partStarts = [0];
+      return [s];
+    }
+    push(s.slice(copied));
+    edits.partStarts = partStarts ? partStarts.view() : null;
+    return parts;
+  }
   if (!changed) return s;
   parts.push(s.slice(copied));
   return parts.join('');
@@ -287,10 +338,31 @@ function cleanupByCodes(s, edits = null) {
 // units of the text) are the codes of the cleaned text when each stands right before the plain
 // unit it colours, else null.
 export function cleanupRawColorCodesWithEdits(s) {
-  const edits = { removed: [], inserted: [], plainTargets: true, codes: null };
-  const text = cleanupByCodes(s, edits);
-  if (text === null) return null;
-  return { text, removed: edits.removed, inserted: edits.inserted, codes: edits.plainTargets ? edits.codes : null };
+  const cleaned = cleanupRawColorCodesInParts(s, { listCodes: true });
+  if (cleaned === null) return null;
+  const { parts, removed, inserted, codes } = cleaned;
+  return { text: parts.length === 1 ? parts[0] : parts.join(''), removed: Array.from(removed), inserted: Array.from(inserted), codes };
+}
+
+// The same with the cleaned text as its pieces in order ({parts, partStarts, removed, inserted,
+// codeStarts, plainTargets}), for a caller that cuts the cleaned text up again and makes a text of
+// its own from them (a long text joined here would be one more copy of all of it). `partStarts`:
+// where each piece begins in the cleaned text; `codeStarts`: where each code of `s` begins;
+// `plainTargets`: every code stands before a plain unit or none (codes before an escape do not).
+// With `listCodes`, also `codes` as cleanupRawColorCodesWithEdits gives them.
+export function cleanupRawColorCodesInParts(s, { listCodes = false } = {}) {
+  const edits = { plainTargets: true, listCodes, wantPartStarts: true };
+  const parts = cleanupByCodes(s, edits);
+  if (parts === null) return null;
+  return {
+    parts,
+    partStarts: edits.partStarts,
+    removed: edits.removed,
+    inserted: edits.inserted,
+    codeStarts: edits.codeStarts,
+    plainTargets: edits.plainTargets,
+    codes: edits.plainTargets ? edits.codes : null,
+  };
 }
 
 export function cleanupRawColorCodes(rawCode) {

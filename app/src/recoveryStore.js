@@ -300,10 +300,12 @@ function sendWhole(doc, entry, info) {
     if (dirtyAt === null && doc.dirty) dirtyAt = Date.now();
     return dirtyAt === null ? null : dirtyAt + RECOVERY_IDLE_WAIT_MS;
   };
+  // a clean text (one just opened) waits for its first frame to be painted, and so does a long one
+  // that an edit of the page asked for (a change of most of it: its frame is not held up by a part)
+  const afterPaint = !doc.dirty || (sendingKeyChanges && text.length > RECOVERY_PART_UNITS);
   const parts = async () => {
     let offset = 0;
-    // a clean text (one just opened) waits for its first frame to be painted
-    if (!doc.dirty) await new Promise((resolve) => whenIdleAfterPaint(resolve));
+    if (afterPaint) await new Promise((resolve) => whenIdleAfterPaint(resolve));
     let wholeInfo = info;
     if (typeof wholeInfo === 'function') {
       if (tracked.get(doc.id) !== entry || entry.generation !== generation) return;

@@ -602,3 +602,74 @@ test('copy and cut of a selection far below the window take exactly it, each uni
   }
   assert.deepEqual(page.pageErrors, []);
 });
+
+// The colour layer's coloured units in order, then the same after a paint from scratch.
+async function layerAgainstFreshPaint() {
+  return page.evaluate(async () => {
+    const read = () => [...document.querySelectorAll('.editor-color-layer-inner > *')]
+      .flatMap((el) => (el.classList.contains('editor-color-line') ? [...el.children] : [el]))
+      .map((el) => `${el.style.color}|${el.textContent}`);
+    const patched = read();
+    document.querySelector('.editor-color-layer-inner').replaceChildren();
+    (await import('/src/colorCodes.js')).flushEditorColorOverlayNow('test');
+    return { patched, fresh: read() };
+  });
+}
+
+test('replace all in a large document: the text as cleaned and replaced, one undo step, undo and redo exact, the colour layer and the index as made from scratch', async () => {
+  // a code before a blank, which the replace moves to the unit it colours
+  const line = (i, word) => `${Y}c${'1234'[i % 4]}Item ${i} ${word} of the table ${Y}c0 (${i})`;
+  const cleaned = (i, word) => `${Y}c${'1234'[i % 4]}Item ${i} ${word} of the table  ${Y}c0(${i})`;
+  const count = 20000;
+  const doc = Array.from({ length: count }, (_, i) => line(i, i % 2 ? 'Glow' : 'plain')).join('\\n');
+  const want = Array.from({ length: count }, (_, i) => cleaned(i, i % 2 ? 'Gleam' : 'plain')).join('\\n');
+  await loadDocument(page, doc);
+  await caretAtLine(9000);
+  await page.evaluate(async () => {
+    const find = await import('/src/findMenu.js');
+    find.openFindReplaceDialog('replace');
+    for (const [selector, value] of [['.fr-find-input', 'Glow'], ['.fr-replace-input', 'Gleam']]) {
+      const input = document.querySelector(selector);
+      input.value = value;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  });
+  const undoBefore = (await readViews(page)).undo;
+  await page.click('.fr-replace-all');
+  await page.click('.modal-footer button:has-text("확인")');
+  await pollUntil(async () => (await import('/src/state.js')).state.rawCode.length !== 0
+    && !(await import('/src/state.js')).state.rawCode.includes('Glow'));
+  const views = await readViews(page);
+  assert.ok(views.raw === want, 'the text replaced and cleaned up');
+  assert.equal(views.undo, undoBefore + 1, 'one undo step');
+  const layer = await layerAgainstFreshPaint();
+  assert.ok(layer.patched.length > 100, `${layer.patched.length} units painted`);
+  assert.deepEqual(layer.patched, layer.fresh, 'the colour layer after the replace');
+  // the new text's index answers as one built from the text
+  const mismatches = await page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    const model = await import('/src/rawCodeModel.js');
+    const { buildRawIndex } = await import('/src/rawCodeModel/lightIndex.js');
+    const fresh = buildRawIndex(state.rawCode);
+    const index = model.getRawIndex(state.rawCode);
+    const bad = [];
+    if (index.visibleText !== fresh.visibleText) bad.push('visible text');
+    for (let v = 0; v <= fresh.visibleLength; v += 97) {
+      for (const side of ['start', 'end']) {
+        if (model.rawOffsetInRawIndex(index, v, side) !== model.rawOffsetInRawIndex(fresh, v, side)) bad.push(`${v} ${side}`);
+      }
+    }
+    return bad.slice(0, 5);
+  });
+  assert.deepEqual(mismatches, []);
+  await page.evaluate(async () => (await import('/src/findMenu.js')).closeFindReplaceWindow());
+  await page.evaluate(() => document.getElementById('editorText').focus());
+  await page.keyboard.press('Control+z');
+  assert.ok((await rawCode()) === doc, 'undo gives the document back exactly');
+  await settled();
+  const undone = await layerAgainstFreshPaint();
+  assert.deepEqual(undone.patched, undone.fresh, 'the colour layer after the undo');
+  await page.keyboard.press('Control+y');
+  assert.ok((await rawCode()) === want, 'redo gives the replaced text again');
+  assert.deepEqual(page.pageErrors, []);
+});

@@ -6,7 +6,9 @@ import {
   replaceDocumentColorCodes, makeLineLocator, lineColumnAt, snippetAround, historyComboValues, splitsSurrogatePair,
   patchEditorHit, editorReplacementFragment,
 } from '../../app/src/findMenu/engine.js';
-import { rawCodeToVisibleText, makeRawCodePatch } from '../../app/src/rawCodeModel.js';
+import {
+  rawCodeToVisibleText, makeRawCodePatch, getRawIndex, rawOffsetInRawIndex,
+} from '../../app/src/rawCodeModel.js';
 
 const Y = '\u00ff';
 const spans = (list) => list.map((m) => [m.start, m.end, m.text]);
@@ -339,4 +341,51 @@ test('replace all in a text with redundant colour codes equals patching hit by h
     }
   }
   assert.ok(recorded > cases.length, `${recorded} changes recorded`);
+});
+
+test('the index replace all works out for its new text answers every offset as one read from that text', () => {
+  let seed = 23;
+  const rand = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  // long enough for many checkpoints; redundant codes for the clean-up to move and drop
+  // (lone units and escapes, in every third text, take the clean-up by a parse: no index to start from)
+  const atoms = ['Glow', 'a', 'bc', ' ', '  ', '\\n', `${Y}c1`, `${Y}c2`, `${Y}c0 `, `${Y}c1${Y}c2`, '\u3000', '\\u0041', Y, '\\'];
+  const replacements = ['Gleam', 'x', '', `${Y}c3q`, 'a\\nb', 'Glow Glow', ' ', `q${Y}c1`];
+  let derived = 0;
+  for (let round = 0; round < 60; round += 1) {
+    let raw = '';
+    const n = 300 + rand(1500);
+    const kinds = round % 3 === 0 ? atoms.length : atoms.length - 3;
+    for (let i = 0; i < n; i += 1) raw += atoms[rand(kinds)];
+    const pattern = ['Glow', 'a', 'G', ' '][rand(4)];
+    const value = normalizeInputForTarget(replacements[rand(replacements.length)], 'editor');
+    const hits = getMatches(rawCodeToVisibleText(raw), pattern, {});
+    const result = replaceAllInRawCode(raw, hits, value, false);
+    const name = JSON.stringify({ round, pattern, value });
+    assert.equal(result.rawCode, replaceAllInRawCodeOneByOne(raw, hits, value, false), name);
+    const index = result.newIndex ? result.newIndex() : null;
+    if (!index) continue;
+    derived += 1;
+    const fresh = getRawIndex(result.rawCode);
+    assert.equal(index.rawCode, result.rawCode, name);
+    assert.equal(index.visibleText, fresh.visibleText, name);
+    const want = [];
+    for (let v = 0; v <= fresh.visibleLength; v += 1) {
+      for (const side of ['start', 'end']) {
+        want.push(rawOffsetInRawIndex(fresh, v, side));
+        assert.equal(rawOffsetInRawIndex(index, v, side), want[want.length - 1], `${name} ${v} ${side}`);
+      }
+    }
+    // a walk that goes on from the one before (mostly forward, now and then back) answers the same
+    const cursor = {};
+    for (let v = 0; v <= fresh.visibleLength; v += 1 + rand(40)) {
+      const at = rand(9) === 0 ? Math.max(0, v - rand(700)) : v;
+      for (const [k, side] of ['start', 'end'].entries()) {
+        assert.equal(rawOffsetInRawIndex(index, at, side, cursor), want[at * 2 + k], `${name} ${at} ${side} walked on`);
+      }
+    }
+  }
+  assert.ok(derived > 30, `${derived} derived`);
 });

@@ -294,6 +294,33 @@ test('changes typed while the parts of a whole text are on their way follow it, 
   store.closeDocument(doc.id);
 });
 
+test('a whole text that a change of most of a long text asks for waits for that change\'s frame; a key typed meanwhile follows it', async () => {
+  const host = installHost();
+  // the page's frames, painted when the test says
+  const frames = [];
+  globalThis.window.requestAnimationFrame = (callback) => frames.push(callback);
+  globalThis.window.cancelAnimationFrame = () => {};
+  const paint = () => frames.splice(0).forEach((callback) => callback(0));
+  const doc = store.createDocument({ content: 'x'.repeat(RECOVERY_PART_UNITS + 10), dirty: true });
+  startRecoveryStore(true);
+  await syncRecoveryStore();
+  assert.equal(host.textOf(doc.id), doc.documentText);
+  host.calls.length = 0;
+  // a replace of most of the text, then a key inside the gap before its frame is painted
+  type(doc, 0, doc.documentText.length, 'y'.repeat(RECOVERY_PART_UNITS + 20));
+  await tick();
+  type(doc, 3, 0, 'K');
+  await tick();
+  assert.equal(host.calls.length, 0, 'nothing goes before the frame');
+  for (let i = 0; i < 20 && host.textOf(doc.id) !== doc.documentText; i += 1) {
+    paint();
+    await tick();
+  }
+  assert.equal(host.textOf(doc.id), doc.documentText);
+  assert.equal(host.calls.filter((c) => c.command === 'write_recovery_text' && c.args.offset === 0).length, 1, 'one whole text');
+  store.closeDocument(doc.id);
+});
+
 test('what changes beside the text (name, tab order, the document in front, caret) goes alone, as an empty change', async () => {
   const host = installHost();
   const first = store.createDocument({ content: 'one', dirty: true, name: 'New 01' });

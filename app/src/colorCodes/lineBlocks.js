@@ -149,7 +149,17 @@ const lineLength = (pieces) => {
 // scratch.
 export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
   if (!holdsBlocks(inner, shown) || !lines.length) return patchLineBlocks(inner, null, lines);
-  if (shownStart !== start) return moveLineBlocks(inner, shown, shownStart, lines, start);
+  if (shownStart !== start) {
+    const keep = matchMovedWindowRuns(shown, shownStart, lines, start, {
+      length: (line) => lineLength(Array.isArray(line) ? line : line.pieces),
+      same: (a, b) => sameLine(a.pieces, b),
+    });
+    let kept = 0;
+    for (const i of keep) if (i >= 0) kept += 1;
+    if (kept * 2 >= lines.length) return moveLineBlocks(inner, shown, keep, lines);
+    // most lines stand elsewhere in the document but not in the window (an edit of many lines
+    // above and inside it, a replace of all hits): edited in place like those of a window that stayed
+  }
   let head = 0;
   while (head < shown.length && head < lines.length && sameLine(shown[head].pieces, lines[head])) head += 1;
   const matchedTail = (shownEnd, linesEnd) => {
@@ -178,11 +188,8 @@ export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
   return shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
 }
 
-function moveLineBlocks(inner, shown, shownStart, lines, start) {
-  const keep = matchMovedWindowRuns(shown, shownStart, lines, start, {
-    length: (line) => lineLength(Array.isArray(line) ? line : line.pieces),
-    same: (a, b) => sameLine(a.pieces, b),
-  });
+// `keep[j]`: the shown block line j keeps, or -1
+function moveLineBlocks(inner, shown, keep, lines) {
   const kept = new Uint8Array(shown.length);
   for (const i of keep) if (i >= 0) kept[i] = 1;
   for (let i = 0; i < shown.length; i += 1) if (!kept[i]) shown[i].el.remove();

@@ -4,7 +4,7 @@ import * as store from '../state.js';
 import * as prefs from '../preferences.js';
 import { setStatusMessage, formatCount } from '../statusBar.js';
 import { showAlertModal, showConfirmModal } from '../modal.js';
-import { rawCodeToVisibleText, primeRawIndexWithVisibleText } from '../rawCodeModel.js';
+import { rawCodeToVisibleText, primeRawIndexWithVisibleText, primeRawIndex } from '../rawCodeModel.js';
 import { getRuntimeUiLanguage } from '../uiLanguageRuntime.js';
 import { localizeSystemGeneratedNewDocumentName } from '../documentName.js';
 import {
@@ -386,7 +386,8 @@ function replacedRawCode(doc, text, matches, options) {
   if (options.target === 'editor') {
     const result = replaceAllInRawCode(doc.documentText, matches, options.replacement, options.wildcard);
     return {
-      raw: result.rawCode, replaced: result.replaced, skipped: result.skipped, change: result.change, newVisibleText: result.newVisibleText,
+      raw: result.rawCode, replaced: result.replaced, skipped: result.skipped, change: result.change,
+      newVisibleText: result.newVisibleText, newIndex: result.newIndex,
     };
   }
   const result = replaceAllInCodeText(text, matches, options.replacement, options.wildcard);
@@ -429,9 +430,16 @@ export async function replaceAll() {
     return false;
   }
   const doc = activeDocument();
-  const { raw, replaced, skipped, change, newVisibleText } = replacedRawCode(doc, text, matches, options);
-  // the shown document's new index takes its visible text from the old one and the hits
-  if (newVisibleText && raw !== doc.documentText) primeRawIndexWithVisibleText(raw, newVisibleText());
+  const {
+    raw, replaced, skipped, change, newVisibleText, newIndex,
+  } = replacedRawCode(doc, text, matches, options);
+  // the shown document's new index follows from the old one and the hits (its visible text at
+  // least, when the checkpoints must be read from the new text)
+  if (newVisibleText && raw !== doc.documentText) {
+    const index = newIndex();
+    if (index) primeRawIndex(index);
+    else primeRawIndexWithVisibleText(raw, newVisibleText());
+  }
   views.applyDocumentTextAction(raw, { label: replaceAllLabel(replaced, skipped), actionType, change });
   const first = matches.find((m) => !splitsSurrogatePair(text, m)) || matches[0];
   const { visible } = planReplaceOne({

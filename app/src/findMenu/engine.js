@@ -2,7 +2,7 @@
 import {
   normalizeRawCode, parseRawCode, rawCodeToVisibleText, makeRawCodePatch, visibleOffsetToRawOffset,
   activeColorAtVisibleOffset, cleanupRawColorCodes, normalizeClipboardToRawFragment, isColorTargetUnit,
-  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesWithEdits,
+  COLOR_CODE_LENGTH, getRawIndex, rawOffsetInRawIndex, cleanupRawColorCodesInParts, rawIndexAfterSpans,
 } from '../rawCodeModel.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
 import { nextColorUnitAt } from '../rawUnits.js';
@@ -424,9 +424,6 @@ export function replaceAllInRawCodeOneByOne(rawCode, matches, replacement, wildc
 const SENTINEL = 'X';
 const UNIT_REACH = 6; // the longest unit, an escape
 
-// The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
-// visible ones and the colour in force at one, from the light index and the list of codes (no
-// parse of the whole text) when every code stands right before a plain unit, else from a parse.
 // How many of the ascending offsets are below `limit`.
 function countBelow(sorted, limit) {
   let lo = 0;
@@ -438,19 +435,107 @@ function countBelow(sorted, limit) {
   return lo;
 }
 
+// A text held as its pieces in order, read in stretches that go mostly forward: the cleaned-up
+// source of a replace, which the replace cuts up again (joined first, it would be one more copy of
+// a long text).
+class PieceText {
+  // `starts`: where each piece begins, when the maker knows
+  constructor(parts, starts = null) {
+    if (starts && starts.length === parts.length) {
+      this.parts = parts;
+      this.starts = starts;
+      this.length = parts.length ? starts[parts.length - 1] + parts[parts.length - 1].length : 0;
+    } else {
+      this.parts = [];
+      this.starts = [];
+      let at = 0;
+      for (const part of parts) {
+        this.parts.push(part);
+        this.starts.push(at);
+        at += part.length;
+      }
+      this.length = at;
+    }
+    this.k = 0;
+  }
+
+  // the piece that holds unit `at` (< length): the last one that begins at or before it (an empty
+  // piece begins where the next one does)
+  pieceAt(at) {
+    const { starts } = this;
+    let k = this.k;
+    if (starts[k] > at) k = 0;
+    if (k + 1 < starts.length && starts[k + 1] <= at) {
+      // a few pieces on, or found by a search
+      if (k + 4 < starts.length && starts[k + 4] <= at) {
+        let lo = k + 4;
+        let hi = starts.length - 1;
+        while (lo < hi) {
+          const mid = (lo + hi + 1) >> 1;
+          if (starts[mid] <= at) lo = mid; else hi = mid - 1;
+        }
+        k = lo;
+      } else {
+        while (k + 1 < starts.length && starts[k + 1] <= at) k += 1;
+      }
+    }
+    this.k = k;
+    return k;
+  }
+
+  // pushes the pieces of units [from, to) onto `out`
+  pushSlice(out, from, to) {
+    let a = Math.max(0, from);
+    const b = Math.min(this.length, to);
+    while (a < b) {
+      const k = this.pieceAt(a);
+      const part = this.parts[k];
+      const offset = a - this.starts[k];
+      const take = Math.min(part.length - offset, b - a);
+      out.push(offset === 0 && take === part.length ? part : part.slice(offset, offset + take));
+      a += take;
+    }
+  }
+
+  slice(from, to = this.length) {
+    const out = [];
+    this.pushSlice(out, from, to);
+    return out.length === 1 ? out[0] : out.join('');
+  }
+}
+
+// countBelow for a caller whose limits mostly go up: on from `from`, the count for an earlier limit
+// (a few steps), or by a search when this limit lies below that one.
+function countBelowFrom(sorted, limit, from) {
+  if (from > sorted.length || (from > 0 && sorted[from - 1] >= limit)) return countBelow(sorted, limit);
+  let n = from;
+  for (let steps = 0; n < sorted.length && sorted[n] < limit; n += 1) {
+    steps += 1;
+    if (steps > 16) return countBelow(sorted, limit);
+  }
+  return n;
+}
+
+// The reading replaceAllInRawCode needs of its cleaned-up source: the visible text, raw offsets of
+// visible ones and the colour in force at one, from the input's light index, the clean-up's moves
+// of codes and the input's codes (no parse of the whole text) when every code stands right before
+// a plain unit, else from a parse.
 function replaceSource(input) {
-  const cleaned = cleanupRawColorCodesWithEdits(input);
-  const source = cleaned ? cleaned.text : cleanupRawColorCodes(input);
-  // the clean-up lists the codes it leaves (a second read of them all is spared)
-  const codes = cleaned ? cleaned.codes : null;
-  if (codes) {
+  const cleaned = cleanupRawColorCodesInParts(input);
+  const source = cleaned ? new PieceText(cleaned.parts, cleaned.partStarts) : new PieceText([cleanupRawColorCodes(input)]);
+  if (cleaned && cleaned.plainTargets) {
+    const { codeStarts } = cleaned;
     // the input's own index (the search has read it) with the clean-up's moves of codes: a
     // visible unit's start lies after the codes put back at it, an end before them
     const index = getRawIndex(input);
     const { removed, inserted } = cleaned;
     const cursor = {};
+    // the counts of the last lookup (most go on from the one before)
+    const counted = { put: 0, removed: 0 };
     return {
       source,
+      index,
+      moves: { removed, inserted },
       visibleText: index.visibleText,
       // the span of the input that the clean-up and windows from raw offset `from` to `to` of the
       // input change (the input stays the same before and after it)
@@ -469,27 +554,25 @@ function replaceSource(input) {
       },
       rawAt: (v, side) => {
         const at = rawOffsetInRawIndex(index, v, side, cursor);
-        const put = side === 'end' ? countBelow(inserted, at) : countBelow(inserted, at + 1);
-        return at + COLOR_CODE_LENGTH * (put - countBelow(removed, at));
+        counted.put = countBelowFrom(inserted, side === 'end' ? at : at + 1, counted.put);
+        counted.removed = countBelowFrom(removed, at, counted.removed);
+        return at + COLOR_CODE_LENGTH * (counted.put - counted.removed);
       },
-      colorAtRaw: (raw) => {
-        let lo = 0;
-        let hi = codes.starts.length - 1;
-        let found = -1;
-        while (lo <= hi) {
-          const mid = (lo + hi) >> 1;
-          if (codes.starts[mid] < raw) { found = mid; lo = mid + 1; } else hi = mid - 1;
-        }
-        return found >= 0 ? codes.colors[found] : DEFAULT_COLOR_CODE;
+      // the colour in force at visible unit v, a target: the clean-up keeps every target's colour,
+      // so it is that of the input's last code before it
+      colorAtVisible: (v) => {
+        const at = rawOffsetInRawIndex(index, v, 'start');
+        const k = countBelow(codeStarts, at) - 1;
+        return k >= 0 ? input.slice(codeStarts[k], codeStarts[k] + COLOR_CODE_LENGTH) : DEFAULT_COLOR_CODE;
       },
     };
   }
-  const model = parseRawCode(source);
+  const model = parseRawCode(source.slice(0));
   return {
     source,
     visibleText: model.visibleText,
     rawAt: (v, side) => visibleOffsetToRawOffset(model, v, side),
-    colorAtRaw: null,
+    colorAtVisible: (v) => activeColorAtVisibleOffset(model, v),
     model,
   };
 }
@@ -551,7 +634,6 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     }
   }
   const rawAfterVisible = (v) => (v >= length ? source.length : read.rawAt(v, 'end'));
-  const colorAtVisible = (v) => (read.colorAtRaw ? read.colorAtRaw(read.rawAt(v, 'start')) : activeColorAtVisibleOffset(read.model, v));
   // the fragment of each replacement text, made once (without wildcards every hit has the same)
   const fragments = new Map();
   const replacementOf = (value) => {
@@ -559,18 +641,24 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     return fragments.get(value);
   };
   const fragmentOf = (value) => replacementOf(value).raw;
+  // without wildcards every hit takes the same fragment
+  const sameFragment = wildcard ? null : fragmentOf(replacementFromMatch(null, replacement, false));
+  const fragmentOfHit = (match) => (sameFragment !== null ? sameFragment : fragmentOf(replacementFromMatch(match, replacement, wildcard)));
   const pieces = [];
   let copiedTo = 0;
   // A lone hit whose raw units are its visible ones, with no backslash and no "ÿ" but those that
   // begin codes near it, replaced by a fragment of the same kind that begins with a target: the
   // patch leaves every code where it is, so it is the splice itself.
   const plainAround = (from, to) => {
-    for (let i = Math.max(0, from); i < to && i < source.length; i += 1) {
-      const c = source.charCodeAt(i);
+    const at = Math.max(0, from);
+    // read two units past `to`, for the rest of a code that begins before it
+    const near = source.slice(at, to + 2);
+    for (let i = 0; i < to - at && i < near.length; i += 1) {
+      const c = near.charCodeAt(i);
       if (c === 0x5c) return false;
       if (c === 0xff) {
-        if (source.charCodeAt(i + 1) !== 0x63) return false;
-        const third = source.charCodeAt(i + 2);
+        if (near.charCodeAt(i + 1) !== 0x63) return false;
+        const third = near.charCodeAt(i + 2);
         if (third === 0xff || third === 0x5c) return false;
         i += 2;
       }
@@ -581,35 +669,51 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
     const c = raw.charCodeAt(0);
     return raw.length > 0 && raw.indexOf('\u00ff') === -1 && raw.indexOf('\\') === -1 && isColorTargetUnit(c) && !isHigh(c) && !isLow(c);
   };
+  // what each window or lone hit made of its stretch, in visible and raw units of the source (for
+  // the new text's index)
+  const spans = [];
   for (const w of windows) {
-    const lead = w.left < 0 ? '' : colorAtVisible(w.left) + SENTINEL;
-    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
     if (w.hits.length === 1) {
       const match = w.hits[0];
-      const fragment = fragmentOf(replacementFromMatch(match, replacement, wildcard));
+      const fragment = fragmentOfHit(match);
       if (plainFragment(fragment)) {
         const start = read.rawAt(match.start, 'start');
         const end = match.end >= length ? source.length : read.rawAt(match.end, 'end');
         if (end - start === match.end - match.start && plainAround(start - 8, end + 8)) {
-          pieces.push(source.slice(copiedTo, start), fragment);
+          source.pushSlice(pieces, copiedTo, start);
+          pieces.push(fragment);
           copiedTo = end;
+          spans.push({
+            vFrom: match.start, vTo: match.end, rawFrom: start, rawTo: end, visibleLength: fragment.length, rawLength: fragment.length, keepStart: true,
+          });
           continue;
         }
       }
     }
+    const lead = w.left < 0 ? '' : read.colorAtVisible(w.left) + SENTINEL;
+    const rawFrom = w.left < 0 ? 0 : rawAfterVisible(w.left + 1);
     const rawTo = w.right >= length ? source.length : rawAfterVisible(w.right + 1);
     const shift = w.left < 0 ? 0 : w.left;
     let local = lead + source.slice(rawFrom, rawTo);
+    let shown = 0;
     for (let k = w.hits.length - 1; k >= 0; k -= 1) {
       const match = w.hits[k];
-      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragmentOf(replacementFromMatch(match, replacement, wildcard)));
+      const value = replacementFromMatch(match, replacement, wildcard);
+      local = patchEditorHit(local, { start: match.start - shift, end: match.end - shift }, fragmentOf(value));
+      shown += replacementOf(value).visible.length - (match.end - match.start);
     }
     if (lead) local = local.slice(local.indexOf(SENTINEL) + 1);
-    pieces.push(source.slice(copiedTo, rawFrom), local);
+    source.pushSlice(pieces, copiedTo, rawFrom);
+    pieces.push(local);
     copiedTo = rawTo;
+    const vFrom = w.left < 0 ? 0 : w.left + 1;
+    const vTo = w.right >= length ? length : w.right + 1;
+    spans.push({
+      vFrom, vTo, rawFrom, rawTo, visibleLength: vTo - vFrom + shown, rawLength: local.length, keepStart: false,
+    });
   }
-  pieces.push(source.slice(copiedTo));
-  const result = pieces.join('');
+  source.pushSlice(pieces, copiedTo, source.length);
+  const result = pieces.length === 1 ? pieces[0] : pieces.join('');
   // the change as one span of the input, so that no one compares the two texts to find it
   let change = null;
   if (read.changedSpan) {
@@ -622,17 +726,29 @@ export function replaceAllInRawCode(rawCode, matches, replacement, wildcard) {
   // The new visible text: the old one with each hit's text replaced by what its fragment shows
   // (each window is patched so that it shows exactly that). Made when asked, from pieces of the
   // old visible text, so that the shown document's index need not read the new raw code for it.
+  let madeVisible = null;
   const newVisibleText = () => {
+    if (madeVisible !== null) return madeVisible;
     const parts = [];
     let at = 0;
+    // without wildcards every hit shows the same
+    const same = wildcard ? null : replacementOf(replacementFromMatch(jobs[0], replacement, wildcard)).visible;
     for (const match of jobs) {
-      parts.push(visibleText.slice(at, match.start), replacementOf(replacementFromMatch(match, replacement, wildcard)).visible);
+      parts.push(visibleText.slice(at, match.start), same !== null ? same : replacementOf(replacementFromMatch(match, replacement, wildcard)).visible);
       at = match.end;
     }
     parts.push(visibleText.slice(at));
-    return parts.join('');
+    madeVisible = parts.join('');
+    return madeVisible;
   };
-  return { rawCode: result, replaced: jobs.length, skipped, change, newVisibleText };
+  // The new text's light index, from the input's and the spans (no read of the new text but at
+  // the spans' ends); null without one to start from, or when its checkpoints would not do.
+  const newIndex = () => {
+    const visible = newVisibleText();
+    if (!read.index) return null;
+    return rawIndexAfterSpans(read.index, result, visible, spans, read.moves);
+  };
+  return { rawCode: result, replaced: jobs.length, skipped, change, newVisibleText, newIndex };
 }
 
 // ---- colour conversion ----

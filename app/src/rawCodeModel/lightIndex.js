@@ -194,11 +194,32 @@ function walkIndex(index, v, end, cursor = null) {
   if (cursor && cursor.at <= v && cursor.at > at) ({ at, pos, prevEnd } = cursor);
   while (at < v) {
     // the units before the next backslash or "ÿ" stand for themselves: stepped over at once,
-    // found by the engine's searches in a piece no longer than the units still to go
-    const piece = s.slice(pos, pos + (v - at));
-    const backslash = piece.indexOf('\\');
-    const y = piece.indexOf('\u00ff');
-    const plain = backslash === -1 ? (y === -1 ? piece.length : y) : (y === -1 || backslash < y ? backslash : y);
+    // found by the engine's searches in a piece no longer than the units still to go, or, for a
+    // walk that goes on (a cursor), in the whole text, where what was found stays good as long as
+    // it lies ahead
+    let plain;
+    if (cursor) {
+      // each searched for from a place on, so good for any pos between that place and it
+      if (cursor.searchedText !== s) {
+        cursor.searchedText = s;
+        cursor.backslash = -1;
+        cursor.y = -1;
+      }
+      if (!(cursor.backslashFrom <= pos && pos <= cursor.backslash)) {
+        cursor.backslashFrom = pos;
+        cursor.backslash = indexOrEnd(s, '\\', pos);
+      }
+      if (!(cursor.yFrom <= pos && pos <= cursor.y)) {
+        cursor.yFrom = pos;
+        cursor.y = indexOrEnd(s, '\u00ff', pos);
+      }
+      plain = Math.min(cursor.backslash, cursor.y, pos + (v - at)) - pos;
+    } else {
+      const piece = s.slice(pos, pos + (v - at));
+      const backslash = piece.indexOf('\\');
+      const y = piece.indexOf('\u00ff');
+      plain = backslash === -1 ? (y === -1 ? piece.length : y) : (y === -1 || backslash < y ? backslash : y);
+    }
     if (plain > 0) {
       pos += plain;
       at += plain;
@@ -459,4 +480,100 @@ export function primeRawIndexAfterChange(before, next, change) {
   const ends = {};
   const after = buildRawIndex(stretch, ends);
   return primeIndexAfterStretch(index, next, a, b, after, ends.lastRawEnd, visibleStart, visibleEnd - visibleStart);
+}
+
+// The light index of `next`, a text made from `index`'s by replacing stretches of it, from the
+// earlier checkpoints: those before a stretch stay, those inside it go (one is put right after it
+// instead), those after it move by what the stretches before them changed. `spans` (ascending,
+// disjoint) are {vFrom, vTo, rawFrom, rawTo, visibleLength, rawLength, keepStart}: visible units
+// [vFrom, vTo) of raw [rawFrom, rawTo) became `visibleLength` units in `rawLength` raw units;
+// rawTo is where the span's last unit ends, and `keepStart` says that the unit at vFrom still
+// starts where it did. `moves`, when given, are codes moved first ({removed, inserted}, ascending
+// offsets of index's text where a code was left out and where one was put in before the unit
+// there): the spans are counted in the text after those moves. `visibleText` is next's visible
+// text. Null when the checkpoints would stand too far apart (the caller builds the index from the
+// text then). (Plain loops without calls: this runs once for a text, mostly before the engine has
+// made it fast.)
+export function rawIndexAfterSpans(index, next, visibleText, spans, moves = null) {
+  const { cpVisible, cpRawStart, cpPrevRawEnd } = index;
+  const n = cpVisible.length;
+  // the checkpoints' offsets after the moves: a unit starts after the codes put in at it, the
+  // unit before it ends before them
+  let movedStart = cpRawStart;
+  let movedPrev = cpPrevRawEnd;
+  if (moves && (moves.removed.length || moves.inserted.length)) {
+    const { removed, inserted } = moves;
+    movedStart = new Array(n);
+    movedPrev = new Array(n);
+    let put = 0;
+    let gone = 0;
+    for (let k = 0; k < n; k += 1) {
+      const pe = cpPrevRawEnd[k];
+      if (pe !== -1) {
+        while (put < inserted.length && inserted[put] < pe) put += 1;
+        while (gone < removed.length && removed[gone] < pe) gone += 1;
+        movedPrev[k] = pe + 3 * (put - gone);
+      } else {
+        movedPrev[k] = -1;
+      }
+      const r = cpRawStart[k];
+      while (put < inserted.length && inserted[put] <= r) put += 1;
+      while (gone < removed.length && removed[gone] < r) gone += 1;
+      movedStart[k] = r + 3 * (put - gone);
+    }
+  }
+  const vis = [];
+  const raw = [];
+  const prev = [];
+  let dv = 0;
+  let dr = 0;
+  let k = 0;
+  for (let x = 0; x < spans.length; x += 1) {
+    const span = spans[x];
+    const { vFrom, vTo } = span;
+    for (; k < n && (cpVisible[k] < vFrom || (cpVisible[k] === vFrom && span.keepStart)); k += 1) {
+      vis.push(cpVisible[k] + dv);
+      raw.push(movedStart[k] + dr);
+      prev.push(movedPrev[k] === -1 ? -1 : movedPrev[k] + dr);
+    }
+    const dropFrom = k;
+    while (k < n && cpVisible[k] < vTo) k += 1;
+    dv += span.visibleLength - (vTo - vFrom);
+    dr += span.rawLength - (span.rawTo - span.rawFrom);
+    if (k > dropFrom && vTo < index.visibleLength && !(k < n && cpVisible[k] === vTo)) {
+      const end = span.rawTo + dr;
+      let at = end;
+      while (colorCodeAt(next, at)) at += 3;
+      vis.push(vTo + dv);
+      raw.push(at);
+      prev.push(end);
+    }
+  }
+  for (; k < n; k += 1) {
+    vis.push(cpVisible[k] + dv);
+    raw.push(movedStart[k] + dr);
+    prev.push(movedPrev[k] === -1 ? -1 : movedPrev[k] + dr);
+  }
+  const visibleLength = index.visibleLength + dv;
+  if (visibleText.length !== visibleLength) return null;
+  if (visibleLength > 0 && (vis.length === 0 || vis[0] !== 0)) {
+    let at = 0;
+    while (colorCodeAt(next, at)) at += 3;
+    vis.unshift(0);
+    raw.unshift(at);
+    prev.unshift(-1);
+  }
+  for (let i = 1; i < vis.length; i += 1) if (!(vis[i] > vis[i - 1] && vis[i] - vis[i - 1] <= RAW_INDEX_MAX_GAP)) return null;
+  if (vis.length && visibleLength - vis[vis.length - 1] > RAW_INDEX_MAX_GAP) return null;
+  return {
+    rawCode: next, rawLength: next.length, visibleText, visibleLength, cpVisible: vis, cpRawStart: raw, cpPrevRawEnd: prev,
+  };
+}
+
+// The shown document's new text with an index its maker worked out (see rawIndexAfterSpans).
+export function primeRawIndex(index) {
+  if (primedIndex && primedIndex.rawCode === index.rawCode) return;
+  const earlier = primedIndex;
+  primedIndex = index;
+  previousPrimed = earlier && earlier.rawLength >= CACHE_TEXT_BUDGET / 4 ? earlier : null;
 }
