@@ -182,6 +182,19 @@ function resetControlScrollSoon() {
   requestAnimationFrame(() => { if (active()) resetControlScroll(); });
 }
 
+// A composition's steps: the control scrolled by the engine (to show the marked text) tells by its
+// scroll event, which onControlScroll answers before the frame is painted; a look once the frame
+// is past, when the read costs no layout, catches one that came without it. A read during the step
+// or before its frame would lay out the changed window in the middle of it.
+function resetControlScrollAfterFrame() {
+  if (vp.scrollCheckAsked) return;
+  vp.scrollCheckAsked = true;
+  afterNextFrame(() => {
+    vp.scrollCheckAsked = false;
+    if (active()) resetControlScroll();
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Geometry
 // ---------------------------------------------------------------------------
@@ -789,7 +802,7 @@ function onNativeInput(event) {
   }
   vp.reason = 'native-input';
   dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
-  if (vp.composing) resetControlScrollSoon();
+  if (vp.composing) resetControlScrollAfterFrame();
   else scheduleRecentre();
 }
 
@@ -1030,12 +1043,12 @@ function onCompositionStart(event) {
     ? { baseDoc: vp.doc, baseWindowText: vp.winText, baseWindowStart: vp.winStart, start: 0, removedEnd: 0, insertedLength: 0, empty: true }
     : null;
   clearTimer();
-  if (active()) resetControlScrollSoon();
+  if (active()) resetControlScrollAfterFrame();
 }
 
 function onCompositionUpdate(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
-  if (active()) resetControlScrollSoon();
+  if (active()) resetControlScrollAfterFrame();
 }
 
 function onCompositionEnd(event) {
