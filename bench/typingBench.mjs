@@ -741,20 +741,27 @@ export async function measureSyllables(page, cdp, { sizes, rounds = 3, count = 3
     const text = makeStringTableLines(units);
     const editor = [];
     const bare = [];
+    // the commits apart from the steps (every fourth sample, when each step gave one)
+    const commits = { editor: [], bare: [] };
+    const take = async (into, side) => {
+      const taken = await takeSamples(page);
+      if (taken.length === count * 4) commits[side].push(...taken.filter((_, i) => i % 4 === 3));
+      into.push(...taken);
+    };
     await openDocument(page, text);
     for (let round = 0; round < rounds; round += 1) {
       await caretToMiddle(page);
       await clearSamples(page);
       await composeSyllables(page, cdp, count, delayMs);
-      editor.push(...await takeSamples(page));
+      await take(editor, 'editor');
       await openBareTextarea(page);
       await bareCaretToMiddle(page);
       await clearSamples(page);
       await composeSyllables(page, cdp, count, delayMs);
-      bare.push(...await takeSamples(page));
+      await take(bare, 'bare');
       await closeBareTextarea(page);
     }
-    results.push({ units, editor: stats(editor), bare: stats(bare) });
+    results.push({ units, editor: stats(editor), bare: stats(bare), commits: { editor: stats(commits.editor), bare: stats(commits.bare) } });
   }
   return results;
 }
@@ -765,6 +772,7 @@ export function printSyllables(engine, results) {
   for (const r of results) {
     const over = Math.round((r.editor.p95 - r.bare.p95) * 10) / 10;
     console.log(`  ${String(r.units).padStart(9)} units: editor ${f(r.editor)}; textarea ${f(r.bare)}; p95 over the textarea ${over >= 0 ? '+' : ''}${over}`);
+    console.log(`  ${''.padStart(9)}   of which the commits: editor ${f(r.commits.editor)}; textarea ${f(r.commits.bare)}`);
   }
 }
 
