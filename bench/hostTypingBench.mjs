@@ -3,7 +3,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter|syllable] [--profile-out=file.json] | --recovery
 //                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]
-//                                                              | --edge[=1MB,10MB] [--rounds=12] [--edge-profile[=file.cpuprofile]]]
+//                                                              | --edge[=1MB,10MB] [--rounds=12] [--edge-profile[=file.cpuprofile]]
+//                                                              | --syllables[=14000,10MB] [--rounds=5] [--count=30]]
 //
 // --edge times only the window's moves in large-document mode (1, 5 and 10 MB unless given): a key
 // typed near the window's edge, a second key sent into the move that follows it, the frame that
@@ -18,12 +19,14 @@
 // profile as JSON in the file given). --click measures only the corrected click; --profile only
 // takes a CPU profile of ten keys in the middle of a document's window (5 MB unless given) and
 // prints the top functions a key (the engine's tracing never answers, its sampling profiler does).
+// --syllables measures only composed syllables, in the editor and the bare textarea by turns
+// (--rounds turns of --count syllables each, 10 MB unless sizes are given).
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { startHost, makeIsolatedHome } from '../tests/harness/hostDriver.mjs';
 import {
   runTypingBench, printResults, measureCorrectedClick, printCorrectedClick, profileKeystrokes, printProfile, profileOptions,
-  measureOpens, printOpens, openOptions, measureWindowEdges, printWindowEdges,
+  measureOpens, printOpens, openOptions, measureWindowEdges, printWindowEdges, measureSyllables, printSyllables,
   QUICK_CASES, makeStringTable, measureTypingInMiddle, casesNamed,
 } from './typingBench.mjs';
 
@@ -158,6 +161,13 @@ async function main() {
     }
     if (process.argv.includes('--click')) {
       printCorrectedClick(await measureCorrectedClick(page, cdp));
+      session.close();
+      return;
+    }
+    if (process.argv.some((a) => a.startsWith('--syllables'))) {
+      const options = openOptions(process.argv.map((a) => a.replace(/^--syllables/, '--open')));
+      const count = Number((process.argv.find((a) => a.startsWith('--count=')) || '').slice(8)) || 30;
+      printSyllables(engine, await measureSyllables(page, cdp, { sizes: options.sizes, rounds: options.rounds, count }));
       session.close();
       return;
     }

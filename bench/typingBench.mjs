@@ -729,6 +729,53 @@ export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 
   return { profile, keys, key, latency: stats(taken) };
 }
 
+// Composed syllables only (three composition steps and the commit each), in the editor and in the
+// bare textarea over it by turns, `rounds` times `count` syllables each: the same figures as the
+// full run's last column with enough samples for a p95 that holds from one run to the next.
+export async function measureSyllables(page, cdp, { sizes, rounds = 3, count = 30, delayMs = 30 }) {
+  await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
+    && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
+  await installProbe(page);
+  const results = [];
+  for (const units of sizes) {
+    const text = makeStringTableLines(units);
+    const editor = [];
+    const bare = [];
+    // the commits apart from the steps (every fourth sample, when each step gave one)
+    const commits = { editor: [], bare: [] };
+    const take = async (into, side) => {
+      const taken = await takeSamples(page);
+      if (taken.length === count * 4) commits[side].push(...taken.filter((_, i) => i % 4 === 3));
+      into.push(...taken);
+    };
+    await openDocument(page, text);
+    for (let round = 0; round < rounds; round += 1) {
+      await caretToMiddle(page);
+      await clearSamples(page);
+      await composeSyllables(page, cdp, count, delayMs);
+      await take(editor, 'editor');
+      await openBareTextarea(page);
+      await bareCaretToMiddle(page);
+      await clearSamples(page);
+      await composeSyllables(page, cdp, count, delayMs);
+      await take(bare, 'bare');
+      await closeBareTextarea(page);
+    }
+    results.push({ units, editor: stats(editor), bare: stats(bare), commits: { editor: stats(commits.editor), bare: stats(commits.bare) } });
+  }
+  return results;
+}
+
+export function printSyllables(engine, results) {
+  const f = (s) => `median ${s.median}, p95 ${s.p95}, worst ${s.worst} (${s.count})`;
+  console.log(`composed syllables, each step and commit to the second animation frame after it, in ms (${engine})`);
+  for (const r of results) {
+    const over = Math.round((r.editor.p95 - r.bare.p95) * 10) / 10;
+    console.log(`  ${String(r.units).padStart(9)} units: editor ${f(r.editor)}; textarea ${f(r.bare)}; p95 over the textarea ${over >= 0 ? '+' : ''}${over}`);
+    console.log(`  ${''.padStart(9)}   of which the commits: editor ${f(r.commits.editor)}; textarea ${f(r.commits.bare)}`);
+  }
+}
+
 // Opening only: `rounds` opens of each size, each after a small document so that none finds the
 // last one's work still in place; with `profile` a CPU profile of the opens as well.
 // `before`: the size of the document open before each (1 KB unless given; the full run opens

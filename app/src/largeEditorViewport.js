@@ -182,6 +182,19 @@ function resetControlScrollSoon() {
   requestAnimationFrame(() => { if (active()) resetControlScroll(); });
 }
 
+// A composition's steps: the control scrolled by the engine (to show the marked text) tells by its
+// scroll event, which onControlScroll answers before the frame is painted; a look once the frame
+// is past, when the read costs no layout, catches one that came without it. A read during the step
+// or before its frame would lay out the changed window in the middle of it.
+function resetControlScrollAfterFrame() {
+  if (vp.scrollCheckAsked) return;
+  vp.scrollCheckAsked = true;
+  afterNextFrame(() => {
+    vp.scrollCheckAsked = false;
+    if (active()) resetControlScroll();
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Geometry
 // ---------------------------------------------------------------------------
@@ -533,17 +546,25 @@ function replaceDocument(text, selection) {
     return;
   }
   vp.winStart = -1;
-  const targetLines = firstWindowLines(sel);
-  renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value', targetLines });
-  if (targetLines) widenFirstWindowWhenIdle();
+  const first = firstWindow(sel);
+  if (first) {
+    renderWindow({ anchor: first.anchor, selection: sel, hold: true, keepScroll: true, reason: 'value', targetLines: first.lines });
+    widenFirstWindowWhenIdle();
+  } else {
+    renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value' });
+  }
 }
 
-// A new text's first frame lays out a window of the lines in view and a few more, where a full one
-// takes several times as long; the full window follows in an idle gap after that frame. Only when
-// the host's scroll position is known without a read (a layout of the page) and the caret is in view.
-const FIRST_WINDOW_LINES = 160;
+// A new text's first frame lays out the lines in view and a few more, where a full window takes
+// many times as long (its text is shaped and laid out twice, in the control and the colour layer);
+// the full window follows in an idle gap after that frame. Only when the host's scroll position is
+// known without a read (a layout of the page) and the caret is in view or near it: the window then
+// holds the lines in view and the caret's line. Null: a full window now.
+const FIRST_WINDOW_SPARE_LINES = 4;
+// a caret further below or above the lines in view than this gets a full window at once
+const FIRST_WINDOW_MAX_LINES = 160;
 
-function firstWindowLines(sel) {
+function firstWindow(sel) {
   if (vp.cancelWiden) {
     vp.cancelWiden();
     vp.cancelWiden = null;
@@ -551,14 +572,17 @@ function firstWindowLines(sel) {
   const scrollTop = vp.knownHostScrollTop;
   // once: a second text in the same task finds the scroll position moved by the first
   vp.knownHostScrollTop = null;
-  if (scrollTop === null) return 0;
+  if (scrollTop === null) return null;
   const { lineHeight, paddingTop } = metrics();
   const seen = visibleLinesAtScroll({
     scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
   });
   const caretLine = lineOfOffset(vp.lineStarts, sel.end);
-  const inView = caretLine >= seen.first && caretLine <= seen.last;
-  return inView && seen.last - seen.first + 1 <= FIRST_WINDOW_LINES / 2 && lineCount() > FIRST_WINDOW_LINES ? FIRST_WINDOW_LINES : 0;
+  const first = Math.max(0, Math.min(seen.first, caretLine) - FIRST_WINDOW_SPARE_LINES);
+  const last = Math.min(lineCount() - 1, Math.max(seen.last, caretLine) + FIRST_WINDOW_SPARE_LINES);
+  const lines = last - first + 1;
+  if (lines > FIRST_WINDOW_MAX_LINES || lineCount() <= 2 * FIRST_WINDOW_MAX_LINES) return null;
+  return { lines, anchor: offsetOfLine(vp.lineStarts, first + Math.floor(lines / 2)) };
 }
 
 // Made for the text and window of the first frame; dropped when either changed by then (a key, a
@@ -778,7 +802,7 @@ function onNativeInput(event) {
   }
   vp.reason = 'native-input';
   dispatchWindow('glsm-large-editor-window-changed', getLargeEditorViewportWindow());
-  if (vp.composing) resetControlScrollSoon();
+  if (vp.composing) resetControlScrollAfterFrame();
   else scheduleRecentre();
 }
 
@@ -1019,12 +1043,12 @@ function onCompositionStart(event) {
     ? { baseDoc: vp.doc, baseWindowText: vp.winText, baseWindowStart: vp.winStart, start: 0, removedEnd: 0, insertedLength: 0, empty: true }
     : null;
   clearTimer();
-  if (active()) resetControlScrollSoon();
+  if (active()) resetControlScrollAfterFrame();
 }
 
 function onCompositionUpdate(event) {
   if (!vp.enabled || event.target !== vp.editor) return;
-  if (active()) resetControlScrollSoon();
+  if (active()) resetControlScrollAfterFrame();
 }
 
 function onCompositionEnd(event) {

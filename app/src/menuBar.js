@@ -292,6 +292,7 @@ export function runCommandFromElement(element) {
   if (!element) return Promise.resolve(false);
   const id = element.getAttribute('data-command');
   if (!id || !COMMAND_TABLE[id]) return Promise.resolve(false);
+  safe(() => menuState.flushMenuStateUpdate());
   if (isElementDisabled(element)) return Promise.resolve(false);
   return runCommand(id);
 }
@@ -545,8 +546,8 @@ export function initMenuBar() {
   const afterClipboardChange = () => setTimeout(() => refreshStates(), 0);
   document.addEventListener('copy', afterClipboardChange, true);
   document.addEventListener('cut', afterClipboardChange, true);
-  document.addEventListener('selectionchange', () => safe(() => menuState.updateMenuState()));
-  document.addEventListener('select', () => safe(() => menuState.updateMenuState()), true);
+  document.addEventListener('selectionchange', () => safe(() => menuState.requestMenuStateUpdate()));
+  document.addEventListener('select', () => safe(() => menuState.requestMenuStateUpdate()), true);
 
   fileMenu.useRecentMenuCloser(closeMenusWithFocusReturn);
   try {

@@ -171,6 +171,7 @@ export function applyDisabledCommands(disabled, root = document) {
 
 export function updateMenuState(root = typeof document !== 'undefined' ? document : null) {
   if (!root) return null;
+  if (typeof document !== 'undefined' && root === document) updateWanted = false;
   const disabled = computeDisabledCommands(collectMenuStateRecord());
   applyDisabledCommands(disabled, root);
   return disabled;
@@ -191,8 +192,51 @@ function runMenuStateUpdate() {
   }
 }
 
-// The views announce every change of the shown document; the enable rules follow at once, or after
-// a short pause while a very long document is being typed in.
+// Updates asked for by a key, a move of the selection or a change of the views wait for the end of
+// the frame that shows it (a composition's steps for its commit), and several become one: the
+// rules touch every command element of the page, milliseconds a step, and a frame never waits for
+// them. Nothing is worked out before the wait: the update reads the document, its history and the
+// selection as they stand when it runs. A menu opening or a command being run takes a waiting
+// update first (flushMenuStateUpdate).
+let updateWanted = false;
+let updateFrameAsked = false;
+let composing = false;
+let afterFrame = null;
+
+function runWantedUpdate() {
+  updateFrameAsked = false;
+  if (!composing && updateWanted) runMenuStateUpdate();
+}
+
+export function requestMenuStateUpdate() {
+  updateWanted = true;
+  if (composing || updateFrameAsked) return;
+  if (typeof requestAnimationFrame !== 'function' || typeof MessageChannel !== 'function') {
+    runMenuStateUpdate();
+    return;
+  }
+  updateFrameAsked = true;
+  if (!afterFrame) {
+    afterFrame = new MessageChannel();
+    afterFrame.port1.onmessage = runWantedUpdate;
+  }
+  requestAnimationFrame(() => afterFrame.port2.postMessage(0));
+}
+
+export function flushMenuStateUpdate() {
+  if (updateWanted) runMenuStateUpdate();
+}
+
+if (typeof document !== 'undefined' && typeof document.addEventListener === 'function') {
+  document.addEventListener('compositionstart', () => { composing = true; }, true);
+  document.addEventListener('compositionend', () => {
+    composing = false;
+    if (updateWanted) requestMenuStateUpdate();
+  }, true);
+}
+
+// The views announce every change of the shown document; the enable rules follow after the frame
+// that shows it, or after a short pause while a very long document is being typed in.
 if (typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
   window.addEventListener('glsm-document-view-synced', () => {
     const doc = activeDocument();
@@ -204,7 +248,7 @@ if (typeof window !== 'undefined' && typeof window.addEventListener === 'functio
         clearTimeout(deferredMenuStateTimer);
         deferredMenuStateTimer = null;
       }
-      runMenuStateUpdate();
+      requestMenuStateUpdate();
       return;
     }
     if (deferredMenuStateTimer !== null) clearTimeout(deferredMenuStateTimer);

@@ -92,19 +92,28 @@ for (const { name, inGap, after: afterGap, text } of CASES) {
       const vp = await import('/src/largeEditorViewport.js');
       const look = () => {
         const win = vp.getLargeEditorViewportWindow();
-        return { active: large.isLargeTextModeActive(), pending: large.getLargeTextModeAnalysis().countsPending, lines: win.endLine - win.startLine + 1 };
+        return {
+          active: large.isLargeTextModeActive(), pending: large.getLargeTextModeAnalysis().countsPending, startLine: win.startLine, lines: win.endLine - win.startLine + 1,
+        };
       };
       views.setDocumentContent(long, { source: 'session' });
       const opened = look();
+      let inView = 0;
       const inFrame = await new Promise((resolve) => requestAnimationFrame(() => {
         const seen = look();
+        // the lines the host shows
+        const host = document.querySelector('.large-editor-scroll-host');
+        inView = Math.ceil(host.clientHeight / parseFloat(getComputedStyle(document.getElementById('editorText')).lineHeight));
         new Function('views', 'store', source)(views, store);
         resolve(seen);
       }));
-      return { opened, inFrame };
+      return { opened, inFrame, inView };
     }, [LONG, inGap]);
-    // the mode is on at once, its counts and the full window wait for the gap
-    assert.deepEqual(gap.opened, { active: true, pending: true, lines: 160 });
+    // the mode is on at once, its counts and the full window wait for the gap: the first frame
+    // lays out the lines in view and a few more
+    const { lines, ...rest } = gap.opened;
+    assert.deepEqual(rest, { active: true, pending: true, startLine: 0 });
+    assert.ok(lines >= gap.inView && lines <= gap.inView + 10, `${lines} lines in the first window, ${gap.inView} in view`);
     assert.deepEqual(gap.inFrame, gap.opened);
     if (afterGap) await afterGap();
     await settled();

@@ -280,6 +280,32 @@ test('enable rules follow the document, and disabled commands do nothing', async
   await page.context().close();
 });
 
+// The enable rules of a key or a selection move wait for the frame that shows it; a command run
+// before that frame (here in the same task) is judged by the rules as they stand, and after a
+// composition's commit the rules follow it.
+test('enable rules a change has not applied yet still let its command run; a commit brings them up to date', async () => {
+  const page = await open();
+  await page.click('#editorText');
+  const value = await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    document.execCommand('insertText', false, 'abc');
+    editor.setSelectionRange(0, 2);
+    document.querySelector('.menu-command[data-command="edit:delete"] .menu-command-label').click();
+    return editor.value;
+  });
+  assert.equal(value, 'c');
+  await page.evaluate(() => document.getElementById('editorText').setSelectionRange(1, 1));
+  await page.waitForFunction(() => document.querySelector('[data-command="edit:copy"]').getAttribute('aria-disabled') === 'true');
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: 'ㅎ', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: '하', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.insertText', { text: '한' });
+  await page.evaluate(() => document.getElementById('editorText').setSelectionRange(0, 2));
+  await page.waitForFunction(() => document.querySelector('[data-command="edit:copy"]').getAttribute('aria-disabled') === 'false');
+  assert.equal(await page.$eval('#editorText', (el) => el.value), 'c한');
+  await page.context().close();
+});
+
 test('an open tool window disables its commands but not colour conversion', async () => {
   const page = await open();
   await page.evaluate(async () => {

@@ -74,9 +74,19 @@ function ovPreferences() {
   }
 }
 
+// The palette of the colour links as they stand, worked out again only when the preferences hand
+// over other links (they are replaced, never changed in place, when the user edits them): every
+// paint after a key asks for it.
+let paletteOf = { links: undefined, palette: null };
+
 function ovActivePalette() {
   try {
-    return ovPalette.getActiveColorPalette(ovPreferences()) || [];
+    const prefs = ovPreferences();
+    const links = prefs.colorLinks;
+    if (paletteOf.palette && links !== undefined && links === paletteOf.links) return paletteOf.palette;
+    const palette = ovPalette.getActiveColorPalette(prefs) || [];
+    paletteOf = { links, palette };
+    return palette;
   } catch {
     return [];
   }
@@ -121,12 +131,17 @@ function ovCancelFullTimer() {
 export function syncOverlayMetrics({ fromInput = false } = {}) {
   const { editor, inner } = overlay;
   if (!editor || !inner) return;
-  const style = getComputedStyle(editor);
-  for (const name of OV_MIRRORED) {
-    const value = style.getPropertyValue(name);
-    if (value && overlay.mirrored.get(name) !== value) {
-      inner.style.setProperty(name, value);
-      overlay.mirrored.set(name, value);
+  // a key changes none of the editor's mirrored styles (a change of its class or style attribute,
+  // of the rendering or the preferences paints afresh, mirroring them): a read of the computed
+  // style there would restyle the page in the middle of the key's frame
+  if (!(fromInput && overlay.mirrored.size)) {
+    const style = getComputedStyle(editor);
+    for (const name of OV_MIRRORED) {
+      const value = style.getPropertyValue(name);
+      if (value && overlay.mirrored.get(name) !== value) {
+        inner.style.setProperty(name, value);
+        overlay.mirrored.set(name, value);
+      }
     }
   }
   const viewportActive = ovViewport.isLargeEditorViewportActive();

@@ -46,6 +46,8 @@ export const vp = {
   geometryAfterInput: false,
   hostHeight: 0,
   widthsPending: false,
+  // a look at the control's scroll position after the frame is asked for
+  scrollCheckAsked: false,
   written: {},
   pageGoal: null,
   // the window a re-centre was asked for

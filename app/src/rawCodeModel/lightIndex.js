@@ -11,6 +11,11 @@ const indexCache = new Map();
 
 // ---- light index ----
 
+// Pieces of the visible text are joined this many at a time: the pieces die young then, where a
+// list of all of a long text's pieces lives through several collections of the young generation,
+// each copying all of them.
+const PIECES_PER_JOIN = 2048;
+
 function indexOrEnd(s, unit, from) {
   const at = s.indexOf(unit, from);
   return at === -1 ? s.length : at;
@@ -29,6 +34,14 @@ export function buildRawIndex(s, ends = null, knownVisible = null) {
   const cpRawStart = [];
   const cpPrevRawEnd = [];
   const parts = [];
+  const joined = [];
+  const addPart = (part) => {
+    parts.push(part);
+    if (parts.length === PIECES_PER_JOIN) {
+      joined.push(parts.join(''));
+      parts.length = 0;
+    }
+  };
   let i = 0;
   let v = 0;
   let prevEnd = -1;
@@ -43,7 +56,7 @@ export function buildRawIndex(s, ends = null, knownVisible = null) {
       }
       const literal = s.charCodeAt(i + 1) === CH_N;
       const end = i + (literal ? 2 : 6);
-      if (!known) parts.push(literal ? '\n' : escapeUnit(s, i));
+      if (!known) addPart(literal ? '\n' : escapeUnit(s, i));
       v += 1;
       prevEnd = end;
       i = end;
@@ -72,7 +85,7 @@ export function buildRawIndex(s, ends = null, knownVisible = null) {
         cpVisible.push(nextCp); cpRawStart.push(i + k); cpPrevRawEnd.push(k === 0 ? prevEnd : i + k);
         nextCp += RAW_INDEX_STEP;
       }
-      if (!known) parts.push(s.slice(i, j));
+      if (!known) addPart(s.slice(i, j));
       v += runLength;
       prevEnd = j;
       i = j;
@@ -80,7 +93,8 @@ export function buildRawIndex(s, ends = null, knownVisible = null) {
     while (colorCodeAt(s, i)) i += 3;
   }
   if (known && v !== knownVisible.length) return buildRawIndex(s, ends);
-  const visibleText = known ? knownVisible : (parts.length === 1 ? parts[0] : parts.join(''));
+  if (parts.length) joined.push(parts.length === 1 ? parts[0] : parts.join(''));
+  const visibleText = known ? knownVisible : (joined.length === 1 ? joined[0] : joined.join(''));
   // where the last visible unit ends (-1 with none), for a caller that asks
   if (ends) ends.lastRawEnd = prevEnd;
   return { rawCode: s, rawLength: len, visibleText, visibleLength: v, cpVisible, cpRawStart, cpPrevRawEnd };
