@@ -1197,6 +1197,7 @@ function viewWellInside(lines) {
 
 function cancelScrollMove() {
   vp.scrollMoveDue = false;
+  vp.scrollMoveMade = null;
   if (!vp.cancelScrollMove) return;
   vp.cancelScrollMove();
   vp.cancelScrollMove = null;
@@ -1216,11 +1217,16 @@ function moveWindowWhenIdle() {
     vp.scrollMoveDue = true;
     return;
   }
-  if (vp.cancelScrollMove) return;
+  // one already waiting for this text and window stands; one made for an earlier window (the
+  // window moved since by other means) would be dropped when it runs, and this scroll's move with it
+  const waiting = vp.scrollMoveMade;
+  if (vp.cancelScrollMove && waiting && waiting.version === vp.textVersion && waiting.winStart === vp.winStart) return;
+  cancelScrollMove();
   const made = { version: vp.textVersion, winStart: vp.winStart, sel: { ...vp.sel }, selectAll: vp.selectAll };
   const cancel = whenIdleAfterPaint(() => {
     if (vp.cancelScrollMove !== cancel) return;
     vp.cancelScrollMove = null;
+    vp.scrollMoveMade = null;
     if (!active() || vp.textVersion !== made.version || vp.winStart !== made.winStart) return;
     if (vp.composing || vp.pointerActive || vp.timer || vp.selectAll !== made.selectAll) return;
     const sel = documentSelection();
@@ -1228,6 +1234,7 @@ function moveWindowWhenIdle() {
     if (viewNearEdge(centreLine())) moveWindowToView();
   }, { timeout: 250 });
   vp.cancelScrollMove = cancel;
+  vp.scrollMoveMade = made;
 }
 
 function onHostScroll() {

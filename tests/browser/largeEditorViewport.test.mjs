@@ -244,6 +244,44 @@ test('a scroll near the window\'s edge moves it in an idle gap while the window 
   }
 });
 
+// A move that scrolling left waiting for one window is dropped once the window moved by other
+// means; a scroll near the new window's edge must then get its own.
+test('a scroll move left waiting for an earlier window does not swallow the next one', async () => {
+  await loadDocument(page, DOC);
+  // the window comes to the caret from the document's start
+  await caretAtLine(0);
+  await caretAtLine(2499);
+  assert.deepEqual((await probe()).window, [1999, 2998]);
+  const lh = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('editorText')).lineHeight));
+  const scrollTo = (line) => page.evaluate(async (top) => {
+    const host = document.querySelector('.large-editor-scroll-host');
+    const scrolled = new Promise((r) => host.addEventListener('scroll', r, { once: true }));
+    document.getElementById('editorText').scrollTop = top;
+    await scrolled;
+  }, line * lh);
+  await holdFrames();
+  let moved;
+  let target;
+  try {
+    // near the edge of the window 1999-2998, and waiting
+    await scrollTo(2090);
+    assert.equal((await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().scrollMovePending)), true);
+    // the window moves by a selection far below before that move runs
+    await caretAtLine(4200);
+    moved = (await probe()).window;
+    assert.ok(moved[0] > 3000, `the selection brought the window: ${moved}`);
+    // near the edge of the new window, still inside it
+    target = moved[0] + 90;
+    await scrollTo(target);
+  } finally {
+    await releaseFrames();
+  }
+  await windowIs((win) => !win.scrollMovePending && !win.timerPending);
+  const s = await probe();
+  assert.ok(s.window[0] < moved[0], `the window followed the second scroll (${moved} -> ${s.window})`);
+  assert.ok(s.window[0] < target && s.window[1] > target + 20, `window ${s.window} holds line ${target}`);
+});
+
 test('Shift+click below the window extends the selection from the document anchor', async () => {
   await loadDocument(page, DOC);
   await caretAtLine(100);

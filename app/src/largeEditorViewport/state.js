@@ -64,6 +64,8 @@ export const vp = {
   piecesVersion: -1,
   // cancels a move of the window that scrolling asked for and that waits for an idle gap
   cancelScrollMove: null,
+  // the text version and window start that waiting move was made for
+  scrollMoveMade: null,
   // scrolling asked for a move while keys came: the recentre's timer makes it
   scrollMoveDue: false,
 };
