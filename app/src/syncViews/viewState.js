@@ -266,37 +266,22 @@ export function focusWithoutScroll(el) {
 // A long text made of the last one and a typed change is copied into one piece on its first read
 // (about a millisecond and a half per million units). The key's own work reads around the change
 // only; that first read waits until the frame after the key has been drawn and the next one has
-// begun, and then for an idle period long enough for the copy (one with no frame waiting: a
-// composition's commit is followed by the colour layer's paint as its band goes, which the copy
-// would hold back), or a second at most. (The light index's visible text is the editor's own,
+// begun, so that the copy holds back neither the key's frame nor the one after it. It must not wait
+// longer (for an idle period, say): while keys come there is none, and the next key's own reads
+// would then make the copy inside that key. (The light index's visible text is the editor's own,
 // joined from two pieces of one flat text and the window's: no key reads it whole, and it needs no
 // such copy.)
-const FLATTEN_MS_PER_MILLION_UNITS = 1.5;
-const FLATTEN_LONGEST_WAIT_MS = 1000;
-
-function flattenWhenIdle(since) {
-  const run = (deadline) => {
-    const pending = views.textToFlatten;
-    const needs = typeof pending === 'string' ? (pending.length / 1e6) * FLATTEN_MS_PER_MILLION_UNITS : 0;
-    const waited = now() - since;
-    if (needs && deadline && !deadline.didTimeout && deadline.timeRemaining() < needs && waited < FLATTEN_LONGEST_WAIT_MS) {
-      requestIdleCallback(run, { timeout: Math.max(1, FLATTEN_LONGEST_WAIT_MS - waited) });
-      return;
-    }
-    views.flattenFrame = 0;
-    views.textToFlatten = null;
-    if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
-  };
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: FLATTEN_LONGEST_WAIT_MS });
-  else setTimeout(run, 0);
-}
-
 export function flattenAfterFrame(text) {
   views.textToFlatten = text;
   if (views.flattenFrame) return;
   views.flattenFrame = requestAnimationFrame(() => {
     views.flattenFrame = requestAnimationFrame(() => {
-      flattenWhenIdle(now());
+      setTimeout(() => {
+        views.flattenFrame = 0;
+        const pending = views.textToFlatten;
+        views.textToFlatten = null;
+        if (typeof pending === 'string' && pending.length) pending.charCodeAt(0);
+      }, 0);
     });
   });
 }
