@@ -1,6 +1,7 @@
 // Work that the first frame of a new text does not need: run in an idle gap once that frame has
 // been painted (two animation frames on), so neither the frame nor the one that shows it waits.
 // The caller names what the work was made for and checks it when the work runs.
+// Also work that must follow the next frame at once (afterNextPaint).
 
 const FALLBACK_MS = 50;
 // a page that paints no frames (hidden) still gets its work done
@@ -41,4 +42,22 @@ export function whenIdleAfterPaint(fn, { timeout = 1000 } = {}) {
     if (timer) clearTimeout(timer);
     if (backstop) clearTimeout(backstop);
   };
+}
+
+// Runs `fn` once the next frame has been rendered, in a task of its own right after it: layout is
+// clean then, so reading sizes costs nothing, and nothing waits in the frame for it.
+let afterPaintChannel = null;
+const afterPaintQueue = [];
+export function afterNextPaint(fn) {
+  if (!afterPaintChannel) {
+    afterPaintChannel = new MessageChannel();
+    afterPaintChannel.port1.onmessage = () => {
+      const queue = afterPaintQueue.splice(0);
+      for (const each of queue) each();
+    };
+  }
+  requestAnimationFrame(() => {
+    afterPaintQueue.push(fn);
+    afterPaintChannel.port2.postMessage(0);
+  });
 }

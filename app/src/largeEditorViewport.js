@@ -12,7 +12,7 @@ import {
 } from './largeEditorViewport/lineMath.js';
 import { sharedEnds, mergeDocumentChanges, alignChangeToSelection } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
-import { whenIdleAfterPaint } from './idleAfterPaint.js';
+import { whenIdleAfterPaint, afterNextPaint } from './idleAfterPaint.js';
 
 export {
   LARGE_EDITOR_VIEWPORT_TARGET_LINES, LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES,
@@ -90,24 +90,6 @@ function hostHeight() {
   if (!vp.host) return 0;
   if (!vp.hostHeight) vp.hostHeight = vp.host.clientHeight || 0;
   return vp.hostHeight;
-}
-
-// Runs `fn` once the next frame has been rendered: layout is clean then, so reading sizes costs
-// nothing, where a read right after a window change would lay out its text in the middle of a task.
-let afterFrameChannel = null;
-const afterFrameQueue = [];
-function afterNextFrame(fn) {
-  if (!afterFrameChannel) {
-    afterFrameChannel = new MessageChannel();
-    afterFrameChannel.port1.onmessage = () => {
-      const queue = afterFrameQueue.splice(0);
-      for (const each of queue) each();
-    };
-  }
-  requestAnimationFrame(() => {
-    afterFrameQueue.push(fn);
-    afterFrameChannel.port2.postMessage(0);
-  });
 }
 
 function setBodyClass(name, on) {
@@ -189,7 +171,7 @@ function resetControlScrollSoon() {
 function resetControlScrollAfterFrame() {
   if (vp.scrollCheckAsked) return;
   vp.scrollCheckAsked = true;
-  afterNextFrame(() => {
+  afterNextPaint(() => {
     vp.scrollCheckAsked = false;
     if (active()) resetControlScroll();
   });
@@ -229,7 +211,7 @@ function updateGeometry() {
 function updateWidthsAfterFrame() {
   if (vp.widthsPending) return;
   vp.widthsPending = true;
-  afterNextFrame(() => {
+  afterNextPaint(() => {
     vp.widthsPending = false;
     updateWidths();
   });
@@ -278,7 +260,7 @@ export function getLargeEditorViewportWindow() {
     // a recentre or a leave of the fallback is waiting for its timer
     timerPending: Boolean(vp.timer),
     // a move that scrolling asked for waits for an idle gap or for the recentre's timer
-    scrollMovePending: Boolean(vp.cancelScrollMove || vp.scrollMoveDue),
+    scrollMovePending: Boolean(vp.waitingScrollMove || vp.scrollMoveDue),
   };
 }
 
@@ -1197,10 +1179,9 @@ function viewWellInside(lines) {
 
 function cancelScrollMove() {
   vp.scrollMoveDue = false;
-  vp.scrollMoveMade = null;
-  if (!vp.cancelScrollMove) return;
-  vp.cancelScrollMove();
-  vp.cancelScrollMove = null;
+  const waiting = vp.waitingScrollMove;
+  vp.waitingScrollMove = null;
+  if (waiting) waiting.cancel();
 }
 
 function moveWindowToView() {
@@ -1219,22 +1200,20 @@ function moveWindowWhenIdle() {
   }
   // one already waiting for this text and window stands; one made for an earlier window (the
   // window moved since by other means) would be dropped when it runs, and this scroll's move with it
-  const waiting = vp.scrollMoveMade;
-  if (vp.cancelScrollMove && waiting && waiting.version === vp.textVersion && waiting.winStart === vp.winStart) return;
+  const waiting = vp.waitingScrollMove;
+  if (waiting && waiting.version === vp.textVersion && waiting.winStart === vp.winStart) return;
   cancelScrollMove();
-  const made = { version: vp.textVersion, winStart: vp.winStart, sel: { ...vp.sel }, selectAll: vp.selectAll };
-  const cancel = whenIdleAfterPaint(() => {
-    if (vp.cancelScrollMove !== cancel) return;
-    vp.cancelScrollMove = null;
-    vp.scrollMoveMade = null;
+  const made = { version: vp.textVersion, winStart: vp.winStart, sel: { ...vp.sel }, selectAll: vp.selectAll, cancel: null };
+  made.cancel = whenIdleAfterPaint(() => {
+    if (vp.waitingScrollMove !== made) return;
+    vp.waitingScrollMove = null;
     if (!active() || vp.textVersion !== made.version || vp.winStart !== made.winStart) return;
     if (vp.composing || vp.pointerActive || vp.timer || vp.selectAll !== made.selectAll) return;
     const sel = documentSelection();
     if (sel.start !== made.sel.start || sel.end !== made.sel.end) return;
     if (viewNearEdge(centreLine())) moveWindowToView();
   }, { timeout: 250 });
-  vp.cancelScrollMove = cancel;
-  vp.scrollMoveMade = made;
+  vp.waitingScrollMove = made;
 }
 
 function onHostScroll() {

@@ -4,6 +4,7 @@ import * as views from './syncViews.js';
 import * as floating from './floatingWindow.js';
 import * as host from './fileApi.js';
 import { rawCodeEditLeadingTo } from './rawCodeModel.js';
+import { afterNextPaint } from './idleAfterPaint.js';
 
 // Commands that a rule can disable; every other command is always enabled.
 export const RULED_COMMANDS = Object.freeze([
@@ -201,7 +202,6 @@ function runMenuStateUpdate() {
 let updateWanted = false;
 let updateFrameAsked = false;
 let composing = false;
-let afterFrame = null;
 
 function runWantedUpdate() {
   updateFrameAsked = false;
@@ -216,11 +216,7 @@ export function requestMenuStateUpdate() {
     return;
   }
   updateFrameAsked = true;
-  if (!afterFrame) {
-    afterFrame = new MessageChannel();
-    afterFrame.port1.onmessage = runWantedUpdate;
-  }
-  requestAnimationFrame(() => afterFrame.port2.postMessage(0));
+  afterNextPaint(runWantedUpdate);
 }
 
 export function flushMenuStateUpdate() {

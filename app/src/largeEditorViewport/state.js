@@ -62,10 +62,9 @@ export const vp = {
   textVersion: 0,
   // the text version that head, window text and tail join to (see docSlice)
   piecesVersion: -1,
-  // cancels a move of the window that scrolling asked for and that waits for an idle gap
-  cancelScrollMove: null,
-  // the text version and window start that waiting move was made for
-  scrollMoveMade: null,
+  // a move of the window that scrolling asked for and that waits for an idle gap: the text
+  // version, window start and selection it was made for, and `cancel`
+  waitingScrollMove: null,
   // scrolling asked for a move while keys came: the recentre's timer makes it
   scrollMoveDue: false,
 };

@@ -444,10 +444,7 @@ function indexOfText(text) {
 export function primeRawIndexWithVisibleText(rawCode, visibleText) {
   const s = normalizeRawCode(rawCode);
   if (primedIndex && primedIndex.rawCode === s) return;
-  const earlier = primedIndex;
-  primedIndex = buildRawIndex(s, null, String(visibleText));
-  // a long earlier text's own entry stays in the cache where it has one
-  previousPrimed = earlier && earlier.rawLength >= CACHE_TEXT_BUDGET / 4 ? earlier : null;
+  primeRawIndex(buildRawIndex(s, null, String(visibleText)));
 }
 
 // A change of the shown document (its record as primeRawIndexAfterChange takes it): when the text
@@ -589,5 +586,6 @@ export function primeRawIndex(index) {
   if (primedIndex && primedIndex.rawCode === index.rawCode) return;
   const earlier = primedIndex;
   primedIndex = index;
+  // a long earlier text's own entry stays in the cache where it has one
   previousPrimed = earlier && earlier.rawLength >= CACHE_TEXT_BUDGET / 4 ? earlier : null;
 }
