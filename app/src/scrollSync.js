@@ -92,11 +92,12 @@ function paused() {
   }
 }
 
-// A caret moved by a typed key follows into the code view once that view has taken the key's text
-// after the key's frame: a reading of the code view's rows at the key would lay the page out in
-// the middle of the key, over a text about to be replaced. It follows only for the document, text
-// and caret it was asked for; any other activity of the editor takes its place.
-let waitingCursor = null;
+// A caret moved or a scroll made by a typed key follows into the code view once that view has
+// taken the key's text after the key's frame: a reading of the code view's rows at the key, or in
+// the next frame's scroll event, would lay the page out before that frame, over a text about to be
+// replaced. It follows only for the document it was asked for (a caret also only for the same text
+// and caret); the latest activity of the editor takes the place of an earlier one.
+let waitingActivity = null;
 let tookKeyListener = false;
 
 function caretState(editorEl) {
@@ -108,11 +109,13 @@ function sameCaretState(a, b) {
 }
 
 function onCodeTookKey() {
-  const waiting = waitingCursor;
-  waitingCursor = null;
+  const waiting = waitingActivity;
+  waitingActivity = null;
   const editorEl = document.getElementById('editorText');
-  if (!waiting || !editorEl || !sameCaretState(waiting, caretState(editorEl))) return;
-  handleViewActivity('cursor', 'editor');
+  if (!waiting || !editorEl) return;
+  const now = caretState(editorEl);
+  if (waiting.kind === 'scroll' ? waiting.state.documentId !== now.documentId : !sameCaretState(waiting.state, now)) return;
+  handleViewActivity(waiting.kind, 'editor');
 }
 
 export function handleViewActivity(kind, view) {
@@ -121,15 +124,15 @@ export function handleViewActivity(kind, view) {
   const editorEl = document.getElementById('editorText');
   const codeEl = document.getElementById('codeText');
   if (!editorEl || !codeEl) return;
-  if (kind === 'cursor' && isCodeSyncAfterFrameQueued()) {
+  if ((kind === 'cursor' || kind === 'scroll') && isCodeSyncAfterFrameQueued()) {
     if (!tookKeyListener) {
       tookKeyListener = true;
       window.addEventListener(CODE_TOOK_KEY_EVENT, onCodeTookKey);
     }
-    waitingCursor = caretState(editorEl);
+    waitingActivity = { kind, state: caretState(editorEl) };
     return;
   }
-  waitingCursor = null;
+  waitingActivity = null;
   let editorLine;
   if (kind === 'cursor') editorLine = offsetToLineNumber(editorEl.value, editorEl.selectionStart);
   else if (kind === 'scroll') editorLine = lineAtScrollTop();

@@ -320,6 +320,53 @@ test('scroll sync after typed keys: the code view centres the caret\'s raw line 
   }
 });
 
+// A key that scrolls the editor (Enter on a line out of view) moves the code view only once that
+// view holds the key's text; it then follows the editor's top line. Two keys back to back give one
+// such move, over the text of both.
+test('scroll sync after keys that scroll the editor: the code view moves only over the text it is to show', async () => {
+  const page = await openApp();
+  try {
+    const lines = Array.from({ length: 80 }, (_, i) => `ÿc${i % 10}row ${i + 1}`);
+    await load(page, lines.join('\n'));
+    for (const keys of [['Enter'], ['Enter', 'Enter']]) {
+      await page.evaluate(async () => {
+        const editor = document.getElementById('editorText');
+        editor.focus();
+        editor.setSelectionRange(editor.value.length, editor.value.length);
+        editor.scrollTop = 0;
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const code = document.getElementById('codeText');
+        window.__codeScrolls = [];
+        code.addEventListener('scroll', () => window.__codeScrolls.push(code.value === window.__state.state.rawCode));
+      });
+      for (const key of keys) await page.keyboard.press(key);
+      const s = await page.evaluate(async () => {
+        const views = await import('/src/syncViews.js');
+        while (views.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const code = document.getElementById('codeText');
+        const lh = parseFloat(getComputedStyle(code).lineHeight);
+        return {
+          editorTop: document.getElementById('editorText').scrollTop, topLine: window.__lines.lineAtScrollTop(),
+          scrolls: window.__codeScrolls, scrollTop: code.scrollTop, clientHeight: code.clientHeight,
+          maxTop: code.scrollHeight - code.clientHeight, lh, inStep: code.value === window.__state.state.rawCode,
+        };
+      });
+      const name = keys.join(' ');
+      assert.ok(s.editorTop > 0, `${name}: the key scrolled the editor`);
+      assert.equal(s.inStep, true, `${name}: the code view holds the text`);
+      assert.ok(s.scrolls.length > 0, `${name}: the code view followed`);
+      assert.deepEqual(s.scrolls.filter((held) => !held), [], `${name}: no move over an earlier text`);
+      // each editor line is one raw line here (Enter types a \n literal at the end of the last)
+      const expected = Math.max(0, Math.min(s.maxTop, (s.topLine - 1) * s.lh - Math.max(0, (s.clientHeight - s.lh) * 0.5)));
+      assert.ok(Math.abs(s.scrollTop - expected) <= s.lh, `${name}: code scrollTop ${s.scrollTop} ≈ ${expected} (editor top line ${s.topLine})`);
+    }
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 for (const wrap of [true, false]) {
   test(`scroll sync (${wrap ? 'wrapping' : 'not wrapping'} code view): caret on line 20 centres its raw line under the bar; off follows nothing`, async () => {
     const page = await openApp();
