@@ -1,7 +1,7 @@
 // The editor benchmark of typingBench.mjs in the host's own engine: starts the real host (with a
 // private home) and drives its main page over the engine's DevTools port. Prints figures.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter|syllable] [--profile-out=file.json] | --recovery
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs [--quick | --only=10MB,14000 | --click | --profile[=14KB] [--key=Enter|syllable] [--bare] [--profile-out=file.json] | --recovery
 //                                                              | --open[=10MB,1MB] [--rounds=5] [--open-after=5MB] [--open-profile[=file.cpuprofile]]
 //                                                              | --edge[=1MB,10MB] [--rounds=12] [--edge-profile[=file.cpuprofile]]
 //                                                              | --syllables[=14000,10MB] [--rounds=5] [--count=30]]
@@ -18,7 +18,8 @@
 // --open-profile adds a CPU profile of the last open up to its first frame (top functions, and the
 // profile as JSON in the file given). --click measures only the corrected click; --profile only
 // takes a CPU profile of ten keys in the middle of a document's window (5 MB unless given) and
-// prints the top functions a key (the engine's tracing never answers, its sampling profiler does).
+// prints the top functions a key (the engine's tracing never answers, its sampling profiler does);
+// --bare profiles the same keys in the bare textarea over the page instead.
 // --syllables measures only composed syllables, in the editor and the bare textarea by turns
 // (--rounds turns of --count syllables each, 10 MB unless sizes are given).
 import fs from 'node:fs';

@@ -250,7 +250,7 @@ async function composeSyllables(page, cdp, count, delayMs) {
 // editor's control holds (the whole document, or in large-document mode the window of lines it
 // shows): what the engine itself takes for the same keys, the floor for the editor. Setting its
 // text is timed like opening a document.
-async function openBareTextarea(page) {
+export async function openBareTextarea(page) {
   return page.evaluate(async () => {
     const editor = document.getElementById('editorText');
     // the control's own text (large-document mode redefines its value as the whole document)
@@ -308,7 +308,7 @@ async function measureKeys(page, cdp, { keys, delayMs, toMiddle, beforeSyllables
 }
 
 // Caret to the middle of the bare textarea, at a line start, in sight.
-async function bareCaretToMiddle(page) {
+export async function bareCaretToMiddle(page) {
   await page.evaluate(() => {
     const bare = document.getElementById('benchBareTextarea');
     bare.focus();
@@ -707,12 +707,17 @@ export function printCorrectedClick(click) {
 }
 
 // A CPU profile of `keys` keystrokes in the middle of the window of a document.
-export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 30, key = 'char' } = {}) {
+export async function profileKeystrokes(page, cdp, { text, keys = 10, delayMs = 30, key = 'char', bare = false } = {}) {
   await page.waitForFunction(() => document.documentElement.dataset.pageReady === 'true'
     && document.querySelector('.editor-color-layer-inner'), null, { timeout: 30000 });
   await installProbe(page);
   await openDocument(page, text);
-  await caretToMiddle(page);
+  if (bare) {
+    await openBareTextarea(page);
+    await bareCaretToMiddle(page);
+  } else {
+    await caretToMiddle(page);
+  }
   // a few keys first, so that the profile holds no first-time work
   await clearSamples(page);
   // 'syllable': a composed syllable (three composition steps and the commit) for each key
@@ -901,7 +906,7 @@ export function profileOptions(argv) {
   const m = /^(\d+)(KB|MB)?$/i.exec(size.replace(/,/g, ''));
   const scale = m && m[2] ? (m[2].toUpperCase() === 'MB' ? MB : KB) : 1;
   const units = m ? Number(m[1]) * scale : 5 * MB;
-  return { text: makeStringTableLines(units), key: arg('key') || 'char', keys: Number(arg('keys')) || 10 };
+  return { text: makeStringTableLines(units), key: arg('key') || 'char', keys: Number(arg('keys')) || 10, bare: argv.includes('--bare') };
 }
 
 async function main() {
