@@ -281,6 +281,23 @@ test('calls made before the channel transport exists go out once it appears', as
   assert.deepEqual([await first, await second], ['{}', true]);
 });
 
+test('a channel transport that never appears refuses the waiting calls and every later one', async () => {
+  const timers = [];
+  const h = loadInterface({ transport: false, timers: { setTimeout: (fn) => { timers.push(fn); return timers.length; } } });
+  const host = h.window.glsmHost;
+  const early = [host.invoke('read_settings_json'), host.invoke('file_exists', { path: '/z' })];
+  let looks = 0;
+  while (timers.length) {
+    timers.shift()();
+    looks += 1;
+  }
+  assert.equal(looks, 500, 'it looks for five seconds, every 10 ms');
+  const refusal = /host channel is not available/;
+  for (const call of early) await assert.rejects(call, refusal);
+  await assert.rejects(host.invoke('file_exists', { path: '/z' }), refusal);
+  assert.equal(h.sent.length, 0);
+});
+
 test('the page gets exactly one new global, window.glsmHost, and a second run keeps it', async () => {
   const h = loadInterface();
   assert.deepEqual(h.newGlobals(), ['glsmHost']);

@@ -7,11 +7,14 @@
 //
 // A call gets a fresh id and waits in `calls` until the host answers that id; calls made before
 // the channel is connected wait in `whenReady` and go out in order once it is. There is no time
-// limit: a command may wait for the user (a file dialog) for as long as it takes.
+// limit on an answer: a command may wait for the user (a file dialog) for as long as it takes. Only
+// a channel transport that never appears (five seconds after the script ran) ends the waiting: the
+// calls made so far and every later one are refused with a text, instead of waiting forever.
 (function installHostInterface(hostLabel, fetchShim, QWebChannel) {
   if (window.glsmHost) return;
 
   var bridge = null;
+  var unavailable = '';
   var whenReady = [];
   var calls = new Map();
   var nextCallId = 1;
@@ -34,6 +37,7 @@
     if (typeof qt === 'undefined' || !qt.webChannelTransport) {
       // The transport is normally there at document creation; wait a little if it is not.
       if (attempt < 500) setTimeout(function () { connect(attempt + 1); }, 10);
+      else giveUp('The host channel is not available: the call cannot reach the host.');
       return;
     }
     new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -69,8 +73,20 @@
     });
   }
 
+  function giveUp(text) {
+    unavailable = text;
+    whenReady.length = 0;
+    var waiting = Array.from(calls.values());
+    calls.clear();
+    waiting.forEach(function (call) { call.reject(text); });
+  }
+
   function invoke(command, args) {
     return new Promise(function (resolve, reject) {
+      if (unavailable) {
+        reject(unavailable);
+        return;
+      }
       var json;
       try {
         json = JSON.stringify(args === undefined ? {} : args);
