@@ -25,15 +25,18 @@ const overlayIdle = () => waitUntil(page, async () => {
   return !state.framePending && !state.fullTimerPending;
 });
 
-// The layer's coloured units in order: the spans of each line's block (or the layer's own spans).
+// The layer's coloured units in order: the spans of each line's block (or the layer's own spans);
+// the whole text's blocks stand in chunks of lines.
 async function layerSpans() {
   return page.evaluate(() => [...document.querySelectorAll('.editor-color-layer-inner > *')]
+    .flatMap((el) => (el.classList.contains('editor-color-chunk') ? [...el.children] : [el]))
     .flatMap((el) => (el.classList.contains('editor-color-line') ? [...el.children] : [el]))
     .map((el) => ({ tag: el.tagName, cls: el.className, text: el.textContent, color: el.style.color })));
 }
 
-// The text of each of the layer's direct children (a block per line in the whole-text paint).
+// The text of each of the layer's children (a block per line in the whole-text paint, in chunks).
 const layerBlocks = () => page.evaluate(() => [...document.querySelector('.editor-color-layer-inner').children]
+  .flatMap((el) => (el.classList.contains('editor-color-chunk') ? [...el.children] : [el]))
   .map((el) => [el.className, el.textContent]));
 
 test('ÿc1abcÿc0d paints abc in #FF5151 and d in #FFFFFF', async () => {
@@ -400,6 +403,46 @@ test('keys that change runs leave the layer as a paint from scratch would', asyn
     assert.deepEqual(blocks, await layerBlocks(), `${key} at ${at}: the same line blocks`);
     const v = await readViews(page);
     assert.equal(patched.map((s) => s.text).join(''), v.editor);
+  }
+});
+
+// The whole text's blocks stand in chunks of lines: a paste that grows one past twice its size
+// cuts it, a deletion that empties chunks takes them away, and the layer stays a paint from scratch.
+test('the whole text\'s line blocks stay in chunks of bounded size through pastes and deletions', async () => {
+  await loadDocument(page, Array.from({ length: 150 }, (_, i) => `${Y}c${i % 2 ? 1 : 4}row ${i}\n`).join(''));
+  await frames();
+  const pasted = Array.from({ length: 300 }, (_, i) => `pasted ${i}\n`).join('');
+  // [what, text the selection starts after, text it ends after, text typed over it]
+  const steps = [
+    ['a paste of 300 lines', 'row 70\n', 'row 70\n', pasted],
+    ['a deletion of 200 lines', 'row 20\n', 'pasted 250\n', ''],
+    ['an Enter on the first line', '', '', '\n'],
+    ['a deletion of all but the last line', '', 'row 148\n', ''],
+  ];
+  for (const [what, from, to, text] of steps) {
+    await page.evaluate(([a, b, typed]) => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      const start = a ? editor.value.indexOf(a) + a.length : 0;
+      const end = b ? editor.value.indexOf(b) + b.length : 0;
+      editor.setSelectionRange(start, end);
+      if (typed) document.execCommand('insertText', false, typed);
+      else document.execCommand('delete');
+    }, [from, to, text]);
+    await frames();
+    const chunks = await page.evaluate(() => [...document.querySelector('.editor-color-layer-inner').children]
+      .map((el) => (el.classList.contains('editor-color-chunk') ? el.children.length : -1)));
+    assert.ok(chunks.length > 0 && chunks.every((n) => n > 0 && n <= 128), `${what}: chunks of ${chunks.join(', ')} lines`);
+    const patched = await layerSpans();
+    const blocks = await layerBlocks();
+    await page.evaluate(async () => {
+      document.querySelector('.editor-color-layer-inner').replaceChildren();
+      (await import('/src/colorCodes.js')).flushEditorColorOverlayNow('test');
+    });
+    assert.deepEqual(patched, await layerSpans(), `${what}: the spans of a paint from scratch`);
+    assert.deepEqual(blocks, await layerBlocks(), `${what}: its line blocks`);
+    const v = await readViews(page);
+    assert.equal(patched.map((x) => x.text).join(''), v.editor, `${what}: the editor's text`);
   }
 });
 

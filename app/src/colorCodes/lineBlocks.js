@@ -9,6 +9,11 @@ import { checkedOverlayHex } from './overlayPolicy.js';
 import { matchMovedWindowRuns } from './windowRunPatch.js';
 
 export const LINE_CLASS = 'editor-color-line';
+// The whole text's blocks stand in chunks of lines, each chunk a compositing layer of its own: a
+// key that adds or removes a line moves the chunks after it as they are, where one layer of all
+// the lines would paint every line after it again in the key's frame.
+export const CHUNK_CLASS = 'editor-color-chunk';
+const CHUNK_LINES = 64;
 
 export function colorRunSpan(text, hex) {
   const span = document.createElement('span');
@@ -87,6 +92,16 @@ function patchLine(el, was, pieces) {
   el.replaceChildren(fragment);
 }
 
+// How many lines at the head and at the tail the blocks `shown` already show as `lines` has them.
+function equalEnds(shown, lines) {
+  let head = 0;
+  while (head < shown.length && head < lines.length && sameLine(shown[head].pieces, lines[head])) head += 1;
+  let tail = 0;
+  while (tail < shown.length - head && tail < lines.length - head
+    && sameLine(shown[shown.length - 1 - tail].pieces, lines[lines.length - 1 - tail])) tail += 1;
+  return { head, tail };
+}
+
 // Brings `inner` from the blocks `shown` ([{pieces, el}] or null) to the lines `lines` and returns
 // the new records. Lines equal at the head and the tail keep their blocks untouched; the lines
 // between are edited in place pair by pair, and those left over are removed or built. The result
@@ -102,11 +117,7 @@ export function patchLineBlocks(inner, shown, lines) {
     inner.replaceChildren(fragment);
     return next;
   }
-  let head = 0;
-  while (head < shown.length && head < lines.length && sameLine(shown[head].pieces, lines[head])) head += 1;
-  let tail = 0;
-  while (tail < shown.length - head && tail < lines.length - head
-    && sameLine(shown[shown.length - 1 - tail].pieces, lines[lines.length - 1 - tail])) tail += 1;
+  const { head, tail } = equalEnds(shown, lines);
   const before = tail > 0 ? shown[shown.length - tail].el : null;
   const middle = patchRange(inner, shown.slice(head, shown.length - tail), lines.slice(head, lines.length - tail), before);
   return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
@@ -132,6 +143,92 @@ function patchRange(inner, was, now, before) {
     inner.insertBefore(fragment, before);
   }
   return out;
+}
+
+function newChunk() {
+  const chunk = document.createElement('div');
+  chunk.className = CHUNK_CLASS;
+  return chunk;
+}
+
+// True when `inner` holds the chunks of the blocks `shown` (another paint may have replaced them).
+function holdsChunkedBlocks(inner, shown) {
+  if (!shown || !shown.length) return false;
+  const first = shown[0].el;
+  const last = shown[shown.length - 1].el;
+  return !!first.parentNode && !!last.parentNode && inner.firstChild === first.parentNode && inner.lastChild === last.parentNode
+    && first.parentNode.firstChild === first && last.parentNode.lastChild === last;
+}
+
+// A chunk grown past twice its size (a paste, many keys) is cut into chunks of the usual size.
+function splitChunk(chunk) {
+  const blocks = Array.from(chunk.childNodes);
+  const fragment = document.createDocumentFragment();
+  for (let i = CHUNK_LINES; i < blocks.length; i += CHUNK_LINES) {
+    const next = newChunk();
+    for (let j = i; j < Math.min(blocks.length, i + CHUNK_LINES); j += 1) next.appendChild(blocks[j]);
+    fragment.appendChild(next);
+  }
+  chunk.parentNode.insertBefore(fragment, chunk.nextSibling);
+}
+
+// The whole text's paint: as patchLineBlocks, with the blocks in chunks. New lines go into the
+// chunk of the line before them (or after them), a chunk left empty goes, and one grown too long
+// is cut; the result shows what a paint from scratch shows.
+export function patchChunkedLineBlocks(inner, shown, lines) {
+  if (!holdsChunkedBlocks(inner, shown)) {
+    const fragment = document.createDocumentFragment();
+    const next = new Array(lines.length);
+    for (let i = 0; i < lines.length; i += CHUNK_LINES) {
+      const chunk = newChunk();
+      for (let j = i; j < Math.min(lines.length, i + CHUNK_LINES); j += 1) {
+        const el = lineBlock(lines[j]);
+        chunk.appendChild(el);
+        next[j] = { pieces: lines[j], el };
+      }
+      fragment.appendChild(chunk);
+    }
+    inner.replaceChildren(fragment);
+    return next;
+  }
+  const { head, tail } = equalEnds(shown, lines);
+  const was = shown.slice(head, shown.length - tail);
+  const now = lines.slice(head, lines.length - tail);
+  const paired = Math.min(was.length, now.length);
+  const middle = [];
+  for (let i = 0; i < paired; i += 1) {
+    patchLine(was[i].el, was[i].pieces, now[i]);
+    middle.push({ pieces: now[i], el: was[i].el });
+  }
+  for (let i = paired; i < was.length; i += 1) {
+    const chunk = was[i].el.parentNode;
+    was[i].el.remove();
+    if (!chunk.firstChild) chunk.remove();
+  }
+  if (now.length > paired) {
+    const fragment = document.createDocumentFragment();
+    for (let i = paired; i < now.length; i += 1) {
+      const el = lineBlock(now[i]);
+      fragment.appendChild(el);
+      middle.push({ pieces: now[i], el });
+    }
+    const prev = paired > 0 ? middle[paired - 1].el : (head > 0 ? shown[head - 1].el : null);
+    const next = tail > 0 ? shown[shown.length - tail].el : null;
+    let chunk;
+    if (prev) {
+      chunk = prev.parentNode;
+      chunk.insertBefore(fragment, prev.nextSibling);
+    } else if (next) {
+      chunk = next.parentNode;
+      chunk.insertBefore(fragment, next);
+    } else {
+      chunk = newChunk();
+      chunk.appendChild(fragment);
+      inner.appendChild(chunk);
+    }
+    if (chunk.childNodes.length > 2 * CHUNK_LINES) splitChunk(chunk);
+  }
+  return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
 }
 
 const lineLength = (pieces) => {

@@ -12,7 +12,7 @@ import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
-import { colorRunSpan, splitRunsIntoLines, patchLineBlocks, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
+import { colorRunSpan, splitRunsIntoLines, patchChunkedLineBlocks, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
@@ -458,7 +458,7 @@ export function renderOverlay(options = {}) {
     // a key changes one line: the other lines keep their blocks
     const text = model.visibleText;
     const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
-    overlay.lineBlocks = patchLineBlocks(inner, overlay.lineBlocks, splitRunsIntoLines(runs));
+    overlay.lineBlocks = patchChunkedLineBlocks(inner, overlay.lineBlocks, splitRunsIntoLines(runs));
     overlay.windowLines = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
