@@ -10,7 +10,7 @@ import {
   computeViewportGeometry, visibleLinesAtScroll, pageStepLines, movedByLines, nearWindowEdge, normalizeViewportLineFeeds,
   countLineFeeds, surfaceWidth,
 } from './largeEditorViewport/lineMath.js';
-import { sharedEnds, mergeDocumentChanges, alignChangeToSelection } from './largeEditorViewport/changeRecords.js';
+import { sharedEnds, mergeDocumentChanges, controlChangeEnds } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
 import { whenIdleAfterPaint, afterNextPaint } from './idleAfterPaint.js';
 
@@ -740,13 +740,13 @@ function onNativeInput(event) {
   }
   const now = String(nget(vp.editor, 'value'));
   const before = vp.winText;
-  let { prefix: p, suffix: s } = sharedEnds(before, now);
   const type = String(event.inputType || '');
   const base = vp.inputBase;
   vp.inputBase = null;
   if (!vp.represents && !vp.composing && (vp.sel.end > vp.sel.start || !type.startsWith('delete'))) {
     // what was put in, from the input itself where it says (the two texts' shared ends can take
     // in a line feed the clipped piece ended with)
+    const { prefix: p, suffix: s } = sharedEnds(before, now);
     let inserted = normalizeViewportLineFeeds(now.slice(p, now.length - s));
     if (type.startsWith('delete')) inserted = '';
     else if (type === 'insertLineBreak' || type === 'insertParagraph') inserted = '\n';
@@ -755,7 +755,7 @@ function onNativeInput(event) {
     return;
   }
   // the change where the control made it (its selection before the input), when the texts allow it
-  if (base && base.text === before) ({ prefix: p, suffix: s } = alignChangeToSelection(before, now, { prefix: p, suffix: s }, base, type));
+  const { prefix: p, suffix: s } = controlChangeEnds(before, now, base && base.text === before ? base : null, type);
   const inserted = now.slice(p, now.length - s);
   const docStart = vp.winStart + p;
   const docEnd = vp.winStart + before.length - s;
