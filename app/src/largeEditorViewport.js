@@ -530,8 +530,8 @@ function replaceDocument(text, selection) {
   vp.winStart = -1;
   const first = firstWindow(sel);
   if (first) {
-    renderWindow({ anchor: first.anchor, selection: sel, hold: true, keepScroll: true, reason: 'value', targetLines: first.lines });
-    widenFirstWindowWhenIdle();
+    renderWindow({ anchor: first.anchor, selection: sel, hold: !first.aroundView, keepScroll: true, reason: 'value', targetLines: first.lines });
+    widenFirstWindowWhenIdle(first.aroundView);
   } else {
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value' });
   }
@@ -540,10 +540,12 @@ function replaceDocument(text, selection) {
 // A new text's first frame lays out the lines in view and a few more, where a full window takes
 // many times as long (its text is shaped and laid out twice, in the control and the colour layer);
 // the full window follows in an idle gap after that frame. Only when the host's scroll position is
-// known without a read (a layout of the page) and the caret is in view or near it: the window then
-// holds the lines in view and the caret's line. Null: a full window now.
+// known without a read (a layout of the page): the window then holds the lines in view and the
+// caret's line when the caret is in view or near it, else the lines in view alone (a new text
+// that keeps the last one's caret far below what is shown: a window around that caret would
+// leave the lines in view blank). Null: a full window now.
 const FIRST_WINDOW_SPARE_LINES = 4;
-// a caret further below or above the lines in view than this gets a full window at once
+// a caret further below or above the lines in view than this is left out of the first window
 const FIRST_WINDOW_MAX_LINES = 160;
 
 function firstWindow(sel) {
@@ -559,23 +561,34 @@ function firstWindow(sel) {
   const seen = visibleLinesAtScroll({
     scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
   });
+  if (lineCount() <= 2 * FIRST_WINDOW_MAX_LINES) return null;
   const caretLine = lineOfOffset(vp.lineStarts, sel.end);
-  const first = Math.max(0, Math.min(seen.first, caretLine) - FIRST_WINDOW_SPARE_LINES);
-  const last = Math.min(lineCount() - 1, Math.max(seen.last, caretLine) + FIRST_WINDOW_SPARE_LINES);
-  const lines = last - first + 1;
-  if (lines > FIRST_WINDOW_MAX_LINES || lineCount() <= 2 * FIRST_WINDOW_MAX_LINES) return null;
-  return { lines, anchor: offsetOfLine(vp.lineStarts, first + Math.floor(lines / 2)) };
+  const span = (from, to) => {
+    const first = Math.max(0, from - FIRST_WINDOW_SPARE_LINES);
+    const last = Math.min(lineCount() - 1, to + FIRST_WINDOW_SPARE_LINES);
+    const lines = last - first + 1;
+    return { lines, anchor: offsetOfLine(vp.lineStarts, first + Math.floor(lines / 2)) };
+  };
+  const withCaret = span(Math.min(seen.first, caretLine), Math.max(seen.last, caretLine));
+  if (withCaret.lines <= FIRST_WINDOW_MAX_LINES) return { ...withCaret, aroundView: false };
+  const view = span(seen.first, seen.last);
+  return view.lines <= FIRST_WINDOW_MAX_LINES ? { ...view, aroundView: true } : null;
 }
 
 // Made for the text and window of the first frame; dropped when either changed by then (a key, a
 // scroll that moved the window, another document), or while a composition or the pointer holds it.
-function widenFirstWindowWhenIdle() {
-  const made = { doc: vp.doc, winText: vp.winText, winStart: vp.winStart };
+// `aroundView`: the first window holds the lines in view without the caret, and so does the full one.
+function widenFirstWindowWhenIdle(aroundView = false) {
+  const made = { version: vp.textVersion, winText: vp.winText, winStart: vp.winStart };
   const cancel = whenIdleAfterPaint(() => {
     if (vp.cancelWiden !== cancel) return;
     vp.cancelWiden = null;
-    if (!active() || vp.doc !== made.doc || vp.winText !== made.winText || vp.winStart !== made.winStart) return;
+    if (!active() || vp.textVersion !== made.version || vp.winText !== made.winText || vp.winStart !== made.winStart) return;
     if (vp.composing || vp.pointerActive || vp.selectAll || nget(vp.editor, 'value') !== made.winText) return;
+    if (aroundView) {
+      renderAroundCentre('first-window-widened');
+      return;
+    }
     const sel = documentSelection();
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'first-window-widened' });
   });

@@ -126,3 +126,51 @@ for (const { name, inGap, after: afterGap, text } of CASES) {
     assert.ok(win.endLine - win.startLine + 1 > 160, `a full window once idle: ${win.startLine}-${win.endLine} ${win.reason}`);
   });
 }
+
+// A normal-size document with its caret at its end, far below the lines in view: the long text that
+// replaces it keeps that caret, and its windows hold the lines in view (a window around the caret
+// would leave them blank); a key typed then goes in at the caret.
+test('opening a long document over one whose caret is far below the lines in view shows the lines in view', async () => {
+  const before = Array.from({ length: 900 }, (_, i) => `line ${i} text`).join('\n');
+  const state = await page.evaluate(async ([small, long]) => {
+    const views = await import('/src/syncViews.js');
+    const vp = await import('/src/largeEditorViewport.js');
+    const editor = document.getElementById('editorText');
+    views.setDocumentContent(small, { source: 'session' });
+    editor.focus();
+    editor.setSelectionRange(small.length, small.length);
+    editor.scrollTop = 0;
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    views.setDocumentContent(long, { source: 'session' });
+    const win = vp.getLargeEditorViewportWindow();
+    const caretLine = vp.getLargeEditorLineOfOffset(small.length);
+    const host = document.querySelector('.large-editor-scroll-host');
+    const inView = Math.ceil(host.clientHeight / parseFloat(getComputedStyle(editor).lineHeight));
+    return { first: { active: win.active, startLine: win.startLine, lines: win.endLine - win.startLine + 1 }, caretLine, inView, caret: editor.selectionStart };
+  }, [before, LONG]);
+  assert.ok(state.caretLine > 300, `the caret's line ${state.caretLine} is far below the lines in view`);
+  assert.deepEqual({ active: state.first.active, startLine: state.first.startLine }, { active: true, startLine: 0 });
+  assert.ok(state.first.lines >= state.inView && state.first.lines <= state.inView + 10, `${state.first.lines} lines in the first window, ${state.inView} in view`);
+  assert.equal(state.caret, before.length);
+  await settled();
+  const idle = await page.evaluate(async () => {
+    const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return { startLine: win.startLine, scrollTop: document.getElementById('editorText').scrollTop, caret: document.getElementById('editorText').selectionStart };
+  });
+  assert.deepEqual(idle, { startLine: 0, scrollTop: 0, caret: before.length });
+  const shown = await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    return editor.value;
+  });
+  await page.keyboard.type('x');
+  const typed = await page.evaluate(async () => {
+    const model = await import('/src/rawCodeModel.js');
+    const { state } = await import('/src/state.js');
+    const editor = document.getElementById('editorText');
+    return { value: editor.value, visible: model.rawCodeToVisibleText(state.rawCode), caret: editor.selectionStart };
+  });
+  const want = `${shown.slice(0, before.length)}x${shown.slice(before.length)}`;
+  assert.ok(typed.value === want && typed.visible === want, 'the key went in at the caret');
+  assert.equal(typed.caret, before.length + 1);
+});
