@@ -240,6 +240,15 @@ export function noteScrollBeforeNewText() {
   queueMicrotask(() => { vp.knownHostScrollTop = null; });
 }
 
+// The document's new text is set next, in this task, and may turn large-document mode on first:
+// the mode's start then shows the text it replaces only as far as the lines in view (a full window
+// of a text about to go is laid out for nothing, twice: once as the control takes the focus back
+// in its new place and once as the host takes its scroll position).
+export function noteNewTextComing() {
+  vp.newTextComing = true;
+  queueMicrotask(() => { vp.newTextComing = false; });
+}
+
 export function getLargeEditorViewportWindow() {
   const on = active();
   let lh = 27;
@@ -1232,17 +1241,24 @@ function moveWindowWhenIdle() {
 function onHostScroll() {
   if (!active()) return;
   const lines = centreLine();
-  if (viewNearEdge(lines) && !vp.composing) {
+  // a new text's first window that still holds the lines in view (the host taking its scroll
+  // position as the mode starts) widens in the idle gap after the first frame, not in it
+  const firstWindowHolds = Boolean(vp.cancelWiden) && lines.first >= vp.winStartLine && lines.last <= vp.winEndLine;
+  if (viewNearEdge(lines) && !vp.composing && !firstWindowHolds) {
     if (vp.pointerActive) vp.deferredScroll = true;
     else if (viewWellInside(lines)) moveWindowWhenIdle();
     else moveWindowToView();
   }
-  if (!vp.scrollFrame) {
-    vp.scrollFrame = requestAnimationFrame(() => {
-      vp.scrollFrame = 0;
-      if (vp.editor) vp.editor.dispatchEvent(new Event('scroll'));
-    });
-  }
+  scheduleHostScrollEvent();
+}
+
+// The control's listeners hear of the host's scrolling once a frame.
+function scheduleHostScrollEvent() {
+  if (vp.scrollFrame) return;
+  vp.scrollFrame = requestAnimationFrame(() => {
+    vp.scrollFrame = 0;
+    if (vp.editor) vp.editor.dispatchEvent(new Event('scroll'));
+  });
 }
 
 function onResizeOrRendering(reason) {
@@ -1304,6 +1320,9 @@ function activate(reason = 'large-mode-on') {
   // layout is clean), until the host's own is measured after the frame's layout
   vp.hostHeight = toInt(surface.clientHeight);
   const focused = editorHasFocus();
+  // the text about to go need not be laid out in the control's new place
+  const briefly = vp.newTextComing;
+  if (briefly) nset(vp.editor, 'value', '');
   try {
     parent.insertBefore(vp.host, surface);
     vp.spacer.appendChild(surface);
@@ -1331,16 +1350,21 @@ function activate(reason = 'large-mode-on') {
   const { lineHeight, paddingTop } = metrics();
   const seen = visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount() });
   const caretLine = lineOfOffset(vp.lineStarts, vp.sel.end);
-  if (caretLine >= seen.first && caretLine <= seen.last) {
+  // the lines in view and a few more (not the caret's, unless it is in view)
+  const viewLines = Math.min(lineCount(), seen.last - seen.first + 1 + 2 * FIRST_WINDOW_SPARE_LINES);
+  const brief = briefly ? { targetLines: viewLines } : {};
+  if (caretLine >= seen.first && caretLine <= seen.last && !briefly) {
     renderWindow({ anchor: vp.sel.end, selection: vp.sel, hold: true, keepScroll: false, reason });
   } else {
-    renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}-scroll-anchor` });
+    const scrollAnchor = caretLine >= seen.first && caretLine <= seen.last ? '' : '-scroll-anchor';
+    renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}${scrollAnchor}`, ...brief });
   }
   // a host put back into the page starts at the top
   if (scrollTop) vp.host.scrollTop = scrollTop;
   if (scrollLeft) vp.host.scrollLeft = scrollLeft;
-  // known until this task ends (a new text that follows in it needs no read of it)
-  vp.knownHostScrollTop = scrollTop ? null : 0;
+  // known until this task ends (a new text that follows in it needs no read of it); after the
+  // write above, the page is laid out and the read costs nothing
+  vp.knownHostScrollTop = scrollTop ? (briefly ? vp.host.scrollTop : null) : 0;
   queueMicrotask(() => { vp.knownHostScrollTop = null; });
   return true;
 }
