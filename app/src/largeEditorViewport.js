@@ -1320,15 +1320,16 @@ function activate(reason = 'large-mode-on') {
   // layout is clean), until the host's own is measured after the frame's layout
   vp.hostHeight = toInt(surface.clientHeight);
   const focused = editorHasFocus();
-  // the text about to go need not be laid out in the control's new place
-  const briefly = vp.newTextComing;
-  if (briefly) nset(vp.editor, 'value', '');
   try {
     parent.insertBefore(vp.host, surface);
     vp.spacer.appendChild(surface);
   } catch {
     return false;
   }
+  // the text about to go need not be laid out in the control's new place (taking the focus back
+  // lays the page out)
+  const briefly = vp.newTextComing;
+  if (briefly) nset(vp.editor, 'value', '');
   if (focused) keepFocus();
   vp.surface = surface;
   setDocumentText(own.value);
