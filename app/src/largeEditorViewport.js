@@ -10,7 +10,7 @@ import {
   computeViewportGeometry, visibleLinesAtScroll, pageStepLines, movedByLines, nearWindowEdge, normalizeViewportLineFeeds,
   countLineFeeds, surfaceWidth,
 } from './largeEditorViewport/lineMath.js';
-import { sharedEnds, mergeDocumentChanges, alignChangeToSelection } from './largeEditorViewport/changeRecords.js';
+import { sharedEnds, mergeDocumentChanges, controlChangeEnds } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
 import { whenIdleAfterPaint, afterNextPaint } from './idleAfterPaint.js';
 
@@ -238,6 +238,15 @@ export function noteScrollBeforeNewText() {
   if (!active() || !vp.host) return;
   vp.knownHostScrollTop = vp.host.scrollTop;
   queueMicrotask(() => { vp.knownHostScrollTop = null; });
+}
+
+// The document's new text is set next, in this task, and may turn large-document mode on first:
+// the mode's start then shows the text it replaces only as far as the lines in view (a full window
+// of a text about to go is laid out for nothing, twice: once as the control takes the focus back
+// in its new place and once as the host takes its scroll position).
+export function noteNewTextComing() {
+  vp.newTextComing = true;
+  queueMicrotask(() => { vp.newTextComing = false; });
 }
 
 export function getLargeEditorViewportWindow() {
@@ -530,8 +539,8 @@ function replaceDocument(text, selection) {
   vp.winStart = -1;
   const first = firstWindow(sel);
   if (first) {
-    renderWindow({ anchor: first.anchor, selection: sel, hold: true, keepScroll: true, reason: 'value', targetLines: first.lines });
-    widenFirstWindowWhenIdle();
+    renderWindow({ anchor: first.anchor, selection: sel, hold: !first.aroundView, keepScroll: true, reason: 'value', targetLines: first.lines });
+    widenFirstWindowWhenIdle(first.aroundView);
   } else {
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'value' });
   }
@@ -540,10 +549,12 @@ function replaceDocument(text, selection) {
 // A new text's first frame lays out the lines in view and a few more, where a full window takes
 // many times as long (its text is shaped and laid out twice, in the control and the colour layer);
 // the full window follows in an idle gap after that frame. Only when the host's scroll position is
-// known without a read (a layout of the page) and the caret is in view or near it: the window then
-// holds the lines in view and the caret's line. Null: a full window now.
+// known without a read (a layout of the page): the window then holds the lines in view and the
+// caret's line when the caret is in view or near it, else the lines in view alone (a new text
+// that keeps the last one's caret far below what is shown: a window around that caret would
+// leave the lines in view blank). Null: a full window now.
 const FIRST_WINDOW_SPARE_LINES = 4;
-// a caret further below or above the lines in view than this gets a full window at once
+// a caret further below or above the lines in view than this is left out of the first window
 const FIRST_WINDOW_MAX_LINES = 160;
 
 function firstWindow(sel) {
@@ -559,23 +570,34 @@ function firstWindow(sel) {
   const seen = visibleLinesAtScroll({
     scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
   });
+  if (lineCount() <= 2 * FIRST_WINDOW_MAX_LINES) return null;
   const caretLine = lineOfOffset(vp.lineStarts, sel.end);
-  const first = Math.max(0, Math.min(seen.first, caretLine) - FIRST_WINDOW_SPARE_LINES);
-  const last = Math.min(lineCount() - 1, Math.max(seen.last, caretLine) + FIRST_WINDOW_SPARE_LINES);
-  const lines = last - first + 1;
-  if (lines > FIRST_WINDOW_MAX_LINES || lineCount() <= 2 * FIRST_WINDOW_MAX_LINES) return null;
-  return { lines, anchor: offsetOfLine(vp.lineStarts, first + Math.floor(lines / 2)) };
+  const span = (from, to) => {
+    const first = Math.max(0, from - FIRST_WINDOW_SPARE_LINES);
+    const last = Math.min(lineCount() - 1, to + FIRST_WINDOW_SPARE_LINES);
+    const lines = last - first + 1;
+    return { lines, anchor: offsetOfLine(vp.lineStarts, first + Math.floor(lines / 2)) };
+  };
+  const withCaret = span(Math.min(seen.first, caretLine), Math.max(seen.last, caretLine));
+  if (withCaret.lines <= FIRST_WINDOW_MAX_LINES) return { ...withCaret, aroundView: false };
+  const view = span(seen.first, seen.last);
+  return view.lines <= FIRST_WINDOW_MAX_LINES ? { ...view, aroundView: true } : null;
 }
 
 // Made for the text and window of the first frame; dropped when either changed by then (a key, a
 // scroll that moved the window, another document), or while a composition or the pointer holds it.
-function widenFirstWindowWhenIdle() {
-  const made = { doc: vp.doc, winText: vp.winText, winStart: vp.winStart };
+// `aroundView`: the first window holds the lines in view without the caret, and so does the full one.
+function widenFirstWindowWhenIdle(aroundView = false) {
+  const made = { version: vp.textVersion, winText: vp.winText, winStart: vp.winStart };
   const cancel = whenIdleAfterPaint(() => {
     if (vp.cancelWiden !== cancel) return;
     vp.cancelWiden = null;
-    if (!active() || vp.doc !== made.doc || vp.winText !== made.winText || vp.winStart !== made.winStart) return;
+    if (!active() || vp.textVersion !== made.version || vp.winText !== made.winText || vp.winStart !== made.winStart) return;
     if (vp.composing || vp.pointerActive || vp.selectAll || nget(vp.editor, 'value') !== made.winText) return;
+    if (aroundView) {
+      renderAroundCentre('first-window-widened');
+      return;
+    }
     const sel = documentSelection();
     renderWindow({ anchor: sel.end, selection: sel, hold: true, keepScroll: true, reason: 'first-window-widened' });
   });
@@ -740,13 +762,13 @@ function onNativeInput(event) {
   }
   const now = String(nget(vp.editor, 'value'));
   const before = vp.winText;
-  let { prefix: p, suffix: s } = sharedEnds(before, now);
   const type = String(event.inputType || '');
   const base = vp.inputBase;
   vp.inputBase = null;
   if (!vp.represents && !vp.composing && (vp.sel.end > vp.sel.start || !type.startsWith('delete'))) {
     // what was put in, from the input itself where it says (the two texts' shared ends can take
     // in a line feed the clipped piece ended with)
+    const { prefix: p, suffix: s } = sharedEnds(before, now);
     let inserted = normalizeViewportLineFeeds(now.slice(p, now.length - s));
     if (type.startsWith('delete')) inserted = '';
     else if (type === 'insertLineBreak' || type === 'insertParagraph') inserted = '\n';
@@ -755,7 +777,7 @@ function onNativeInput(event) {
     return;
   }
   // the change where the control made it (its selection before the input), when the texts allow it
-  if (base && base.text === before) ({ prefix: p, suffix: s } = alignChangeToSelection(before, now, { prefix: p, suffix: s }, base, type));
+  const { prefix: p, suffix: s } = controlChangeEnds(before, now, base && base.text === before ? base : null, type);
   const inserted = now.slice(p, now.length - s);
   const docStart = vp.winStart + p;
   const docEnd = vp.winStart + before.length - s;
@@ -1219,17 +1241,24 @@ function moveWindowWhenIdle() {
 function onHostScroll() {
   if (!active()) return;
   const lines = centreLine();
-  if (viewNearEdge(lines) && !vp.composing) {
+  // a new text's first window that still holds the lines in view (the host taking its scroll
+  // position as the mode starts) widens in the idle gap after the first frame, not in it
+  const firstWindowHolds = Boolean(vp.cancelWiden) && lines.first >= vp.winStartLine && lines.last <= vp.winEndLine;
+  if (viewNearEdge(lines) && !vp.composing && !firstWindowHolds) {
     if (vp.pointerActive) vp.deferredScroll = true;
     else if (viewWellInside(lines)) moveWindowWhenIdle();
     else moveWindowToView();
   }
-  if (!vp.scrollFrame) {
-    vp.scrollFrame = requestAnimationFrame(() => {
-      vp.scrollFrame = 0;
-      if (vp.editor) vp.editor.dispatchEvent(new Event('scroll'));
-    });
-  }
+  scheduleHostScrollEvent();
+}
+
+// The control's listeners hear of the host's scrolling once a frame.
+function scheduleHostScrollEvent() {
+  if (vp.scrollFrame) return;
+  vp.scrollFrame = requestAnimationFrame(() => {
+    vp.scrollFrame = 0;
+    if (vp.editor) vp.editor.dispatchEvent(new Event('scroll'));
+  });
 }
 
 function onResizeOrRendering(reason) {
@@ -1297,6 +1326,10 @@ function activate(reason = 'large-mode-on') {
   } catch {
     return false;
   }
+  // the text about to go need not be laid out in the control's new place (taking the focus back
+  // lays the page out)
+  const briefly = vp.newTextComing;
+  if (briefly) nset(vp.editor, 'value', '');
   if (focused) keepFocus();
   vp.surface = surface;
   setDocumentText(own.value);
@@ -1318,16 +1351,21 @@ function activate(reason = 'large-mode-on') {
   const { lineHeight, paddingTop } = metrics();
   const seen = visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount() });
   const caretLine = lineOfOffset(vp.lineStarts, vp.sel.end);
-  if (caretLine >= seen.first && caretLine <= seen.last) {
+  // the lines in view and a few more (not the caret's, unless it is in view)
+  const viewLines = Math.min(lineCount(), seen.last - seen.first + 1 + 2 * FIRST_WINDOW_SPARE_LINES);
+  const brief = briefly ? { targetLines: viewLines } : {};
+  if (caretLine >= seen.first && caretLine <= seen.last && !briefly) {
     renderWindow({ anchor: vp.sel.end, selection: vp.sel, hold: true, keepScroll: false, reason });
   } else {
-    renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}-scroll-anchor` });
+    const scrollAnchor = caretLine >= seen.first && caretLine <= seen.last ? '' : '-scroll-anchor';
+    renderWindow({ anchor: offsetOfLine(vp.lineStarts, seen.centre), selection: vp.sel, hold: false, keepScroll: false, reason: `${reason}${scrollAnchor}`, ...brief });
   }
   // a host put back into the page starts at the top
   if (scrollTop) vp.host.scrollTop = scrollTop;
   if (scrollLeft) vp.host.scrollLeft = scrollLeft;
-  // known until this task ends (a new text that follows in it needs no read of it)
-  vp.knownHostScrollTop = scrollTop ? null : 0;
+  // known until this task ends (a new text that follows in it needs no read of it); after the
+  // write above, the page is laid out and the read costs nothing
+  vp.knownHostScrollTop = scrollTop ? (briefly ? vp.host.scrollTop : null) : 0;
   queueMicrotask(() => { vp.knownHostScrollTop = null; });
   return true;
 }

@@ -126,3 +126,68 @@ for (const { name, inGap, after: afterGap, text } of CASES) {
     assert.ok(win.endLine - win.startLine + 1 > 160, `a full window once idle: ${win.startLine}-${win.endLine} ${win.reason}`);
   });
 }
+
+// A normal-size document with its caret at its end, far from the lines in view (its top in view, or
+// its end after scrolling down): the long text that replaces it keeps that caret and that scroll
+// position; its first frame lays out the lines in view alone (a window around the caret would
+// leave them blank, a full one takes many times as long), the host taking its scroll position in
+// that frame moves no window, and the full window that follows holds the lines in view; a key
+// typed then goes in at the caret.
+for (const scrolled of [false, true]) {
+  test(`opening a long document over one whose caret is far from the lines in view (${scrolled ? 'scrolled to its end' : 'at its top'}) shows the lines in view`, async () => {
+    const before = Array.from({ length: 900 }, (_, i) => `line ${i} text`).join('\n');
+    const state = await page.evaluate(async ([small, long, down]) => {
+      const views = await import('/src/syncViews.js');
+      const vp = await import('/src/largeEditorViewport.js');
+      const editor = document.getElementById('editorText');
+      views.setDocumentContent(small, { source: 'session' });
+      editor.focus();
+      editor.setSelectionRange(small.length, small.length);
+      editor.scrollTop = down ? editor.scrollHeight : 0;
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const scrollTop = editor.scrollTop;
+      const lineHeight = parseFloat(getComputedStyle(editor).lineHeight);
+      views.setDocumentContent(long, { source: 'session' });
+      const look = () => {
+        const win = vp.getLargeEditorViewportWindow();
+        return { active: win.active, startLine: win.startLine, lines: win.endLine - win.startLine + 1 };
+      };
+      const first = look();
+      const inFrame = await new Promise((resolve) => requestAnimationFrame(() => resolve(look())));
+      const host = document.querySelector('.large-editor-scroll-host');
+      return {
+        first, inFrame, scrollTop, caret: editor.selectionStart, caretLine: vp.getLargeEditorLineOfOffset(small.length),
+        firstInView: Math.floor(scrollTop / lineHeight), inView: Math.ceil(host.clientHeight / lineHeight),
+      };
+    }, [before, LONG, scrolled]);
+    assert.ok(Math.abs(state.caretLine - state.firstInView) > 200, `the caret's line ${state.caretLine} is far from the lines in view (from ${state.firstInView})`);
+    assert.equal(state.first.active, true);
+    assert.ok(state.first.startLine <= state.firstInView && state.first.startLine >= state.firstInView - 10, `the first window from line ${state.first.startLine}, the view from ${state.firstInView}`);
+    assert.ok(state.first.lines >= state.inView && state.first.lines <= state.inView + 10, `${state.first.lines} lines in the first window, ${state.inView} in view`);
+    assert.deepEqual(state.inFrame, state.first);
+    assert.equal(state.caret, before.length);
+    await settled();
+    const idle = await page.evaluate(async () => {
+      const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+      const editor = document.getElementById('editorText');
+      return { startLine: win.startLine, endLine: win.endLine, scrollTop: editor.scrollTop, caret: editor.selectionStart };
+    });
+    assert.deepEqual({ scrollTop: idle.scrollTop, caret: idle.caret }, { scrollTop: state.scrollTop, caret: before.length });
+    assert.ok(idle.startLine <= state.firstInView && idle.endLine >= state.firstInView + state.inView, `the full window ${idle.startLine}-${idle.endLine} holds the lines in view`);
+    const shown = await page.evaluate(() => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      return editor.value;
+    });
+    await page.keyboard.type('x');
+    const typed = await page.evaluate(async () => {
+      const model = await import('/src/rawCodeModel.js');
+      const { state } = await import('/src/state.js');
+      const editor = document.getElementById('editorText');
+      return { value: editor.value, visible: model.rawCodeToVisibleText(state.rawCode), caret: editor.selectionStart };
+    });
+    const want = `${shown.slice(0, before.length)}x${shown.slice(before.length)}`;
+    assert.ok(typed.value === want && typed.visible === want, 'the key went in at the caret');
+    assert.equal(typed.caret, before.length + 1);
+  });
+}

@@ -29,6 +29,28 @@ export function alignChangeToSelection(before, now, ends, selection, inputType) 
   return { prefix: at, suffix: before.length - at - removed };
 }
 
+// The ends alignChangeToSelection answers for the shared ends of `before` and `now`. When the
+// control's selection before the input explains the change, they follow from it with two
+// comparisons of the texts (the engine's own, at its speed whatever state the page's compiled code
+// is in); a loop over the window's units comes only when it does not. At a caret the change is
+// as long as the texts' difference: a pure insertion or deletion there, as the shared ends give it.
+export function controlChangeEnds(before, now, selection, inputType) {
+  if (selection) {
+    const a = Math.min(selection.start, selection.end);
+    const b = Math.max(selection.start, selection.end);
+    const growth = now.length - before.length;
+    const removed = a < b ? b - a : Math.max(0, -growth);
+    const inserted = growth + removed;
+    const backward = a === b && String(inputType || '').startsWith('delete') && String(inputType).includes('Backward');
+    const at = backward ? a - removed : a;
+    if (inserted >= 0 && at >= 0 && at + removed <= before.length && at + inserted <= now.length
+      && before.slice(0, at) === now.slice(0, at) && before.slice(at + removed) === now.slice(at + inserted)) {
+      return { prefix: at, suffix: before.length - at - removed };
+    }
+  }
+  return alignChangeToSelection(before, now, sharedEnds(before, now), selection, inputType);
+}
+
 // The change since a composition began, over the document it began with: the region
 // [start, removedEnd) of that document became insertedLength units. A later change over a
 // document of the current one is folded in (a gap between the two counts as replaced by itself).

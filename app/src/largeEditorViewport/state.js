@@ -55,6 +55,8 @@ export const vp = {
   // the host's scroll position while it is known without a read (just put back into the page, in
   // the same task), else null
   knownHostScrollTop: null,
+  // a new text of the document replaces the control's in this task (see noteNewTextComing)
+  newTextComing: false,
   // cancels the widening of a new text's first window
   cancelWiden: null,
   // counts the document's texts: every new text and every edit adds one, so that work deferred

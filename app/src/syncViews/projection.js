@@ -177,7 +177,10 @@ function projectIntoEditor(editorSelection = null) {
   const raw = rawCode();
   const becomesLarge = largeText.isLargeText(raw);
   // a long text's counts wait for an idle gap after its first frame
-  if (becomesLarge) largeText.refreshLargeTextMode({ exact: true, deferCounts: true });
+  if (becomesLarge) {
+    viewport.noteNewTextComing();
+    largeText.refreshLargeTextMode({ exact: true, deferCounts: true });
+  }
   // a history step's selection, which restorePendingSelection sets and reveals next, or the
   // command's: the large viewport lays its window out around it at once
   const doc = activeDocumentOrNull();
