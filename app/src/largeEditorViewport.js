@@ -8,7 +8,7 @@ import {
   LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES, toInt, clampInt, buildLineStarts, lineOfOffset,
   offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow, applyRangeText, viewportLineMetrics,
   computeViewportGeometry, visibleLinesAtScroll, pageStepLines, movedByLines, nearWindowEdge, normalizeViewportLineFeeds,
-  countLineFeeds, surfaceWidth,
+  countLineFeeds, surfaceWidth, firstWindowSpan,
 } from './largeEditorViewport/lineMath.js';
 import { sharedEnds, mergeDocumentChanges, controlChangeEnds } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
@@ -546,16 +546,11 @@ function replaceDocument(text, selection) {
   }
 }
 
-// A new text's first frame lays out the lines in view and a few more, where a full window takes
-// many times as long (its text is shaped and laid out twice, in the control and the colour layer);
-// the full window follows in an idle gap after that frame. Only when the host's scroll position is
-// known without a read (a layout of the page): the window then holds the lines in view and the
-// caret's line when the caret is in view or near it, else the lines in view alone (a new text
-// that keeps the last one's caret far below what is shown: a window around that caret would
-// leave the lines in view blank). Null: a full window now.
+// A new text's first frame lays out the lines in view and a few more (see firstWindowSpan), where
+// a full window takes many times as long (its text is shaped and laid out twice, in the control and
+// the colour layer); the full window follows in an idle gap after that frame. Only when the host's
+// scroll position is known without a read (a layout of the page). Null: a full window now.
 const FIRST_WINDOW_SPARE_LINES = 4;
-// a caret further below or above the lines in view than this is left out of the first window
-const FIRST_WINDOW_MAX_LINES = 160;
 
 function firstWindow(sel) {
   if (vp.cancelWiden) {
@@ -570,18 +565,9 @@ function firstWindow(sel) {
   const seen = visibleLinesAtScroll({
     scrollTop, paddingTop, lineHeight, hostHeight: hostHeight(), lineCount: lineCount(),
   });
-  if (lineCount() <= 2 * FIRST_WINDOW_MAX_LINES) return null;
-  const caretLine = lineOfOffset(vp.lineStarts, sel.end);
-  const span = (from, to) => {
-    const first = Math.max(0, from - FIRST_WINDOW_SPARE_LINES);
-    const last = Math.min(lineCount() - 1, to + FIRST_WINDOW_SPARE_LINES);
-    const lines = last - first + 1;
-    return { lines, anchor: offsetOfLine(vp.lineStarts, first + Math.floor(lines / 2)) };
-  };
-  const withCaret = span(Math.min(seen.first, caretLine), Math.max(seen.last, caretLine));
-  if (withCaret.lines <= FIRST_WINDOW_MAX_LINES) return { ...withCaret, aroundView: false };
-  const view = span(seen.first, seen.last);
-  return view.lines <= FIRST_WINDOW_MAX_LINES ? { ...view, aroundView: true } : null;
+  const span = firstWindowSpan(seen, lineOfOffset(vp.lineStarts, sel.end), lineCount(), FIRST_WINDOW_SPARE_LINES);
+  if (!span) return null;
+  return { lines: span.lines, anchor: offsetOfLine(vp.lineStarts, span.centre), aroundView: span.aroundView };
 }
 
 // Made for the text and window of the first frame; dropped when either changed by then (a key, a

@@ -652,8 +652,17 @@ test('a key in the window changes its own line\'s block only; joins, splits and 
   const colourOf = new Map([['0', 'rgb(255, 255, 255)'], ['1', 'rgb(255, 81, 81)'], ['2', 'rgb(1, 255, 1)'],
     ['3', 'rgb(111, 120, 255)'], ['4', 'rgb(201, 181, 122)']]);
   await loadDocument(page, colouredTable(3000));
+  // the new text may keep the caret of the last one at line 1500, where a caret put there again
+  // moves nothing: the first window then holds the lines in view and widens around them when idle
+  await caretAtLine(0);
+  await windowIs((win) => win.startLine === 0);
   await caretAtLine(1500);
   await windowIs((win) => win.startLine < 1400 && win.endLine > 1600);
+  // and the layer painted that window (on a loaded machine its paint can come a frame later)
+  await waitUntil(page, async () => {
+    const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+    return document.querySelector('.editor-color-layer-inner').textContent === win.text;
+  });
   const at = (line, column) => page.evaluate(([l, c]) => {
     const e = document.getElementById('editorText');
     e.focus();

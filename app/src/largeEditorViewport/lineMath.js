@@ -200,6 +200,26 @@ export function visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHe
   return { first: firstClamped, last, centre: Math.floor((firstClamped + last) / 2) };
 }
 
+// The lines of a new text's first window: those in view (`seen`) and `spare` more on either side,
+// with the caret's line when it is in view or near it, else the lines in view alone (a new text
+// that keeps the last one's caret far below what is shown: a window around that caret would leave
+// the lines in view blank). Null for a short text, or a view too tall: a full window then.
+const FIRST_WINDOW_MAX_LINES = 160;
+
+export function firstWindowSpan(seen, caretLine, lineCount, spare) {
+  if (lineCount <= 2 * FIRST_WINDOW_MAX_LINES) return null;
+  const span = (from, to) => {
+    const first = Math.max(0, from - spare);
+    const last = Math.min(lineCount - 1, to + spare);
+    const lines = last - first + 1;
+    return { lines, centre: first + Math.floor(lines / 2) };
+  };
+  const withCaret = span(Math.min(seen.first, caretLine), Math.max(seen.last, caretLine));
+  if (withCaret.lines <= FIRST_WINDOW_MAX_LINES) return { ...withCaret, aroundView: false };
+  const view = span(seen.first, seen.last);
+  return view.lines <= FIRST_WINDOW_MAX_LINES ? { ...view, aroundView: true } : null;
+}
+
 // Lines a paging key moves by: the step the engine pages a scroller of that height by.
 export function pageStepLines(hostHeight, lineHeight) {
   const step = Math.max(hostHeight * 0.875, hostHeight - 40);
