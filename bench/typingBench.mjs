@@ -746,11 +746,16 @@ export async function measureSyllables(page, cdp, { sizes, rounds = 3, count = 3
     const text = makeStringTableLines(units);
     const editor = [];
     const bare = [];
-    // the commits apart from the steps (every fourth sample, when each step gave one)
+    // the first steps (which begin the composition) and the commits apart from the steps between
+    // them (every fourth sample, when each step gave one)
+    const starts = { editor: [], bare: [] };
     const commits = { editor: [], bare: [] };
     const take = async (into, side) => {
       const taken = await takeSamples(page);
-      if (taken.length === count * 4) commits[side].push(...taken.filter((_, i) => i % 4 === 3));
+      if (taken.length === count * 4) {
+        starts[side].push(...taken.filter((_, i) => i % 4 === 0));
+        commits[side].push(...taken.filter((_, i) => i % 4 === 3));
+      }
       into.push(...taken);
     };
     await openDocument(page, text);
@@ -766,7 +771,11 @@ export async function measureSyllables(page, cdp, { sizes, rounds = 3, count = 3
       await take(bare, 'bare');
       await closeBareTextarea(page);
     }
-    results.push({ units, editor: stats(editor), bare: stats(bare), commits: { editor: stats(commits.editor), bare: stats(commits.bare) } });
+    results.push({
+      units, editor: stats(editor), bare: stats(bare),
+      starts: { editor: stats(starts.editor), bare: stats(starts.bare) },
+      commits: { editor: stats(commits.editor), bare: stats(commits.bare) },
+    });
   }
   return results;
 }
@@ -777,6 +786,7 @@ export function printSyllables(engine, results) {
   for (const r of results) {
     const over = Math.round((r.editor.p95 - r.bare.p95) * 10) / 10;
     console.log(`  ${String(r.units).padStart(9)} units: editor ${f(r.editor)}; textarea ${f(r.bare)}; p95 over the textarea ${over >= 0 ? '+' : ''}${over}`);
+    console.log(`  ${''.padStart(9)}   of which the first steps: editor ${f(r.starts.editor)}; textarea ${f(r.starts.bare)}`);
     console.log(`  ${''.padStart(9)}   of which the commits: editor ${f(r.commits.editor)}; textarea ${f(r.commits.bare)}`);
   }
 }
