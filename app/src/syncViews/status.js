@@ -5,12 +5,32 @@ import * as largeText from '../largeTextMode.js';
 import { LARGE_INPUT_STATUS_THROTTLE_MS } from './constants.js';
 import { classifyInput } from './textMerge.js';
 import { views, now, rawCode, statusMessage } from './viewState.js';
+import { afterNextPaint } from '../idleAfterPaint.js';
 
 // ---------------------------------------------------------------------------
 // Status
 // ---------------------------------------------------------------------------
 
+// A typed key's counts and the tabs' marks are drawn right after the frame that shows the key:
+// drawing their texts in that frame adds a layout of the status bar and the tab strip to it. A
+// later key's request joins the waiting one, and a refresh drawn meanwhile ends it; it draws the
+// document shown when it runs, whichever that is, so it can be stale in nothing.
+let statusAfterPaint = null;
+
+function refreshStatusAfterPaint(message) {
+  if (message) statusMessage(message);
+  if (statusAfterPaint) return;
+  const request = {};
+  statusAfterPaint = request;
+  afterNextPaint(() => {
+    if (statusAfterPaint !== request) return;
+    statusAfterPaint = null;
+    runStatusRefresh('', false);
+  });
+}
+
 function runStatusRefresh(message, largeTypingOnly) {
+  statusAfterPaint = null;
   // in large-document mode the status takes the last analysis's counts instead of scanning the text
   const largeTyping = largeTypingOnly || largeText.getLargeTextModeAnalysis().active;
   let doc;
@@ -54,7 +74,8 @@ export function refreshStatus(message, options = {}) {
   const kind = options.input ? classifyInput(options.inputType, options.data) : null;
   const largeTyping = Boolean(analysis.active && options.input && kind && kind.typingLike && !kind.boundary);
   if (!largeTyping) {
-    runStatusRefresh(message, false);
+    if (options.input && !analysis.active) refreshStatusAfterPaint(message);
+    else runStatusRefresh(message, false);
     return;
   }
   const t = now();
