@@ -1,6 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
+import { holdFrames, releaseFrames } from '../harness/frameGate.mjs';
 import {
   openViewsPage, loadDocument, readViews, focusEditorAt, focusCodeAt, undo, collectEvents, waitUntil, waitFrames, stepsRecorded,
 } from './viewsPage.mjs';
@@ -157,6 +158,44 @@ test('a key typed in the editor reaches the code view after its frames, whatever
     assert.equal(gap.rawOfFirst, rawOfFirst, `${name}: the typed document`);
     if (action === 'switch') assert.equal(gap.codeBack, '\u00ffc1redX', `${name}: back on the typed document`);
   }
+});
+
+// A typed key's document counts reach the status bar after the key's frame; a key and a switch to
+// another document inside that gap leave the counts of the document shown, and back on the typed
+// one its own.
+test('the status bar\'s counts after typed keys, whatever comes inside the gap', async () => {
+  await loadDocument(page, 'abc');
+  await focusEditorAt(page, 3);
+  const counts = () => page.evaluate(() => document.querySelector('#statusSlots [data-slot="length"]').textContent);
+  await page.keyboard.type('d');
+  await waitUntil(page, () => document.querySelector('#statusSlots [data-slot="length"]').textContent.startsWith('문서:4자'));
+  await holdFrames(page);
+  let other;
+  try {
+    await page.keyboard.type('e');
+    other = await page.evaluate(async () => {
+      const store = await import('/src/state.js');
+      const views = await import('/src/syncViews.js');
+      const id = store.createDocument({ content: 'xy\nz' }).id;
+      views.activateDocumentInViews(id);
+      return id;
+    });
+  } finally {
+    await releaseFrames(page);
+  }
+  await waitFrames(page, 3);
+  assert.equal(await counts(), '문서:4자 / 2행', 'the document switched to');
+  const first = await page.evaluate(async (id) => {
+    const store = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    const typed = store.listDocuments().find((doc) => doc.id !== id && doc.documentText.startsWith('abc')).id;
+    views.activateDocumentInViews(typed);
+    store.closeDocument(id);
+    return store.getActiveDocument().documentText;
+  }, other);
+  assert.equal(first, 'abcde');
+  await waitFrames(page, 3);
+  assert.equal(await counts(), '문서:5자 / 1행', 'back on the typed document');
 });
 
 test('a code-view edit turns real line feeds into \\n; Enter in either view inserts \\n', async () => {
