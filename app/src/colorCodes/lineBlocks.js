@@ -108,40 +108,47 @@ function equalEnds(shown, lines) {
 // equals a paint from scratch.
 export function patchLineBlocks(inner, shown, lines) {
   if (!holdsBlocks(inner, shown)) {
-    const fragment = document.createDocumentFragment();
-    const next = lines.map((pieces) => {
-      const el = lineBlock(pieces);
-      fragment.appendChild(el);
-      return { pieces, el };
-    });
-    inner.replaceChildren(fragment);
+    const next = [];
+    inner.replaceChildren(blocksOf(lines, 0, lines.length, next));
     return next;
   }
   const { head, tail } = equalEnds(shown, lines);
   const before = tail > 0 ? shown[shown.length - tail].el : null;
-  const middle = patchRange(inner, shown.slice(head, shown.length - tail), lines.slice(head, lines.length - tail), before);
+  const middle = patchRange(shown.slice(head, shown.length - tail), lines.slice(head, lines.length - tail),
+    (fragment) => inner.insertBefore(fragment, before));
   return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
 }
 
-// The shown blocks `was` (in place, followed by `before` or last) brought to the lines `now`: edited
-// pair by pair, those left over removed or built. Returns the new records.
-function patchRange(inner, was, now, before) {
+// The blocks of lines[from, to) in a fragment, their records added to `records`.
+function blocksOf(lines, from, to, records) {
+  const fragment = document.createDocumentFragment();
+  for (let i = from; i < to; i += 1) {
+    const el = lineBlock(lines[i]);
+    fragment.appendChild(el);
+    records.push({ pieces: lines[i], el });
+  }
+  return fragment;
+}
+
+// A block taken out, and the chunk it leaves empty with it.
+function removeBlock(el) {
+  const parent = el.parentNode;
+  el.remove();
+  if (parent && parent.className === CHUNK_CLASS && !parent.firstChild) parent.remove();
+}
+
+// The shown blocks `was` (in place) brought to the lines `now`: edited pair by pair, those left
+// over removed, and those still wanting built and handed to `insert` (a fragment, to go right after
+// the last of `was` that stays). Returns the new records.
+function patchRange(was, now, insert) {
   const paired = Math.min(was.length, now.length);
   const out = [];
   for (let i = 0; i < paired; i += 1) {
     patchLine(was[i].el, was[i].pieces, now[i]);
     out.push({ pieces: now[i], el: was[i].el });
   }
-  for (let i = paired; i < was.length; i += 1) was[i].el.remove();
-  if (now.length > paired) {
-    const fragment = document.createDocumentFragment();
-    for (let i = paired; i < now.length; i += 1) {
-      const el = lineBlock(now[i]);
-      fragment.appendChild(el);
-      out.push({ pieces: now[i], el });
-    }
-    inner.insertBefore(fragment, before);
-  }
+  for (let i = paired; i < was.length; i += 1) removeBlock(was[i].el);
+  if (now.length > paired) insert(blocksOf(now, paired, now.length, out));
   return out;
 }
 
@@ -178,14 +185,10 @@ function splitChunk(chunk) {
 export function patchChunkedLineBlocks(inner, shown, lines) {
   if (!holdsChunkedBlocks(inner, shown)) {
     const fragment = document.createDocumentFragment();
-    const next = new Array(lines.length);
+    const next = [];
     for (let i = 0; i < lines.length; i += CHUNK_LINES) {
       const chunk = newChunk();
-      for (let j = i; j < Math.min(lines.length, i + CHUNK_LINES); j += 1) {
-        const el = lineBlock(lines[j]);
-        chunk.appendChild(el);
-        next[j] = { pieces: lines[j], el };
-      }
+      chunk.appendChild(blocksOf(lines, i, Math.min(lines.length, i + CHUNK_LINES), next));
       fragment.appendChild(chunk);
     }
     inner.replaceChildren(fragment);
@@ -195,25 +198,10 @@ export function patchChunkedLineBlocks(inner, shown, lines) {
   const was = shown.slice(head, shown.length - tail);
   const now = lines.slice(head, lines.length - tail);
   const paired = Math.min(was.length, now.length);
-  const middle = [];
-  for (let i = 0; i < paired; i += 1) {
-    patchLine(was[i].el, was[i].pieces, now[i]);
-    middle.push({ pieces: now[i], el: was[i].el });
-  }
-  for (let i = paired; i < was.length; i += 1) {
-    const chunk = was[i].el.parentNode;
-    was[i].el.remove();
-    if (!chunk.firstChild) chunk.remove();
-  }
-  if (now.length > paired) {
-    const fragment = document.createDocumentFragment();
-    for (let i = paired; i < now.length; i += 1) {
-      const el = lineBlock(now[i]);
-      fragment.appendChild(el);
-      middle.push({ pieces: now[i], el });
-    }
-    const prev = paired > 0 ? middle[paired - 1].el : (head > 0 ? shown[head - 1].el : null);
-    const next = tail > 0 ? shown[shown.length - tail].el : null;
+  // new blocks follow the last block that stays before them, else precede the first after them
+  const prev = paired > 0 ? was[paired - 1].el : (head > 0 ? shown[head - 1].el : null);
+  const next = tail > 0 ? shown[shown.length - tail].el : null;
+  const middle = patchRange(was, now, (fragment) => {
     let chunk;
     if (prev) {
       chunk = prev.parentNode;
@@ -227,7 +215,7 @@ export function patchChunkedLineBlocks(inner, shown, lines) {
       inner.appendChild(chunk);
     }
     if (chunk.childNodes.length > 2 * CHUNK_LINES) splitChunk(chunk);
-  }
+  });
   return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
 }
 
@@ -279,9 +267,10 @@ export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
     }
   }
   const endEl = shownEnd < shown.length ? shown[shownEnd].el : null;
-  const middle = patchRange(inner, shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail),
-    tail > 0 ? shown[shownEnd - tail].el : endEl);
-  const end = patchRange(inner, shown.slice(shownEnd), lines.slice(linesEnd), null);
+  const middleBefore = tail > 0 ? shown[shownEnd - tail].el : endEl;
+  const middle = patchRange(shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail),
+    (fragment) => inner.insertBefore(fragment, middleBefore));
+  const end = patchRange(shown.slice(shownEnd), lines.slice(linesEnd), (fragment) => inner.appendChild(fragment));
   return shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
 }
 
