@@ -121,14 +121,20 @@ export async function installProbe(page) {
 export const takeSamples = (page) => page.evaluate(() => window.__benchProbe.samples.splice(0));
 export const clearSamples = (page) => page.evaluate(() => { window.__benchProbe.samples = []; window.__benchProbe.pending = null; });
 
-// The code view's own state: paused (empty, read-only) in large-document mode, else the raw code.
+// The code view's own state: paused (empty, read-only) in large-document mode, else the raw code,
+// which it takes once the keys pause (the time from the last key's sample to that is printed).
 async function codeViewState(page) {
   return page.evaluate(async () => {
     const views = await import('/src/syncViews.js');
     const { state } = await import('/src/state.js');
     const code = document.getElementById('codeText');
     if (views.isCodePaneDisplayPaused()) return code.value === '' && code.readOnly ? 'paused' : 'NOT PAUSED';
-    return code.value === state.rawCode ? 'in step' : 'LAGGING';
+    const t0 = performance.now();
+    while (views.isCodeSyncAfterFrameQueued() && performance.now() - t0 < 3000) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+    const waited = Math.round(performance.now() - t0);
+    return code.value === state.rawCode ? `in step after ${waited} ms` : 'LAGGING';
   });
 }
 

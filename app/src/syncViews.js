@@ -43,6 +43,7 @@ export {
 export {
   isCodePaneDisplayPaused,
   flushDeferredCodeSync,
+  bringCodeViewInStep,
   isCodeSyncAfterFrameQueued,
 } from './syncViews/codePause.js';
 export {

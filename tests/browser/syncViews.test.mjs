@@ -114,12 +114,13 @@ test('an input without its own beforeinput goes in where the control put it', as
   }
 });
 
-// The code view takes a typed key's text after the frames that show the key; what comes inside
-// that gap: a focus on the code view takes it at once, a later key replaces the request, and a
-// switch to another document drops it.
+// The code view takes a typed key's text once the keys pause; what comes inside that gap: a focus
+// on the code view or a find in the code target takes it at once, a later key replaces the
+// request, and a switch to another document drops it.
 test('a key typed in the editor reaches the code view after its frames, whatever comes inside the gap', async () => {
   const cases = [
     ['focus on the code view', 'focus', '\u00ffc1redX', '\u00ffc1redX'],
+    ['a find in the code target', 'find', '\u00ffc1redX', '\u00ffc1redX'],
     ['a second key', 'key', '\u00ffc1redXY', '\u00ffc1redXY'],
     ['a switch to another document', 'switch', 'other', '\u00ffc1redX'],
   ];
@@ -129,21 +130,38 @@ test('a key typed in the editor reaches the code view after its frames, whatever
     const gap = await page.evaluate(async (what) => {
       const views = await import('/src/syncViews.js');
       const store = await import('/src/state.js');
+      const find = await import('/src/findMenu.js');
       const code = document.getElementById('codeText');
       const first = store.getActiveDocument().id;
+      if (what === 'find') {
+        find.openFindReplaceDialog('find');
+        const input = document.querySelector('.fr-find-input');
+        input.value = 'redX';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        document.querySelector('input[name="frTarget"][value="code"]').checked = true;
+        document.getElementById('editorText').focus();
+      }
       document.execCommand('insertText', false, 'X');
       const queued = views.isCodeSyncAfterFrameQueued();
       const codeInGap = code.value;
       let other = null;
+      let found = null;
       if (what === 'focus') code.focus();
       if (what === 'key') document.execCommand('insertText', false, 'Y');
       if (what === 'switch') {
         other = store.createDocument({ content: 'other' }).id;
         views.activateDocumentInViews(other);
       }
+      if (what === 'find') {
+        // a hit answers at once; without one the find would wait on its alert
+        const answer = find.findNext();
+        const marker = find.getFindMarker();
+        found = marker ? { target: marker.target, start: marker.start, end: marker.end, answer: await answer } : null;
+        find.closeFindReplaceWindow();
+      }
       const codeAtOnce = code.value;
       while (views.isCodeSyncAfterFrameQueued()) await new Promise((resolve) => requestAnimationFrame(resolve));
-      const result = { queued, codeInGap, codeAtOnce, codeAfter: code.value, rawOfFirst: store.listDocuments().find((doc) => doc.id === first).documentText };
+      const result = { queued, codeInGap, codeAtOnce, found, codeAfter: code.value, rawOfFirst: store.listDocuments().find((doc) => doc.id === first).documentText };
       if (other) {
         views.activateDocumentInViews(first);
         result.codeBack = code.value;
@@ -153,11 +171,48 @@ test('a key typed in the editor reaches the code view after its frames, whatever
     }, action);
     assert.equal(gap.queued, true, `${name}: the code view waits for the frame`);
     assert.equal(gap.codeInGap, '\u00ffc1red', `${name}: the key's frame leaves the code view as it was`);
-    if (action === 'focus') assert.equal(gap.codeAtOnce, '\u00ffc1redX', `${name}: the focus takes the text at once`);
+    if (action === 'focus' || action === 'find') assert.equal(gap.codeAtOnce, '\u00ffc1redX', `${name}: the text is taken at once`);
+    if (action === 'find') assert.deepEqual(gap.found, { target: 'code', start: 3, end: 7, answer: true }, `${name}: the typed key is found`);
     assert.equal(gap.codeAfter, codeAfter, `${name}: the code view after the frame`);
     assert.equal(gap.rawOfFirst, rawOfFirst, `${name}: the typed document`);
     if (action === 'switch') assert.equal(gap.codeBack, '\u00ffc1redX', `${name}: back on the typed document`);
   }
+});
+
+// Keys a frame or two apart give the code view a new value only when they pause, or when the
+// code view has not shown them for the longest lag; each value it takes is the text of that moment.
+test('the code view takes a burst of typed keys when it pauses, and a long burst while it goes on', async () => {
+  await loadDocument(page, 'ab');
+  await focusEditorAt(page, 2);
+  const run = await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    const { state } = await import('/src/state.js');
+    const code = document.getElementById('codeText');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const takes = [];
+    const keys = [];
+    const onTake = () => takes.push({ at: performance.now(), inStep: code.value === state.rawCode, keysBefore: keys.length });
+    window.addEventListener('glsm-code-view-took-key', onTake);
+    const began = performance.now();
+    while (performance.now() - began < 1600) {
+      document.execCommand('insertText', false, 'abcdefghij'[keys.length % 10]);
+      keys.push(performance.now());
+      await frame();
+      await frame();
+    }
+    const last = keys.length;
+    while (views.isCodeSyncAfterFrameQueued()) await frame();
+    window.removeEventListener('glsm-code-view-took-key', onTake);
+    return { takes, keys: last, gaps: keys.slice(1).map((t, i) => t - keys[i]), after: code.value === state.rawCode, length: state.rawCode.length };
+  });
+  assert.equal(run.length, 2 + run.keys, 'every key typed');
+  assert.ok(run.takes.every((take) => take.inStep), 'each value the code view took was the text of its moment');
+  assert.equal(run.after, true, 'after the burst the code view holds the text');
+  assert.ok(run.takes.length >= 2, `${run.takes.length} values`);
+  const during = run.takes.filter((take) => take.keysBefore < run.keys);
+  assert.ok(during.length >= 1, 'the code view followed while the keys went on');
+  // keys closer than the pause give no value of their own
+  if (Math.max(...run.gaps) < 150) assert.ok(during.length <= Math.ceil(1600 / 700) + 1, `${during.length} values in ${run.keys} keys`);
 });
 
 // A typed key's document counts reach the status bar after the key's frame; a key and a switch to

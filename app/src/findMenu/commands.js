@@ -60,6 +60,8 @@ function activeDocument() {
 // Searched text of the active document as single-document mode reads it.
 function activeSearchedText(target) {
   if (target === 'code') {
+    // hits and replacements are worked out on this text: keys the code view has not taken yet count
+    views.bringCodeViewInStep();
     const code = views.getCodeTextArea();
     return code ? String(code.value ?? '') : '';
   }

@@ -1,7 +1,9 @@
 import * as statusBar from '../statusBar.js';
 import * as store from '../state.js';
 import * as largeText from '../largeTextMode.js';
-import { COMPOSITION_CODE_SYNC_DELAY_MS, CODE_PANE_PAUSED_STATUS, CODE_PANE_PAUSED_STATUS_DETAIL } from './constants.js';
+import {
+  COMPOSITION_CODE_SYNC_DELAY_MS, CODE_VIEW_TYPING_PAUSE_MS, CODE_VIEW_MAX_LAG_MS, CODE_PANE_PAUSED_STATUS, CODE_PANE_PAUSED_STATUS_DETAIL,
+} from './constants.js';
 import { views, dispatch, writeDiagnostic, activeDocId, rawCode, withSync, largeActive, focusWithoutScroll } from './viewState.js';
 
 // ---------------------------------------------------------------------------
@@ -170,13 +172,15 @@ export function updateCodePause() {
 
 export function cancelDeferredCodeSync() {
   if (views.deferredCodeTimer) clearTimeout(views.deferredCodeTimer);
+  if (views.codeSyncTimer) clearTimeout(views.codeSyncTimer);
   views.deferredCodeTimer = 0;
+  views.codeSyncTimer = 0;
+  views.codeSyncDue = false;
   views.codeSyncAfterFrame = null;
 }
 
 function runDeferredCodeSync() {
-  views.deferredCodeTimer = 0;
-  views.codeSyncAfterFrame = null;
+  cancelDeferredCodeSync();
   syncCodeFromDocument();
   dispatch('glsm-code-view-deferred-sync', { documentId: activeDocId() });
 }
@@ -189,31 +193,49 @@ function activeChangeCounter() {
   }
 }
 
-// After a key typed in the editor the code view takes the new text once the frame that shows the
-// key and the frame after it have begun: the control lays its whole text out again on every new
-// value, which would make the key's frame, or the next key's, wait for two controls. A burst of
-// keys so gives the code view one new value. The request names the document and its change
-// counter; a request of a later key replaces it, a focus on or an input in the code view takes it
-// at once, and another document in the views drops it (their projection fills both views).
-export function requestCodeSyncAfterFrame() {
+function takeTypedText(request) {
   cancelDeferredCodeSync();
+  if (activeDocId() !== request.documentId) return;
+  // a later change that did not ask again (a command, undo) brought the code view in step itself
+  if (activeChangeCounter() !== request.changeCounter && views.codeEl && views.codeEl.value === rawCode()) return;
+  // as a key's immediate update did: the highlight bar follows the scroll synchronisation
+  syncCodeFromDocument();
+  dispatch('glsm-code-view-took-key', { documentId: request.documentId });
+}
+
+// After keys typed in the editor the code view takes the new text once the keys pause: a new value
+// makes the control lay its whole text out again, which at 14,000 units costs about what the key
+// itself costs, so a burst of keys gives the code view one new value. It waits until the frame
+// that shows the latest key and the frame after it have begun, then CODE_VIEW_TYPING_PAUSE_MS more
+// without a key; a long burst waits no longer than CODE_VIEW_MAX_LAG_MS from the first key the
+// code view has not shown, and an update so due takes the keys that come before it runs. The
+// request names the document and its change counter; a request of a later key replaces it
+// (keeping the first key's time), a focus on or an input in the code view, or a reading of its
+// text (find), takes it at once, and another document in the views drops it (their projection
+// fills both views).
+export function requestCodeSyncAfterFrame() {
+  const owed = views.codeSyncAfterFrame;
+  const documentId = activeDocId();
+  const sameDocument = Boolean(owed) && owed.documentId === documentId;
+  const due = sameDocument && views.codeSyncDue;
+  if (!due || pauseApplies()) cancelDeferredCodeSync();
   if (pauseApplies()) {
     applyCodePanePauseState(true);
     return;
   }
-  const request = { documentId: activeDocId(), changeCounter: activeChangeCounter() };
+  const request = { documentId, changeCounter: activeChangeCounter(), owedSince: sameDocument ? owed.owedSince : performance.now() };
   views.codeSyncAfterFrame = request;
+  if (due) return;
   requestAnimationFrame(() => requestAnimationFrame(() => {
-    setTimeout(() => {
-      if (views.codeSyncAfterFrame !== request) return;
-      views.codeSyncAfterFrame = null;
-      if (activeDocId() !== request.documentId) return;
-      // a later change that did not ask again (a command, undo) brought the code view in step itself
-      if (activeChangeCounter() !== request.changeCounter && views.codeEl && views.codeEl.value === rawCode()) return;
-      // as a key's immediate update did: the highlight bar follows the scroll synchronisation
-      syncCodeFromDocument();
-      dispatch('glsm-code-view-took-key', { documentId: request.documentId });
-    }, 0);
+    if (views.codeSyncAfterFrame !== request) return;
+    const wait = Math.min(CODE_VIEW_TYPING_PAUSE_MS, request.owedSince + CODE_VIEW_MAX_LAG_MS - performance.now());
+    views.codeSyncDue = wait <= 0;
+    views.codeSyncTimer = setTimeout(() => {
+      views.codeSyncTimer = 0;
+      views.codeSyncDue = false;
+      const latest = views.codeSyncAfterFrame;
+      if (latest && latest.owedSince === request.owedSince) takeTypedText(latest);
+    }, Math.max(0, wait));
   }));
 }
 
@@ -237,12 +259,26 @@ export function flushDeferredCodeSync() {
     applyCodePanePauseState(true, { showStatus: true });
     return false;
   }
-  if (views.deferredCodeTimer || views.codeSyncAfterFrame) {
-    if (views.deferredCodeTimer) clearTimeout(views.deferredCodeTimer);
+  const typed = views.codeSyncAfterFrame;
+  if (typed) {
+    takeTypedText(typed);
+    dispatch('glsm-code-view-deferred-sync', { documentId: activeDocId() });
+    return true;
+  }
+  if (views.deferredCodeTimer) {
     runDeferredCodeSync();
     return true;
   }
   return false;
+}
+
+// For a reading of the code view's text from outside the views (find in the code target): a
+// typed text or a composition the code view has not taken yet is taken now. Nothing is shown
+// when the code view is paused.
+export function bringCodeViewInStep() {
+  if (!views.codeSyncAfterFrame && !views.deferredCodeTimer) return;
+  if (pauseApplies()) return;
+  flushDeferredCodeSync();
 }
 
 export function onLargeTextModeChanged(event) {

@@ -4,6 +4,9 @@
 // kept equal to the active document, and the one path every command edit takes.
 
 export const COMPOSITION_CODE_SYNC_DELAY_MS = 260;
+// typed keys: the code view follows once the keys pause this long, and at most this far behind
+export const CODE_VIEW_TYPING_PAUSE_MS = 150;
+export const CODE_VIEW_MAX_LAG_MS = 700;
 export const TYPING_GROUP_IDLE_MS = 650;
 export const LARGE_DEFERRED_UNDO_IDLE_MS = 1100;
 export const LARGE_INPUT_STATUS_THROTTLE_MS = 180;

@@ -8,7 +8,7 @@ import { normalizeLineFeeds, normalizeRawCode, diffSpan, rebaseCommandText } fro
 import { clamp } from './clamp.js';
 import { views, dispatch, controlOf, activeDocId, rawCode, setSelection, setEditorValue, statusMessage, setActiveView, callOnChange, focusWithoutScroll, largeActive } from './viewState.js';
 import { captureDocumentSnapshot, snapshotWithRaw, saveActiveDocumentViewState } from './snapshots.js';
-import { syncCodeFromDocument, cancelDeferredCodeSync } from './codePause.js';
+import { syncCodeFromDocument, cancelDeferredCodeSync, bringCodeViewInStep } from './codePause.js';
 import { clearDocumentInputUndoState } from './undoSteps.js';
 import { flushDocumentInputUndoState, flushInputBeforeReprojection } from './pendingInput.js';
 import { updateGutter } from './afterChange.js';
@@ -112,6 +112,7 @@ function revealEditorOffset(offset) {
 }
 
 function revealCodeOffset(offset) {
+  bringCodeViewInStep();
   const style = getComputedStyle(views.codeEl);
   const mirror = document.createElement('div');
   const wraps = !(views.codeEl.classList.contains('wrap-disabled') || views.codeEl.getAttribute('wrap') === 'off');

@@ -41,8 +41,11 @@ export const views = {
   // the notice text last written into it (the interface language may show it translated)
   pauseNoticeWritten: null,
   deferredCodeTimer: 0,
-  // the code view's update after a typed key's frame: {documentId, changeCounter}, or null
+  // the code view's update after typed keys: {documentId, changeCounter, owedSince}, or null; its timer
   codeSyncAfterFrame: null,
+  codeSyncTimer: 0,
+  // its timer runs at once: the longest lag is reached
+  codeSyncDue: false,
   lastLargeStatusAt: 0,
   pendingStatusTimer: 0,
   measureEl: null,
