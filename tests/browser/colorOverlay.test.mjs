@@ -549,3 +549,65 @@ test('the blocks lay every unit out where one block of the whole text does: wrap
     document.documentElement.style.removeProperty('--render-text-align');
   });
 });
+
+// Random keys, colour codes, pastes and deletions at random places: after each the layer shows
+// what a paint from scratch of the text shows (its lines, units and colours, one span per run), the
+// typed keys are painted from their change records, and now and then a paint from scratch of the
+// same text leaves the same spans and blocks.
+test('random edits with colour codes and line feeds leave the layer as a paint from scratch', async () => {
+  const lines = Array.from({ length: 40 }, (_, i) => `${i % 3 ? '' : `${Y}c${'124'[(i / 3) % 3]}`}line ${i} ${i % 5 ? '' : `${Y}c0`}tail\n`);
+  await loadDocument(page, lines.join(''));
+  await frames();
+  let x = 12345;
+  const rnd = () => {
+    x = (Math.imul(x, 1664525) + 1013904223) >>> 0;
+    return x / 2 ** 32;
+  };
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const colourOf = new Map([['0', 'rgb(255, 255, 255)'], ['1', 'rgb(255, 81, 81)'], ['2', 'rgb(1, 255, 1)'], ['4', 'rgb(201, 181, 122)']]);
+  const kinds = ['letter', 'letter', 'letter', 'Enter', 'Backspace', 'Delete', 'code', 'paste', 'cut'];
+  let fromChange = 0;
+  for (let step = 0; step < 60; step += 1) {
+    const kind = pick(kinds);
+    const at = rnd();
+    const span = Math.floor(rnd() * 30);
+    const text = kind === 'code' ? `${Y}c${pick(['0', '1', '2', '4'])}` : pick(['x\n', `a${Y}c2b\nc`, '\n\n', 'pasted words']);
+    await page.evaluate(([where, length, cut]) => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      const start = Math.floor(where * editor.value.length);
+      editor.setSelectionRange(start, cut ? Math.min(editor.value.length, start + length) : start);
+    }, [at, span, kind === 'cut']);
+    if (kind === 'letter') await page.keyboard.type(pick(['q', 'W', ' ', 'é']));
+    else if (kind === 'code' || kind === 'paste') await page.evaluate((t) => document.execCommand('insertText', false, t), text);
+    else if (kind === 'cut') await page.evaluate(() => document.execCommand('delete'));
+    else await page.keyboard.press(kind);
+    await frames();
+    const what = `step ${step}: ${kind}`;
+    const state = await page.evaluate(async () => {
+      const overlay = (await import('/src/colorCodes/overlay.js')).getOverlayDebugState();
+      const { parseRawCode } = await import('/src/rawCodeModel.js');
+      const raw = (await import('/src/state.js')).state.rawCode;
+      return { from: overlay.paintedFrom, runs: overlay.lineRunCount, wanted: parseRawCode(raw).colorRuns.length };
+    });
+    if (kind === 'letter' && state.from === 'change') fromChange += 1;
+    assert.equal(state.runs, state.wanted, `${what}: the count of colour runs`);
+    const got = await blocksAcross(async () => {});
+    const editorLines = got.editor.split('\n').map((t, i, all) => (i < all.length - 1 ? `${t}\n` : t)).filter(Boolean);
+    assert.deepEqual(got.blocks, editorLines.map((t) => ['editor-color-line', t]), `${what}: a block per line`);
+    const codes = colouredUnits(got.raw);
+    assert.deepEqual(got.units.map((u) => u[0]).join(''), codes.map((u) => u[0]).join(''), `${what}: the units`);
+    assert.deepEqual(got.units.map((u) => u[1]), codes.map((u) => colourOf.get(u[1])), `${what}: the colours`);
+    const spans = await layerSpans();
+    if (step % 10 === 9) {
+      const blocks = await layerBlocks();
+      await page.evaluate(async () => {
+        document.querySelector('.editor-color-layer-inner').replaceChildren();
+        (await import('/src/colorCodes.js')).flushEditorColorOverlayNow('test');
+      });
+      assert.deepEqual(spans, await layerSpans(), `${what}: the spans of a paint from scratch`);
+      assert.deepEqual(blocks, await layerBlocks(), `${what}: its blocks`);
+    }
+  }
+  assert.ok(fromChange > 10, `typed letters painted from their change: ${fromChange}`);
+});

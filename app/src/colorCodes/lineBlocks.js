@@ -195,13 +195,37 @@ export function patchChunkedLineBlocks(inner, shown, lines) {
     return next;
   }
   const { head, tail } = equalEnds(shown, lines);
+  const middle = patchChunkedRange(inner, shown, head, tail, lines.slice(head, lines.length - tail));
+  return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
+}
+
+// The chunked blocks [a, b) of `shown` brought to the lines `lines`, `shown` changed in place to
+// the new records: lines equal at the ends of the stretch keep their blocks untouched, as in
+// patchChunkedLineBlocks.
+export function patchChunkedStretch(inner, shown, a, b, lines) {
+  let head = 0;
+  while (a + head < b && head < lines.length && sameLine(shown[a + head].pieces, lines[head])) head += 1;
+  let tail = 0;
+  while (tail < b - a - head && tail < lines.length - head
+    && sameLine(shown[b - 1 - tail].pieces, lines[lines.length - 1 - tail])) tail += 1;
+  const middle = patchChunkedRange(inner, shown, a + head, shown.length - b + tail, lines.slice(head, lines.length - tail));
+  shown.splice(a + head, b - a - head - tail, ...middle);
+}
+
+// True when `inner` still holds the chunked blocks `shown` of the last whole-text paint.
+export function holdsChunkedPaint(inner, shown) {
+  return holdsChunkedBlocks(inner, shown);
+}
+
+// The shown chunked blocks but the first `head` and the last `tail` brought to the lines `now`
+// (the head and the tail stay as they are); returns the records of the blocks between.
+function patchChunkedRange(inner, shown, head, tail, now) {
   const was = shown.slice(head, shown.length - tail);
-  const now = lines.slice(head, lines.length - tail);
   const paired = Math.min(was.length, now.length);
   // new blocks follow the last block that stays before them, else precede the first after them
   const prev = paired > 0 ? was[paired - 1].el : (head > 0 ? shown[head - 1].el : null);
   const next = tail > 0 ? shown[shown.length - tail].el : null;
-  const middle = patchRange(was, now, (fragment) => {
+  return patchRange(was, now, (fragment) => {
     let chunk;
     if (prev) {
       chunk = prev.parentNode;
@@ -216,7 +240,6 @@ export function patchChunkedLineBlocks(inner, shown, lines) {
     }
     if (chunk.childNodes.length > 2 * CHUNK_LINES) splitChunk(chunk);
   });
-  return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
 }
 
 const lineLength = (pieces) => {

@@ -12,7 +12,8 @@ import * as ovPolicy from '../colorInputPolicy.js';
 import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
-import { colorRunSpan, splitRunsIntoLines, patchChunkedLineBlocks, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
+import { colorRunSpan, splitRunsIntoLines, patchChunkedLineBlocks, patchChunkedStretch, holdsChunkedPaint, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
+import { paintedLines, foldChange, changedLines, applyChangedLines } from './lineChange.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
@@ -35,8 +36,15 @@ const ovState0 = () => ({
   warmUpLeft: 0,
   // the lines the editor-window paint shows, with their blocks
   windowLines: null,
-  // the lines the whole-text paint shows, with their blocks
+  // the lines the whole-text paint shows, with their blocks, and where they stand in the raw code
+  // ({starts, colors, weights, rawLength, runCount}, see lineChange.js)
   lineBlocks: null,
+  lineMeta: null,
+  // the document and its change count the last paint was made for, and the change since then
+  drawn: null,
+  change: null,
+  // how the last whole-text paint was made: 'change' (the lines around a change) or 'whole'
+  paintedFrom: '',
   // the scroll's transform, due in this frame
   scrollFrame: 0,
   windowLinesStart: 0,
@@ -363,6 +371,47 @@ function ovStartFullTimer(delay, policy) {
   ovDiag('editorOverlayFullDelayMs', delay);
 }
 
+function ovDocumentStamp() {
+  try {
+    const doc = ovState.getActiveDocument();
+    return { documentId: doc.id, changeCounter: doc.changeCounter };
+  } catch {
+    return null;
+  }
+}
+
+// A change of the document's text, handed over as it happens: folded into the change since the
+// last paint.
+function ovNoteTextChange(record) {
+  overlay.change = foldChange(overlay.change, record);
+}
+
+// The whole-text paint brought to the text from the change since it was made, when that change
+// follows the paint (the same document, the next change counts, the layer still showing that paint
+// in the same palette and wrap) and the text stays in full paint: only the lines around the change
+// are parsed and their blocks edited. False when the whole text is to be painted.
+function ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts) {
+  const kept = overlay.lineMeta;
+  const last = overlay.lastPaint;
+  if (!kept || !change || change.broken || !drawn || last.mode !== 'full' || last.paletteKey !== paletteKey || last.wrap !== wrap) return false;
+  const doc = ovState.getActiveDocument();
+  if (change.documentId !== doc.id || drawn.documentId !== doc.id || change.from !== drawn.changeCounter + 1
+    || change.to !== doc.changeCounter || raw !== doc.documentText) return false;
+  const shown = overlay.lineBlocks;
+  if (!shown || shown.length !== kept.starts.length || !holdsChunkedPaint(overlay.inner, shown)) return false;
+  const patch = changedLines(kept, change, raw, resolve);
+  if (!patch || kept.starts.length - (patch.b - patch.a) + patch.lines.length === 0) return false;
+  let runCount = kept.runCount;
+  for (let i = patch.a; i < patch.b; i += 1) runCount -= kept.weights[i];
+  for (const w of patch.weights) runCount += w;
+  const weight = overlayDocumentWeight(raw.length, runCount);
+  const decision = decideOverlayPaintMode({ ...weight, deferHeavy: opts.deferHeavy, preferFull: opts.preferFull, large: false });
+  if (decision.mode !== 'full') return false;
+  patchChunkedStretch(overlay.inner, shown, patch.a, patch.b, patch.lines);
+  applyChangedLines(kept, patch);
+  return true;
+}
+
 export function renderOverlay(options = {}) {
   const { editor, inner } = overlay;
   if (!overlay.layer || !editor || !inner) return;
@@ -376,6 +425,11 @@ export function renderOverlay(options = {}) {
     ovRememberPointerDeferred({ ...opts, policy: opts.renderPolicy });
     return;
   }
+  // every paint from here on shows the text as it stands: the change since the last one is taken
+  const change = overlay.change;
+  const drawn = overlay.drawn;
+  overlay.change = null;
+  overlay.drawn = ovDocumentStamp();
   const t0 = performance.now();
   const fromInput = opts.renderPolicy === 'editor-input';
   syncOverlayMetrics({ fromInput });
@@ -404,6 +458,7 @@ export function renderOverlay(options = {}) {
     const cached = isSameOverlayPaint(overlay.lastPaint, next);
     if (!cached) {
       overlay.lineBlocks = null;
+      overlay.lineMeta = null;
       ovPatchWindowRuns(inner, runs, win.start);
       ovSetViewportFlag(true);
       overlay.lastPaint = next;
@@ -439,6 +494,22 @@ export function renderOverlay(options = {}) {
       lineHeight: ovLineHeight(editor),
       clientHeight: editor.clientHeight,
     });
+  } else if (ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts)) {
+    ovUpdateZeroWidth(raw);
+    if (!opts.deferHeavy) ovCancelFrame();
+    ovCancelFullTimer();
+    ovSetViewportFlag(false);
+    overlay.windowLines = null;
+    overlay.paintedFrom = 'change';
+    overlay.lastPaint = { rawCode: raw, mode: 'full', paletteKey, wrap, viewportKey: '' };
+    ovClearMeasurementCache();
+    ovWriteRenderDiagnostics({
+      mode: 'full-lines', cached: false, runCount: overlay.lineMeta.runCount, rawLength: raw.length, hard: false,
+      policy: opts.renderPolicy || 'normal', ms: performance.now() - t0,
+      ...(ovDeveloperMode() ? { visibleText: ovRaw.rawCodeToVisibleText(raw), visibleLength: ovRaw.rawCodeToVisibleText(raw).length } : {}),
+    });
+    if (!fromInput || !overlay.metricsSynced) syncOverlayScroll();
+    return;
   } else {
     model = ovRaw.parseRawCode(raw);
     ovUpdateZeroWidth(raw);
@@ -456,9 +527,12 @@ export function renderOverlay(options = {}) {
   const cached = isSameOverlayPaint(overlay.lastPaint, next);
   if (!cached && mode === 'full' && model.colorRuns.length) {
     // a key changes one line: the other lines keep their blocks
-    const text = model.visibleText;
-    const runs = model.colorRuns.map((run) => ({ text: text.slice(run.visibleStart, run.visibleEnd), hex: resolve(run.color) }));
-    overlay.lineBlocks = patchChunkedLineBlocks(inner, overlay.lineBlocks, splitRunsIntoLines(runs));
+    const painted = paintedLines(model, {}, resolve);
+    overlay.paintedFrom = 'whole';
+    overlay.lineBlocks = patchChunkedLineBlocks(inner, overlay.lineBlocks, painted.lines);
+    overlay.lineMeta = {
+      starts: painted.starts, colors: painted.colors, weights: painted.weights, rawLength: raw.length, runCount: model.colorRuns.length,
+    };
     overlay.windowLines = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
@@ -478,6 +552,7 @@ export function renderOverlay(options = {}) {
     inner.replaceChildren(fragment);
     overlay.windowLines = null;
     overlay.lineBlocks = null;
+    overlay.lineMeta = null;
     overlay.lastPaint = next;
     ovClearMeasurementCache();
   }
@@ -776,6 +851,7 @@ export function ensureEditorColorLayer(options = {}) {
   overlay.layer = layer;
   overlay.inner = inner;
   ovInstallListeners();
+  ovState.onDocumentTextChange(ovNoteTextChange);
   installEditorSurfaceSelectionCorrection({ editor, inner, syncMetrics: syncOverlayMetrics });
   ovWarmUp();
 }
@@ -790,5 +866,7 @@ export function getOverlayDebugState() {
     warmUpPending: overlay.warmUpLeft > 0,
     bandOn: band.state.bandOn,
     bandRecord: band.state.record ? { ...band.state.record } : null,
+    lineRunCount: overlay.lineMeta ? overlay.lineMeta.runCount : null,
+    paintedFrom: overlay.paintedFrom,
   };
 }
