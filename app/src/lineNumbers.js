@@ -7,6 +7,8 @@
 
 import { isLargeTextModeActive } from './largeTextMode.js';
 import { isLargeEditorViewportActive, getLargeEditorViewportWindow } from './largeEditorViewport.js';
+import { getActiveDocument } from './state.js';
+import { foldChange, changeFollows } from './textChange.js';
 
 export const HEAVY_LINE_VALUE_LENGTH = 80000;
 export const HEAVY_LINE_COUNT = 1200;
@@ -49,6 +51,11 @@ let virtualMode = false;
 let measureCache = new Map();
 let measureCacheKey = '';
 const stats = { lastDrawMs: 0, lastMoveMs: 0, draws: 0, kind: '' };
+// The measured drawing's lines: where each starts in the editor's text it drew, that text's
+// length, and the document and change count it was drawn for; the editor's changes since then
+// as one change (see textChange.js foldChange).
+let drawnLines = null;
+let editorChange = null;
 
 // ---- pure rules ----
 
@@ -383,6 +390,82 @@ function scheduleMeasured() {
   }, HEAVY_LINE_FULL_RENDER_IDLE_MS);
 }
 
+// The editor's change of its own text by a typed key, as the input handler worked it out:
+// { documentId, changeCounter, start, removedLength, insertedText } in the editor's text before it.
+export function noteEditorTextChange(record) {
+  editorChange = foldChange(editorChange, record);
+}
+
+function documentStamp() {
+  try {
+    const doc = getActiveDocument();
+    return { documentId: doc.id, changeCounter: doc.changeCounter };
+  } catch {
+    return null;
+  }
+}
+
+function lineStartsOf(text) {
+  const starts = [0];
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+  return starts;
+}
+
+// The last line that starts at or before `at`.
+function lineAt(starts, at) {
+  let lo = 0;
+  let hi = starts.length - 1;
+  let found = 0;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (starts[mid] <= at) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return found;
+}
+
+// A typed key's drawing from the editor's change since the last measured drawing: the lines it
+// touched are measured (a line kept in the cache costs no layout) and their rows written only
+// where a height changed; rows come or go at the end as lines are added or removed. False when
+// the rows are to be drawn from the whole text (no change that follows the drawing, another kind
+// of drawing, rows in reversed order).
+function drawFromChange(change, drawn) {
+  const kept = drawnLines;
+  if (!kept || metrics.uniform || virtualMode || !changeFollows(change, drawn, getActiveDocument())) return false;
+  if (rowsReordered() || !writtenRows || metrics.count !== kept.starts.length) return false;
+  const text = String(editor.value ?? '');
+  const delta = change.insertedLength - (change.removedEnd - change.start);
+  if (text.length !== kept.length + delta || change.removedEnd > kept.length) return false;
+  const { starts } = kept;
+  const a = lineAt(starts, change.start);
+  const b = lineAt(starts, change.removedEnd);
+  const oldEnd = b + 1 < starts.length ? starts[b + 1] - 1 : kept.length;
+  const piece = text.slice(starts[a], oldEnd + delta);
+  if (piece.indexOf('\r') !== -1) return false;
+  const lines = piece.split('\n');
+  const count = starts.length - (b - a + 1) + lines.length;
+  let longest = 0;
+  const nextStarts = starts.slice(0, a + 1);
+  for (let i = 1; i < lines.length; i += 1) nextStarts.push(nextStarts[nextStarts.length - 1] + lines[i - 1].length + 1);
+  for (let i = b + 1; i < starts.length; i += 1) nextStarts.push(starts[i] + delta);
+  for (let i = 1; i < count; i += 1) longest = Math.max(longest, nextStarts[i] - nextStarts[i - 1] - 1);
+  longest = Math.max(longest, text.length - nextStarts[count - 1]);
+  if (chooseDrawing({ count, longest, length: text.length }) !== 'measured') return false;
+  const measured = measureLineHeights(lines, true);
+  const heights = new Array(count);
+  for (let i = 0; i < a; i += 1) heights[i] = metrics.heights[i];
+  for (let i = 0; i < lines.length; i += 1) heights[a + i] = measured[i];
+  for (let i = b + 1; i < starts.length; i += 1) heights[i - (b + 1) + a + lines.length] = metrics.heights[i];
+  metrics = measuredMetrics(heights);
+  writeAllRows();
+  drawnLines = { starts: nextStarts, length: text.length };
+  return true;
+}
+
 export function initLineNumbers({ editorElement, gutterElement, innerElement } = {}) {
   editor = editorElement || null;
   gutter = gutterElement || null;
@@ -467,6 +550,18 @@ export function updateLineNumbers(options = {}) {
     if (!isLargeEditorViewportActive()) syncLineNumberScroll();
     return;
   }
+  // every drawing from here on is of the editor's text as it stands
+  const change = editorChange;
+  const drawn = drawnLines ? drawnLines.stamp : null;
+  editorChange = null;
+  if (!large && options.input && paddingTopPx && wraps === lastWrap && drawFromChange(change, drawn)) {
+    drawnLines.stamp = documentStamp();
+    stats.lastDrawMs = performance.now() - began;
+    stats.draws += 1;
+    stats.kind = 'measured-change';
+    return;
+  }
+  drawnLines = null;
   // Typing changes no style: the line height and paddings of the last other drawing still hold.
   if (!options.input || !paddingTopPx) readBoxStyle();
   if (gutter && gutter.style.lineHeight !== `${lineHeightPx}px`) gutter.style.lineHeight = `${lineHeightPx}px`;
@@ -494,7 +589,9 @@ export function updateLineNumbers(options = {}) {
   const drawing = chooseDrawing(scan, { large, forceFull: options.forceFull === true });
   if (drawing === 'measured') {
     cancelMeasured();
-    metrics = measuredMetrics(measureLineHeights((text ?? editorText()).split('\n'), options.input === true));
+    const drawnText = text ?? editorText();
+    metrics = measuredMetrics(measureLineHeights(drawnText.split('\n'), options.input === true));
+    if (!large) drawnLines = { starts: lineStartsOf(drawnText), length: drawnText.length, stamp: documentStamp() };
   } else {
     metrics = uniformMetrics(scan.count, lineHeightPx);
     if (drawing === 'light') scheduleMeasured();

@@ -251,11 +251,13 @@ export function setDocumentText(doc, value, change = null) {
   return full;
 }
 
+// Returns the change's record (null when the text stayed).
 export function setRawCode(value, source, options = {}) {
   const doc = getActiveDocument();
-  setDocumentText(doc, value, options && options.change);
+  const record = setDocumentText(doc, value, options && options.change);
   if (!(options && options.dirty === false)) doc.dirty = true;
   if (source === 'code' || source === 'editor') doc.activeView = source;
+  return record;
 }
 
 export function resetDocument(options = {}) {

@@ -1,6 +1,8 @@
 // A document's text change as one record, worked out once where the edit happens and handed to
 // whoever keeps something in step with the text (the recovery store, the history, the views).
 //
+import { mergeDocumentChanges } from './largeEditorViewport/changeRecords.js';
+
 // A record: { start, removedLength, insertedText } says that the text after the change is the text
 // before it with `removedLength` units at `start` replaced by `insertedText`.
 
@@ -66,4 +68,24 @@ export function checkedChange(change, beforeLength, afterLength) {
 // `text` with the change applied.
 export function applyChange(text, change) {
   return text.slice(0, change.start) + change.insertedText + text.slice(change.start + change.removedLength);
+}
+
+// The records of a document since a view last drew it, as one change over the text it drew:
+// { documentId, from, to (the change counts of its first and last record), start, removedEnd,
+// insertedLength }; { broken: true } once a record does not follow the one before.
+export function foldChange(change, record) {
+  const removedEnd = record.start + record.removedLength;
+  const inserted = record.insertedText.length;
+  if (!change) {
+    return { documentId: record.documentId, from: record.changeCounter, to: record.changeCounter, start: record.start, removedEnd, insertedLength: inserted };
+  }
+  if (change.broken || record.documentId !== change.documentId || record.changeCounter !== change.to + 1) return { broken: true };
+  return { ...mergeDocumentChanges(change, record.start, removedEnd, inserted), to: record.changeCounter };
+}
+
+// True when `change` (see foldChange) takes a view from what it drew (`drawn`: {documentId,
+// changeCounter}) to the document `doc` as it stands.
+export function changeFollows(change, drawn, doc) {
+  return Boolean(change && !change.broken && drawn && doc && change.documentId === doc.id && drawn.documentId === doc.id
+    && change.from === drawn.changeCounter + 1 && change.to === doc.changeCounter);
 }

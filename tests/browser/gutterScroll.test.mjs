@@ -134,6 +134,71 @@ test('gutter: typed keys that wrap, unwrap, split and join a line move its rows,
   }
 });
 
+// Typed keys draw the rows from the editor's change: after random keys, pastes and deletions (a
+// letter that wraps a line to two rows, a Backspace that unwraps it among them) the rows equal
+// those of a drawing of the whole text.
+test('gutter: rows drawn from typed changes equal a drawing of the whole text after random edits', async () => {
+  const page = await openApp();
+  try {
+    // the longest line of one row: a letter more makes it wrap
+    const oneRow = (await lineOfRows(page, 2)).replace(/W+$/, (w) => w.slice(0, Math.floor(w.length / 2)));
+    const fits = (text) => page.evaluate((t) => {
+      const editor = document.getElementById('editorText');
+      const probe = editor.cloneNode(false);
+      probe.style.cssText = `position:absolute;left:-10000px;top:0;height:0;min-height:0;width:${editor.getBoundingClientRect().width}px`;
+      editor.parentNode.appendChild(probe);
+      probe.value = t;
+      const padding = parseFloat(getComputedStyle(editor).paddingTop) + parseFloat(getComputedStyle(editor).paddingBottom);
+      const rows = Math.round((probe.scrollHeight - padding) / parseFloat(getComputedStyle(editor).lineHeight));
+      probe.remove();
+      return rows === 1;
+    }, text);
+    let longest = oneRow;
+    while (await fits(`${longest}W`)) longest += 'W';
+    while (!(await fits(longest))) longest = longest.slice(0, -1);
+    const lines = Array.from({ length: 30 }, (_, i) => (i % 7 === 3 ? longest : `line ${i}${i % 4 ? '' : ' with more words'}`));
+    await load(page, lines.join('\n'));
+    let x = 99;
+    const rnd = () => {
+      x = (Math.imul(x, 1664525) + 1013904223) >>> 0;
+      return x / 2 ** 32;
+    };
+    const pick = (list) => list[Math.floor(rnd() * list.length)];
+    const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // [what, where the caret goes (a line end when negative: the end of that line), key or text]
+    const wraps = [['a letter that wraps', -4, 'W'], ['a Backspace that unwraps', -4, 'Backspace']];
+    let fromChange = 0;
+    for (let step = 0; step < 50; step += 1) {
+      const [what, where, key] = step < 2 ? wraps[step]
+        : [`step ${step}`, rnd(), pick(['q', 'W', ' ', 'Enter', 'Backspace', 'Delete', 'paste', 'paste', 'cut'])];
+      await page.evaluate(([at, cut, length]) => {
+        const editor = document.getElementById('editorText');
+        editor.focus();
+        const lineEnds = editor.value.split('\n').map((_, i, all) => all.slice(0, i + 1).join('\n').length);
+        const start = at < 0 ? lineEnds[-at - 1] : Math.floor(at * editor.value.length);
+        editor.setSelectionRange(start, cut ? Math.min(editor.value.length, start + length) : start);
+      }, [where, key === 'cut', 1 + Math.floor(rnd() * 40)]);
+      if (key === 'paste') await page.evaluate((t) => document.execCommand('insertText', false, t), pick(['two\nlines', 'x', `\n${longest}W\n`]));
+      else if (key === 'cut') await page.evaluate(() => document.execCommand('delete'));
+      else if (key.length === 1) await page.keyboard.type(key);
+      else await page.keyboard.press(key);
+      await settle();
+      const kind = await page.evaluate(() => window.__lines.getLineNumberMetrics().kind);
+      if (kind === 'measured-change') fromChange += 1;
+      const typed = await gutterRows(page);
+      await page.evaluate(() => window.__lines.updateLineNumbers());
+      const whole = await gutterRows(page);
+      assert.deepEqual(typed, whole, `${what} (${key}): the rows of a drawing of the whole text`);
+      if (step === 0) assert.equal(typed[3].h, 2 * typed[0].h, 'the letter wraps the line to two rows');
+      if (step === 1) assert.equal(typed[3].h, typed[0].h, 'the Backspace unwraps it');
+    }
+    assert.ok(fromChange > 25, `rows drawn from the change: ${fromChange} of 50`);
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('gutter: a line of 6,000 units is drawn light first and measured after the pause', async () => {
   const page = await openApp();
   try {

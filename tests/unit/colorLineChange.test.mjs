@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseRawCode } from '../../app/src/rawCodeModel.js';
-import { paintedLines, foldChange, changedLines, applyChangedLines } from '../../app/src/colorCodes/lineChange.js';
+import { paintedLines, changedLines, applyChangedLines } from '../../app/src/colorCodes/lineChange.js';
+import { foldChange } from '../../app/src/textChange.js';
 
 const Y = '\u00ff';
 const resolve = (code) => `hex:${code}`;

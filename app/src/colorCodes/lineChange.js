@@ -5,7 +5,6 @@
 // are those a parse of the whole text gives there.
 import { parseNormalized, colorAtIn } from '../rawCodeModel/parse.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
-import { mergeDocumentChanges } from '../largeEditorViewport/changeRecords.js';
 
 // A unit reads the next five at most (an escape is six units long): a change can make another
 // token of the units up to this many before it.
@@ -49,21 +48,6 @@ export function paintedLines(model, { offset = 0, color = DEFAULT_COLOR_CODE, ra
     }
   }
   return { lines, starts, colors, weights };
-}
-
-// ---- change records since the last paint ----
-
-// The change since the paint, over the text the paint was made of: { documentId, from, to (the
-// change counts of its first and last record), start, removedEnd, insertedLength }, or
-// { broken: true } when a record did not follow the one before.
-export function foldChange(change, record) {
-  const removedEnd = record.start + record.removedLength;
-  const inserted = record.insertedText.length;
-  if (!change) {
-    return { documentId: record.documentId, from: record.changeCounter, to: record.changeCounter, start: record.start, removedEnd, insertedLength: inserted };
-  }
-  if (change.broken || record.documentId !== change.documentId || record.changeCounter !== change.to + 1) return { broken: true };
-  return { ...mergeDocumentChanges(change, record.start, removedEnd, inserted), to: record.changeCounter };
 }
 
 // ---- the patch ----

@@ -13,7 +13,8 @@ import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
 import { colorRunSpan, splitRunsIntoLines, patchChunkedLineBlocks, patchChunkedStretch, holdsChunkedPaint, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
-import { paintedLines, foldChange, changedLines, applyChangedLines } from './lineChange.js';
+import { paintedLines, changedLines, applyChangedLines } from './lineChange.js';
+import { foldChange, changeFollows } from '../textChange.js';
 import { installEditorSurfaceSelectionCorrection, clearEditorSurfaceMeasureCache } from './pointerCorrection.js';
 import { HARD_OVERLAY_FULL_RENDER_IDLE_MS, OV_DEFAULT_CODE, OV_MIRRORED, ovDelay, mergeOverlayOptions, overlayRequestOptions, overlayDocumentWeight, decideOverlayPaintMode, computeLargeColorViewportWindow, overlayPaletteKey, isSameOverlayPaint, makeOverlayColorResolver, activeColorBeforeRawOffset } from './overlayPolicy.js';
 
@@ -393,10 +394,9 @@ function ovNoteTextChange(record) {
 function ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts) {
   const kept = overlay.lineMeta;
   const last = overlay.lastPaint;
-  if (!kept || !change || change.broken || !drawn || last.mode !== 'full' || last.paletteKey !== paletteKey || last.wrap !== wrap) return false;
+  if (!kept || last.mode !== 'full' || last.paletteKey !== paletteKey || last.wrap !== wrap) return false;
   const doc = ovState.getActiveDocument();
-  if (change.documentId !== doc.id || drawn.documentId !== doc.id || change.from !== drawn.changeCounter + 1
-    || change.to !== doc.changeCounter || raw !== doc.documentText) return false;
+  if (!changeFollows(change, drawn, doc) || raw !== doc.documentText) return false;
   const shown = overlay.lineBlocks;
   if (!shown || shown.length !== kept.starts.length || !holdsChunkedPaint(overlay.inner, shown)) return false;
   const patch = changedLines(kept, change, raw, resolve);

@@ -50,12 +50,13 @@ export function afterDocumentChanged(message, { source, inputType = '', data = '
 }
 
 // When the editor shows text that is not the visible text of the raw code (a typed colour
-// code, \n or \uXXXX), show the visible text and keep the caret where the user typed.
+// code, \n or \uXXXX), show the visible text and keep the caret where the user typed. True when
+// the editor's text was replaced.
 export function syncEditorAfterCommandLiteralIfNeeded(visibleKnown) {
-  if (!views.editorEl) return;
+  if (!views.editorEl) return false;
   const current = views.editorEl.value;
   const visible = visibleKnown === undefined ? rawCodeToVisibleText(rawCode()) : visibleKnown;
-  if (normalizeLineFeeds(current) === visible) return;
+  if (normalizeLineFeeds(current) === visible) return false;
   const sel = readSelection(views.editorEl);
   const start = mapTypedOffsetToVisible(current, sel.start);
   const end = Math.max(start, mapTypedOffsetToVisible(current, sel.end));
@@ -65,4 +66,5 @@ export function syncEditorAfterCommandLiteralIfNeeded(visibleKnown) {
   views.editorEl.scrollTop = scroll.top;
   views.editorEl.scrollLeft = scroll.left;
   writeDiagnostic('editorRawPatchMode', 'literal-reprojected');
+  return true;
 }

@@ -8,6 +8,7 @@ import { captureDocumentSnapshot } from './snapshots.js';
 import { refusePausedCodeView, cancelDeferredCodeSync, requestDeferredCodeSync, requestCodeSyncAfterFrame, flushDeferredCodeSync } from './codePause.js';
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
 import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
+import * as gutter from '../lineNumbers.js';
 import { setNativeCompositionMode, flushPendingCompositionCommit } from './composition.js';
 
 // ---------------------------------------------------------------------------
@@ -132,7 +133,7 @@ export function onEditorInput(event) {
       readSelection(views.editorEl), change, record.time);
   }
   // the merge's change is one of the document's own text (a composition's base is its snapshot)
-  store.setRawCode(merged, 'editor', {
+  const textRecord = store.setRawCode(merged, 'editor', {
     change: change && !composing ? { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted } : null,
   });
   setActiveView('editor');
@@ -143,7 +144,11 @@ export function onEditorInput(event) {
     requestCodeSyncAfterFrame();
   }
   // the large-document fast paths keep the editor's text as it is by construction
-  if (!result.keptEditorText) syncEditorAfterCommandLiteralIfNeeded();
+  const reprojected = !result.keptEditorText && syncEditorAfterCommandLiteralIfNeeded();
+  // the gutter follows the control's own change of the editor's text, made for this change count
+  if (textRecord && result.editorChange && !composing && !reprojected && !large) {
+    gutter.noteEditorTextChange({ documentId: textRecord.documentId, changeCounter: textRecord.changeCounter, ...result.editorChange });
+  }
   afterDocumentChanged('편집창 수정', {
     source: 'editor', inputType: record.inputType, data: record.data, editorValue,
     rawChange: change ? { ...change, previous } : null,

@@ -97,18 +97,22 @@ export function patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment
 
 // What a merge made: the new raw code, the path that made it (a diagnostic), the raw change when
 // the path knew it ({start, removedEnd, insertedLength, inserted} in the previous raw code, else
-// null), and whether the result's visible text is exactly the editor's text (no re-projection).
-function merged(rawCode, path, change = null, keptEditorText = false) {
-  return { rawCode, path, change, keptEditorText };
+// null), whether the result's visible text is exactly the editor's text (no re-projection), and
+// the control's own change of the editor's text when the path knew it ({start, removedLength,
+// insertedText} in the visible text before the input, else null).
+function merged(rawCode, path, change = null, keptEditorText = false, editorChange = null) {
+  return { rawCode, path, change, keptEditorText, editorChange };
 }
+
+const editorChangeOf = (start, end, insertedText) => ({ start, removedLength: end - start, insertedText });
 
 // A patch of the lines a change touches: its change is known. `editorText`, when given, is the
 // editor's text the change makes the new visible text of: a local patch keeps it (the light
 // index takes it over, no text joined again).
-function mergePatch(path, rawCode, visibleStart, visibleEnd, rawFragment, patchOptions, editorText = null) {
+function mergePatch(path, rawCode, visibleStart, visibleEnd, rawFragment, patchOptions, editorText = null, editorChange = null) {
   const options = editorText === null ? patchOptions : { ...(patchOptions || {}), newVisibleText: editorText };
   const patch = patchVisibleRange(rawCode, visibleStart, visibleEnd, rawFragment, options);
-  return merged(patch.rawCode, path, patch.change, editorText !== null && patch.change !== null);
+  return merged(patch.rawCode, path, patch.change, editorText !== null && patch.change !== null, editorChange);
 }
 
 // Merge the editor's text (visible text after the control changed it) into the previous raw code.
@@ -145,7 +149,7 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
       }
       if (next.length === length - (end - start)) {
         return merged(prev.slice(0, start) + prev.slice(end), 'large-plain-delete',
-          { start, removedEnd: end, insertedLength: 0, inserted: '' }, true);
+          { start, removedEnd: end, insertedLength: 0, inserted: '' }, true, editorChangeOf(start, end, ''));
       }
     } else {
       let inserted = data;
@@ -162,7 +166,7 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
       if (inserted !== null) {
         return merged(prev.slice(0, start) + inserted + prev.slice(end), 'large-plain-insert',
           { start, removedEnd: end, insertedLength: inserted.length, inserted },
-          next.length === length - (end - start) + inserted.length);
+          next.length === length - (end - start) + inserted.length, editorChangeOf(start, end, inserted));
       }
     }
   }
@@ -196,7 +200,8 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
         rawStart, rawFragment: data, visibleStart: selStart, insertedVisibleText: data, built: true, newVisibleText: next,
       });
     }
-    return merged(rawCode, 'large-local-insert', { start: rawStart, removedEnd: rawStart, insertedLength: data.length, inserted: data }, kept);
+    return merged(rawCode, 'large-local-insert', { start: rawStart, removedEnd: rawStart, insertedLength: data.length, inserted: data }, kept,
+      editorChangeOf(selStart, selStart, data));
   }
 
   // 2. Deletes.
@@ -215,11 +220,12 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
       end = span.beforeEnd;
       if (span.afterEnd > span.start) {
         // the control replaced rather than removed: keep what it put in
-        return mergePatch('delete-span-replace', prev, start, end, replacementFragment(next.slice(span.start, span.afterEnd), colorOption));
+        return mergePatch('delete-span-replace', prev, start, end, replacementFragment(next.slice(span.start, span.afterEnd), colorOption),
+          undefined, null, editorChangeOf(start, end, next.slice(span.start, span.afterEnd)));
       }
     }
     // a local patch keeps the visible text of the whole-text one: the editor's text
-    return mergePatch('delete', prev, start, end, '', undefined, next);
+    return mergePatch('delete', prev, start, end, '', undefined, next, editorChangeOf(start, end, ''));
   }
 
   // 2b. A line break typed at a caret: the literal goes in at the caret, the editor's text stays.
@@ -227,7 +233,8 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
     && next.length === vLength + 1) {
     const nativeBreak = Boolean(native && native.doc === next && native.start === selStart && native.removedEnd === selStart && native.inserted === '\n');
     if (nativeBreak || (next.charCodeAt(selStart) === 10 && next.startsWith(visible.slice(0, selStart)) && next.endsWith(visible.slice(selStart)))) {
-      const inserted = mergePatch('line-break', prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions, next);
+      const inserted = mergePatch('line-break', prev, selStart, selStart, replacementFragment('\n', colorOption), patchOptions, next,
+        editorChangeOf(selStart, selStart, '\n'));
       return inserted.change ? inserted : { ...inserted, path: 'insert-between' };
     }
   }
@@ -237,7 +244,8 @@ export function mergeEditorInput(previousRawCode, editorText, options = {}) {
   // and the control's text tells what it became).
   if ((inputType.startsWith('insert') || !inputType) && data
     && next.length === vLength - (selEnd - selStart) + data.length) {
-    return mergePatch('insert-data', prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions);
+    return mergePatch('insert-data', prev, selStart, selEnd, replacementFragment(data, colorOption), patchOptions, null,
+      next.startsWith(data, selStart) ? editorChangeOf(selStart, selEnd, data) : null);
   }
 
   // 4. Inserts without data: the text between the untouched head and tail.
