@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { startBrowser } from '../harness/browser.mjs';
 import { colouredUnits } from '../harness/stringTables.mjs';
 import { layerBlocksAcross } from '../harness/layerBlocks.mjs';
+import { holdFrames, releaseFrames } from '../harness/frameGate.mjs';
 import {
   openViewsPage, loadDocument, readViews, focusEditorAt, undo, waitFrames, waitUntil, stepsRecorded,
 } from './viewsPage.mjs';
@@ -610,4 +611,63 @@ test('random edits with colour codes and line feeds leave the layer as a paint f
     }
   }
   assert.ok(fromChange > 10, `typed letters painted from their change: ${fromChange}`);
+});
+
+// A key's paint waits for its frame: what comes inside that gap (another document, an undo, more
+// keys and a paste) is painted over a text the key's record was not made for, and the layer and
+// the gutter then show what a paint and a drawing from scratch show.
+test('a key with a tab switch, an undo or more edits inside the gap before its frame leaves the layer and the gutter as drawn from scratch', async () => {
+  const gutterRows = () => page.evaluate(() => [...document.querySelectorAll('#editorLineGutterInner .line-number-row')]
+    .map((row) => [row.textContent, row.style.height]));
+  const first = `${Y}c1one red\nwhite ${Y}c2green\nlast`;
+  const other = `other ${Y}c4gold\n\n${Y}c1more red\nand a line`;
+  // [what, the competing action inside the gap, the raw code then]
+  const cases = [
+    ['a tab switch', async (ids) => page.evaluate(async (id) => (await import('/src/syncViews.js')).activateDocumentInViews(id), ids.other), other],
+    ['an undo', async () => page.keyboard.press('Control+z'), first],
+    ['a change of another document', async (ids) => page.evaluate(async (id) => {
+      const store = await import('/src/state.js');
+      store.setDocumentText(store.listDocuments().find((doc) => doc.id === id), 'restored\ntext');
+    }, ids.other), `${Y}c1one reQd\nwhite ${Y}c2green\nlast`],
+    ['a key and a paste', async () => {
+      await page.keyboard.type('W');
+      await page.evaluate(() => document.execCommand('insertText', false, `x\n${'\u00ff'}c2y\nz`));
+    }, null],
+  ];
+  for (const [what, compete, raw] of cases) {
+    const ids = await page.evaluate(async ([a, b]) => {
+      const store = await import('/src/state.js');
+      const views = await import('/src/syncViews.js');
+      const other = store.createDocument({ content: b }).id;
+      const mine = store.createDocument({ content: a }).id;
+      views.activateDocumentInViews(mine);
+      return { mine, other };
+    }, [first, other]);
+    await frames(3);
+    await page.evaluate(() => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      editor.setSelectionRange(6, 6);
+    });
+    await holdFrames(page);
+    await page.keyboard.type('Q');
+    await compete(ids);
+    await releaseFrames(page);
+    await frames();
+    const v = await readViews(page);
+    if (raw !== null) assert.equal(v.raw, raw, `${what}: the text`);
+    const spans = await layerSpans();
+    const blocks = await layerBlocks();
+    const rows = await gutterRows();
+    assert.equal(spans.map((x) => x.text).join(''), v.editor, `${what}: the layer shows the editor's text`);
+    await page.evaluate(async () => {
+      document.querySelector('.editor-color-layer-inner').replaceChildren();
+      (await import('/src/colorCodes.js')).flushEditorColorOverlayNow('test');
+      (await import('/src/lineNumbers.js')).updateLineNumbers();
+    });
+    assert.deepEqual(spans, await layerSpans(), `${what}: the spans of a paint from scratch`);
+    assert.deepEqual(blocks, await layerBlocks(), `${what}: its blocks`);
+    assert.deepEqual(rows, await gutterRows(), `${what}: the gutter's rows`);
+    assert.equal(rows.length, v.editor.split('\n').length, `${what}: a row per line`);
+  }
 });
