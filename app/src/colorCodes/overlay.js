@@ -390,26 +390,27 @@ function ovNoteTextChange(record) {
 // The whole-text paint brought to the text from the change since it was made, when that change
 // follows the paint (the same document, the next change counts, the layer still showing that paint
 // in the same palette and wrap) and the text stays in full paint: only the lines around the change
-// are parsed and their blocks edited. False when the whole text is to be painted.
+// are parsed and their blocks edited. Returns the text's weight, or null when the whole text is to
+// be painted.
 function ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts) {
   const kept = overlay.lineMeta;
   const last = overlay.lastPaint;
-  if (!kept || last.mode !== 'full' || last.paletteKey !== paletteKey || last.wrap !== wrap) return false;
+  if (!kept || last.mode !== 'full' || last.paletteKey !== paletteKey || last.wrap !== wrap) return null;
   const doc = ovState.getActiveDocument();
-  if (!changeFollows(change, drawn, doc) || raw !== doc.documentText) return false;
+  if (!changeFollows(change, drawn, doc) || raw !== doc.documentText) return null;
   const shown = overlay.lineBlocks;
-  if (!shown || shown.length !== kept.starts.length || !holdsChunkedPaint(overlay.inner, shown)) return false;
+  if (!shown || shown.length !== kept.starts.length || !holdsChunkedPaint(overlay.inner, shown)) return null;
   const patch = changedLines(kept, change, raw, resolve);
-  if (!patch || kept.starts.length - (patch.b - patch.a) + patch.lines.length === 0) return false;
+  if (!patch || kept.starts.length - (patch.b - patch.a) + patch.lines.length === 0) return null;
   let runCount = kept.runCount;
   for (let i = patch.a; i < patch.b; i += 1) runCount -= kept.weights[i];
   for (const w of patch.weights) runCount += w;
   const weight = overlayDocumentWeight(raw.length, runCount);
   const decision = decideOverlayPaintMode({ ...weight, deferHeavy: opts.deferHeavy, preferFull: opts.preferFull, large: false });
-  if (decision.mode !== 'full') return false;
+  if (decision.mode !== 'full') return null;
   patchChunkedStretch(overlay.inner, shown, patch.a, patch.b, patch.lines);
   applyChangedLines(kept, patch);
-  return true;
+  return weight;
 }
 
 export function renderOverlay(options = {}) {
@@ -481,6 +482,7 @@ export function renderOverlay(options = {}) {
   let model = null;
   let win = null;
   let docView = null;
+  let patchedWeight = null;
   if (large) {
     ovUpdateZeroWidth(raw);
     ovCancelFrame();
@@ -494,7 +496,7 @@ export function renderOverlay(options = {}) {
       lineHeight: ovLineHeight(editor),
       clientHeight: editor.clientHeight,
     });
-  } else if (ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts)) {
+  } else if ((patchedWeight = ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts))) {
     ovUpdateZeroWidth(raw);
     if (!opts.deferHeavy) ovCancelFrame();
     ovCancelFullTimer();
@@ -503,10 +505,10 @@ export function renderOverlay(options = {}) {
     overlay.paintedFrom = 'change';
     overlay.lastPaint = { rawCode: raw, mode: 'full', paletteKey, wrap, viewportKey: '' };
     ovClearMeasurementCache();
+    const visibleText = ovDeveloperMode() ? ovRaw.rawCodeToVisibleText(raw) : undefined;
     ovWriteRenderDiagnostics({
-      mode: 'full-lines', cached: false, runCount: overlay.lineMeta.runCount, rawLength: raw.length, hard: false,
-      policy: opts.renderPolicy || 'normal', ms: performance.now() - t0,
-      ...(ovDeveloperMode() ? { visibleText: ovRaw.rawCodeToVisibleText(raw), visibleLength: ovRaw.rawCodeToVisibleText(raw).length } : {}),
+      mode: 'full-lines', cached: false, runCount: overlay.lineMeta.runCount, rawLength: raw.length, hard: patchedWeight.hard,
+      policy: opts.renderPolicy || 'normal', ms: performance.now() - t0, visibleText, visibleLength: visibleText && visibleText.length,
     });
     if (!fromInput || !overlay.metricsSynced) syncOverlayScroll();
     return;
