@@ -1,8 +1,6 @@
 // A document's text change as one record, worked out once where the edit happens and handed to
 // whoever keeps something in step with the text (the recovery store, the history, the views).
 //
-import { mergeDocumentChanges } from './largeEditorViewport/changeRecords.js';
-
 // A record: { start, removedLength, insertedText } says that the text after the change is the text
 // before it with `removedLength` units at `start` replaced by `insertedText`.
 
@@ -88,4 +86,20 @@ export function foldChange(change, record) {
 export function changeFollows(change, drawn, doc) {
   return Boolean(change && !change.broken && drawn && doc && change.documentId === doc.id && drawn.documentId === doc.id
     && change.from === drawn.changeCounter + 1 && change.to === doc.changeCounter);
+}
+
+// Two changes as one, over the text before the first (the change since a composition began, the
+// records since a view drew): the region [start, removedEnd) of the text now became
+// insertedLength units; a gap between the two changes counts as replaced by itself.
+export function mergeDocumentChanges(change, start, removedEnd, insertedLength) {
+  if (change.empty) return { ...change, empty: false, start, removedEnd, insertedLength };
+  const regionEnd = change.start + change.insertedLength;
+  const from = Math.min(change.start, start);
+  const to = Math.max(regionEnd, removedEnd);
+  return {
+    ...change,
+    start: from,
+    removedEnd: change.removedEnd + Math.max(0, removedEnd - regionEnd),
+    insertedLength: to - (removedEnd - start) + insertedLength - from,
+  };
 }

@@ -51,18 +51,5 @@ export function controlChangeEnds(before, now, selection, inputType) {
   return alignChangeToSelection(before, now, sharedEnds(before, now), selection, inputType);
 }
 
-// The change since a composition began, over the document it began with: the region
-// [start, removedEnd) of that document became insertedLength units. A later change over a
-// document of the current one is folded in (a gap between the two counts as replaced by itself).
-export function mergeDocumentChanges(change, start, removedEnd, insertedLength) {
-  if (change.empty) return { ...change, empty: false, start, removedEnd, insertedLength };
-  const regionEnd = change.start + change.insertedLength;
-  const from = Math.min(change.start, start);
-  const to = Math.max(regionEnd, removedEnd);
-  return {
-    ...change,
-    start: from,
-    removedEnd: change.removedEnd + Math.max(0, removedEnd - regionEnd),
-    insertedLength: to - (removedEnd - start) + insertedLength - from,
-  };
-}
+// The change since a composition began, folded as text changes are.
+export { mergeDocumentChanges } from '../textChange.js';
