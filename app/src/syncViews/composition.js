@@ -5,7 +5,7 @@ import { normalizeRawCode, noteNormalizedRawCode, noteRawCodeEdit } from '../raw
 import * as viewport from '../largeEditorViewport.js';
 import { flattenAfterFrame, views, beforeInputRecords, now, dispatch, writeDiagnostic, viewOf, activeDocId, rawCode, readSelection, setSelection, withSync, largeActive, colorInputOption } from './viewState.js';
 import { captureDocumentSnapshot } from './snapshots.js';
-import { requestCodeSyncAfterFrame, setPendingCodeEditCommit } from './codePause.js';
+import { syncCodeFromDocument, setPendingCodeEditCommit } from './codePause.js';
 import { recordDocumentInputUndo } from './undoSteps.js';
 import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
 import { honourPointerIntent } from './pointerIntent.js';
@@ -104,8 +104,7 @@ export function flushPendingCompositionCommit() {
         : null;
       store.setRawCode(built.rawCode, 'editor', { change });
       if (large) flattenAfterFrame(built.rawCode);
-      // as after a typed key: the code view takes the text once the keys pause
-      requestCodeSyncAfterFrame();
+      syncCodeFromDocument();
       if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();
       afterDocumentChanged('편집창 수정', { source: 'editor', inputType: 'insertCompositionText', data: '' });
     }
