@@ -6,7 +6,7 @@
 // near the view become elements, between two spacers.
 
 import { isLargeTextModeActive } from './largeTextMode.js';
-import { isLargeEditorViewportActive, getLargeEditorViewportWindow } from './largeEditorViewport.js';
+import { isLargeEditorViewportActive, getLargeEditorViewportWindow, buildLineStarts, lineOfOffset } from './largeEditorViewport.js';
 import { getActiveDocument } from './state.js';
 import { foldChange, changeFollows } from './textChange.js';
 
@@ -405,29 +405,6 @@ function documentStamp() {
   }
 }
 
-function lineStartsOf(text) {
-  const starts = [0];
-  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
-  return starts;
-}
-
-// The last line that starts at or before `at`.
-function lineAt(starts, at) {
-  let lo = 0;
-  let hi = starts.length - 1;
-  let found = 0;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1;
-    if (starts[mid] <= at) {
-      found = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return found;
-}
-
 // A typed key's drawing from the editor's change since the last measured drawing: the lines it
 // touched are measured (a line kept in the cache costs no layout) and their rows written only
 // where a height changed; rows come or go at the end as lines are added or removed. False when
@@ -441,8 +418,8 @@ function drawFromChange(change, drawn) {
   const delta = change.insertedLength - (change.removedEnd - change.start);
   if (text.length !== kept.length + delta || change.removedEnd > kept.length) return false;
   const { starts } = kept;
-  const a = lineAt(starts, change.start);
-  const b = lineAt(starts, change.removedEnd);
+  const a = lineOfOffset(starts, change.start);
+  const b = lineOfOffset(starts, change.removedEnd);
   const oldEnd = b + 1 < starts.length ? starts[b + 1] - 1 : kept.length;
   const piece = text.slice(starts[a], oldEnd + delta);
   if (piece.indexOf('\r') !== -1) return false;
@@ -591,7 +568,7 @@ export function updateLineNumbers(options = {}) {
     cancelMeasured();
     const drawnText = text ?? editorText();
     metrics = measuredMetrics(measureLineHeights(drawnText.split('\n'), options.input === true));
-    if (!large) drawnLines = { starts: lineStartsOf(drawnText), length: drawnText.length, stamp: documentStamp() };
+    if (!large) drawnLines = { starts: buildLineStarts(drawnText), length: drawnText.length, stamp: documentStamp() };
   } else {
     metrics = uniformMetrics(scan.count, lineHeightPx);
     if (drawing === 'light') scheduleMeasured();

@@ -5,6 +5,7 @@
 // are those a parse of the whole text gives there.
 import { parseNormalized, colorAtIn } from '../rawCodeModel/parse.js';
 import { DEFAULT_COLOR_CODE } from '../colorPalette.js';
+import { lineOfOffset } from '../largeEditorViewport.js';
 
 // A unit reads the next five at most (an escape is six units long): a change can make another
 // token of the units up to this many before it.
@@ -52,23 +53,6 @@ export function paintedLines(model, { offset = 0, color = DEFAULT_COLOR_CODE, ra
 
 // ---- the patch ----
 
-// The last line that starts at or before raw offset `at`.
-function lineAt(starts, at) {
-  let lo = 0;
-  let hi = starts.length - 1;
-  let found = 0;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1;
-    if (starts[mid] <= at) {
-      found = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return found;
-}
-
 // The lines [a, b) of the painted lines `kept` ({starts, colors, weights, rawLength}) made new for
 // the change `change` of the raw code, now `raw`: { a, b, lines, starts, colors, weights }, the
 // entries that take the place of lines a to b; or null when the change needs a paint of the whole
@@ -79,8 +63,8 @@ export function changedLines(kept, change, raw, resolve) {
   if (!total) return null;
   const delta = change.insertedLength - (change.removedEnd - change.start);
   if (raw.length !== kept.rawLength + delta) return null;
-  const a = lineAt(starts, Math.max(0, change.start - TOKEN_REACH));
-  let b = lineAt(starts, change.removedEnd) + 1;
+  const a = lineOfOffset(starts, Math.max(0, change.start - TOKEN_REACH));
+  let b = lineOfOffset(starts, change.removedEnd) + 1;
   for (;;) {
     const oldEnd = b < total ? starts[b] : kept.rawLength;
     const from = starts[a];
