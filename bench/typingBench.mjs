@@ -296,7 +296,9 @@ async function closeBareTextarea(page) {
 // The keys of one run in the textarea in focus (editor or bare textarea), caret in the middle.
 async function measureKeys(page, cdp, { keys, delayMs, toMiddle, beforeSyllables = async () => {} }) {
   const perKey = {};
-  for (const key of ['char', 'Enter', 'Backspace', 'Delete']) {
+  // the keys that add or remove lines first, while every line still fits the width (the letters
+  // make the caret's line the widest, and a window wider than the view lays out differently)
+  for (const key of ['Enter', 'Backspace', 'Delete', 'char']) {
     await toMiddle();
     await clearSamples(page);
     await pressKeys(page, key, keys, delayMs);
