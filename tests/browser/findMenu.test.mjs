@@ -385,6 +385,50 @@ test('all-tabs replace all: one undo entry per changed document, the first activ
   assert.deepEqual(page.pageErrors, []);
 });
 
+// A change of a document while the question is open (a reload from disk, a recovery) leaves the
+// hits pointing at the old text.
+test('replace all does nothing once a document changed while its question was open, in one tab and in all tabs', async () => {
+  const changeWhileAsked = (page, documentId, text) => page.evaluate(async ([id, next]) => {
+    const store = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    await new Promise((resolve) => {
+      const seen = () => document.querySelector('.modal-window .modal-footer button');
+      if (seen()) resolve();
+      else new MutationObserver((_, observer) => { if (seen()) { observer.disconnect(); resolve(); } }).observe(document.body, { childList: true, subtree: true });
+    });
+    const active = store.getActiveDocumentId();
+    if (id !== active) views.activateDocumentInViews(id);
+    views.applyDocumentTextAction(next, { label: 'reloaded', actionType: 'reload' });
+    if (id !== active) views.activateDocumentInViews(active);
+  }, [documentId, text]);
+  const texts = (page) => page.evaluate(async () => (await import('/src/state.js')).listDocuments().map((d) => d.documentText));
+  const page = await freshPage('');
+  const ids = await openDocuments(page, ['one cat', 'cat cat']);
+  await focusEditorAt(page, 0);
+  await openFind(page, 'Control+H');
+  await typeFind(page, 'cat');
+  await typeFind(page, 'dog', '.fr-replace-input');
+  for (const { allTabs, changed, text, status } of [
+    { allTabs: false, changed: 0, text: 'a cat and one cat', status: '문서가 바뀌어 모두 바꾸기를 하지 않았습니다' },
+    { allTabs: true, changed: 1, text: 'cat, then cat cat', status: '문서가 바뀌어 모든 탭 모두 바꾸기를 하지 않았습니다' },
+  ]) {
+    await check(page, '모든 탭 전체', allTabs);
+    const before = await texts(page);
+    await page.click('.fr-replace-all');
+    await changeWhileAsked(page, ids[changed], text);
+    await answerModal(page);
+    const want = before.slice();
+    want[changed] = text;
+    assert.deepEqual(await texts(page), want);
+    assert.equal(await message(page), status);
+  }
+  // with nothing changed meanwhile it runs
+  await page.click('.fr-replace-all');
+  await answerModal(page);
+  assert.deepEqual(await texts(page), ['a dog and one dog', 'dog, then dog dog']);
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('while the code view is paused: nothing found there alone; all tabs preview in the raw code but never replace there', async () => {
   const page = await freshPage('');
   await openDocuments(page, [`cat ${'x'.repeat(40000)}`, 'cat']);

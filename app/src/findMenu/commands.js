@@ -396,6 +396,12 @@ function replacedRawCode(doc, text, matches, options) {
   return { raw: result.text, replaced: result.replaced, skipped: result.skipped };
 }
 
+const REPLACE_ALL_OUTDATED = '문서가 바뀌어 모두 바꾸기를 하지 않았습니다';
+const REPLACE_ALL_TABS_OUTDATED = '문서가 바뀌어 모든 탭 모두 바꾸기를 하지 않았습니다';
+
+const stampOf = (doc) => ({ documentId: doc.id, changeCounter: doc.changeCounter });
+const sameStamp = (doc, stamp) => doc.id === stamp.documentId && doc.changeCounter === stamp.changeCounter;
+
 function replaceAllLabel(replaced, skipped) {
   const n = formatCount(replaced);
   return skipped ? `모두 바꾸기 완료: ${n}개 (${formatCount(skipped)}개 건너뜀)` : `모두 바꾸기 완료: ${n}개`;
@@ -426,12 +432,19 @@ export async function replaceAll() {
     await alertThenFocus(NO_REPLACE_HITS, '바꾸기');
     return false;
   }
+  // the hits belong to this document as it stands now: a change while the question is open (a
+  // reload from disk, say) would put them in the wrong places
+  const asked = stampOf(activeDocument());
   const ok = await showConfirmModal(`${formatCount(matches.length)}개 항목을 모두 바꾸겠습니까?`, { title: '모두 바꾸기' });
   if (!ok) {
     setStatusMessage('모두 바꾸기 취소');
     return false;
   }
   const doc = activeDocument();
+  if (!sameStamp(doc, asked)) {
+    setStatusMessage(REPLACE_ALL_OUTDATED);
+    return false;
+  }
   const {
     raw, replaced, skipped, change, newVisibleText, newIndex,
   } = replacedRawCode(doc, text, matches, options);
@@ -463,8 +476,14 @@ async function replaceAllAcrossAllTabs(options, actionType) {
     return false;
   }
   const question = `${formatCount(total)}개 항목을 ${formatCount(withHits.length)}개 탭에서 모두 바꾸겠습니까?`;
+  const asked = withHits.map(({ document: doc }) => stampOf(doc));
   if (!(await showConfirmModal(question, { title: '모든 탭 모두 바꾸기' }))) {
     setStatusMessage('모든 탭 모두 바꾸기 취소');
+    return false;
+  }
+  // a tab closed meanwhile is passed over below; one changed meanwhile stops the whole command
+  if (withHits.some(({ document: doc }, i) => store.listDocuments().includes(doc) && !sameStamp(doc, asked[i]))) {
+    setStatusMessage(REPLACE_ALL_TABS_OUTDATED);
     return false;
   }
   const startId = activeDocument().id;
