@@ -103,3 +103,15 @@ export function mergeDocumentChanges(change, start, removedEnd, insertedLength) 
     insertedLength: to - (removedEnd - start) + insertedLength - from,
   };
 }
+
+// Two changes of the same text `base` ({start, removedEnd, inserted}: units [start, removedEnd) of
+// base became `inserted`): the record that turns base with the first into base with the second (a
+// composition's step after the step before it, each known from the text the composition began on).
+// Only the stretch the two changes span is read, never the whole text.
+export function changeFromChangeToChange(base, first, second) {
+  const from = Math.min(first.start, second.start);
+  const to = Math.max(first.removedEnd, second.removedEnd);
+  const made = (change) => base.slice(from, change.start) + change.inserted + base.slice(change.removedEnd, to);
+  const span = changeBetween(made(first), made(second));
+  return { start: from + span.start, removedLength: span.removedLength, insertedText: span.insertedText };
+}

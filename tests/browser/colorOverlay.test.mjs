@@ -566,8 +566,11 @@ test('random edits with colour codes and line feeds leave the layer as a paint f
   };
   const pick = (list) => list[Math.floor(rnd() * list.length)];
   const colourOf = new Map([['0', 'rgb(255, 255, 255)'], ['1', 'rgb(255, 81, 81)'], ['2', 'rgb(1, 255, 1)'], ['4', 'rgb(201, 181, 122)']]);
-  const kinds = ['letter', 'letter', 'letter', 'Enter', 'Backspace', 'Delete', 'code', 'paste', 'cut'];
+  const kinds = ['letter', 'letter', 'letter', 'Enter', 'Backspace', 'Delete', 'code', 'paste', 'cut', 'compose'];
   let fromChange = 0;
+  let composedFromChange = 0;
+  const cdp = await cdpSession();
+  const painted = () => page.evaluate(async () => (await import('/src/colorCodes/overlay.js')).getOverlayDebugState().paintedFrom);
   for (let step = 0; step < 60; step += 1) {
     const kind = pick(kinds);
     const at = rnd();
@@ -579,7 +582,18 @@ test('random edits with colour codes and line feeds leave the layer as a paint f
       const start = Math.floor(where * editor.value.length);
       editor.setSelectionRange(start, cut ? Math.min(editor.value.length, start + length) : start);
     }, [at, span, kind === 'cut']);
-    if (kind === 'letter') await page.keyboard.type(pick(['q', 'W', ' ', 'é']));
+    if (kind === 'compose') {
+      // each step of a syllable, over a selection or at a caret, then its commit
+      const steps = pick([['ㅎ', '하', '한'], ['ㄱ', '가'], ['g', 'gy', 'gyo']]);
+      for (const composed of steps) {
+        const got = await blocksAcross(() => cdp.send('Input.imeSetComposition', { text: composed, selectionStart: composed.length, selectionEnd: composed.length }));
+        if ((await painted()) === 'change') composedFromChange += 1;
+        const codes = colouredUnits(got.raw);
+        assert.deepEqual(got.units.map((u) => u.join('')), codes.map((u) => `${u[0]}${colourOf.get(u[1])}`), `step ${step}: composing ${composed}`);
+      }
+      await cdp.send('Input.insertText', { text: steps[steps.length - 1] });
+      await waitUntil(page, async () => !(await import('/src/syncViews.js')).getViewInputDebugState().pendingCompositionCommit);
+    } else if (kind === 'letter') await page.keyboard.type(pick(['q', 'W', ' ', 'é']));
     else if (kind === 'code' || kind === 'paste') await page.evaluate((t) => document.execCommand('insertText', false, t), text);
     else if (kind === 'cut') await page.evaluate(() => document.execCommand('delete'));
     else await page.keyboard.press(kind);
@@ -611,6 +625,8 @@ test('random edits with colour codes and line feeds leave the layer as a paint f
     }
   }
   assert.ok(fromChange > 10, `typed letters painted from their change: ${fromChange}`);
+  assert.ok(composedFromChange > 5, `composition steps painted from their change: ${composedFromChange}`);
+  await cdp.detach();
 });
 
 // A key's paint waits for its frame: what comes inside that gap (another document, an undo, more

@@ -166,11 +166,19 @@ test('gutter: rows drawn from typed changes equal a drawing of the whole text af
     const pick = (list) => list[Math.floor(rnd() * list.length)];
     const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     // [what, where the caret goes (a line end when negative: the end of that line), key or text]
-    const wraps = [['a letter that wraps', -4, 'W'], ['a Backspace that unwraps', -4, 'Backspace']];
+    const wraps = [['a letter that wraps', -4, 'W'], ['a Backspace that unwraps', -4, 'Backspace'], ['a composed syllable that wraps', -4, 'compose']];
     let fromChange = 0;
+    let composedFromChange = 0;
+    const cdp = await page.context().newCDPSession(page);
+    const sameAsWhole = async (what) => {
+      const typed = await gutterRows(page);
+      await page.evaluate(() => window.__lines.updateLineNumbers());
+      assert.deepEqual(typed, await gutterRows(page), `${what}: the rows of a drawing of the whole text`);
+      return typed;
+    };
     for (let step = 0; step < 50; step += 1) {
-      const [what, where, key] = step < 2 ? wraps[step]
-        : [`step ${step}`, rnd(), pick(['q', 'W', ' ', 'Enter', 'Backspace', 'Delete', 'paste', 'paste', 'cut'])];
+      const [what, where, key] = step < wraps.length ? wraps[step]
+        : [`step ${step}`, rnd(), pick(['q', 'W', ' ', 'Enter', 'Backspace', 'Delete', 'paste', 'paste', 'cut', 'compose'])];
       await page.evaluate(([at, cut, length]) => {
         const editor = document.getElementById('editorText');
         editor.focus();
@@ -178,21 +186,32 @@ test('gutter: rows drawn from typed changes equal a drawing of the whole text af
         const start = at < 0 ? lineEnds[-at - 1] : Math.floor(at * editor.value.length);
         editor.setSelectionRange(start, cut ? Math.min(editor.value.length, start + length) : start);
       }, [where, key === 'cut', 1 + Math.floor(rnd() * 40)]);
-      if (key === 'paste') await page.evaluate((t) => document.execCommand('insertText', false, t), pick(['two\nlines', 'x', `\n${longest}W\n`]));
+      if (key === 'compose') {
+        // each step is drawn from its change too, and its rows are those of the whole text
+        // (a composed W at the end of the longest line wraps it, as a typed one does)
+        const steps = step === 2 ? ['W', 'Wy'] : ['ㅎ', '하', '한'];
+        for (const composed of steps) {
+          await cdp.send('Input.imeSetComposition', { text: composed, selectionStart: composed.length, selectionEnd: composed.length });
+          await settle();
+          if ((await page.evaluate(() => window.__lines.getLineNumberMetrics().kind)) === 'measured-change') composedFromChange += 1;
+          const rows = await sameAsWhole(`${what} (composing ${composed})`);
+          if (step === 2) assert.equal(rows[3].h, 2 * rows[0].h, 'the composed syllable wraps the line to two rows');
+        }
+        await cdp.send('Input.insertText', { text: steps[steps.length - 1] });
+      } else if (key === 'paste') await page.evaluate((t) => document.execCommand('insertText', false, t), pick(['two\nlines', 'x', `\n${longest}W\n`]));
       else if (key === 'cut') await page.evaluate(() => document.execCommand('delete'));
       else if (key.length === 1) await page.keyboard.type(key);
       else await page.keyboard.press(key);
       await settle();
       const kind = await page.evaluate(() => window.__lines.getLineNumberMetrics().kind);
       if (kind === 'measured-change') fromChange += 1;
-      const typed = await gutterRows(page);
-      await page.evaluate(() => window.__lines.updateLineNumbers());
-      const whole = await gutterRows(page);
-      assert.deepEqual(typed, whole, `${what} (${key}): the rows of a drawing of the whole text`);
+      const typed = await sameAsWhole(`${what} (${key})`);
       if (step === 0) assert.equal(typed[3].h, 2 * typed[0].h, 'the letter wraps the line to two rows');
       if (step === 1) assert.equal(typed[3].h, typed[0].h, 'the Backspace unwraps it');
     }
-    assert.ok(fromChange > 25, `rows drawn from the change: ${fromChange} of 50`);
+    assert.ok(fromChange > 25, `rows drawn from the change: ${fromChange}`);
+    assert.ok(composedFromChange > 5, `composition steps drawn from their change: ${composedFromChange}`);
+    await cdp.detach();
     assert.deepEqual(page.pageErrors, []);
   } finally {
     await page.close();

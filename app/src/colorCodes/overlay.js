@@ -707,10 +707,10 @@ const band = createLargeImeBand({
     invalidateOverlayPaintCache();
     renderOverlay(options);
   },
-  paintInFrame: (request) => {
-    invalidateOverlayPaintCache();
-    scheduleOverlayRender(request);
-  },
+  // a step's change record brings the paint it follows up to date (the lines around it), and a
+  // paint of an unchanged text (a composition's start, a commit of what the last step showed)
+  // leaves the layer as it stands
+  paintInFrame: (request) => scheduleOverlayRender(request),
   dropPending: ({ fullTimer }) => {
     overlay.pendingRequest = null;
     ovCancelFrame();

@@ -120,6 +120,7 @@ export function flushPendingCompositionCommit() {
   if (commit.source === 'editor') {
     setNativeCompositionMode(false);
     views.liveCompositionRaw = null;
+    views.liveCompositionStep = null;
     if (views.pointerIntent) honourPointerIntent('commit');
   }
   beforeInputRecords.delete(commit.el);

@@ -9,6 +9,7 @@ import { refusePausedCodeView, cancelDeferredCodeSync, requestDeferredCodeSync, 
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
 import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
 import * as gutter from '../lineNumbers.js';
+import { changeFromChangeToChange } from '../textChange.js';
 import { setNativeCompositionMode, flushPendingCompositionCommit } from './composition.js';
 
 // ---------------------------------------------------------------------------
@@ -88,6 +89,26 @@ function editorSelectionBefore(previousRaw, editorValue) {
   return { start: span.start, end: span.beforeEnd };
 }
 
+// A composition step's changes of the document's raw code and of the editor's text from what the
+// step before it left ({raw, editor}, either null when unknown): the merge knows them from the text
+// the composition began on (`base`), the first step's are those; a later step's follow from the
+// last step's, while the document still holds the text that step made.
+function compositionStepChanges(base, change, editorChange) {
+  if (!change || typeof change.inserted !== 'string') return null;
+  const current = rawCode();
+  const asRaw = (c) => ({ start: c.start, removedLength: c.removedEnd - c.start, insertedText: c.inserted });
+  if (current === base) return { raw: asRaw(change), editor: editorChange };
+  const last = views.liveCompositionStep;
+  if (!last || last.base !== base || last.merged !== current) return null;
+  const raw = changeFromChangeToChange(base, last.raw, change);
+  let editor = null;
+  if (editorChange && last.editor) {
+    const asSpan = (c) => ({ start: c.start, removedEnd: c.start + c.removedLength, inserted: c.insertedText });
+    editor = changeFromChangeToChange(rawCodeToVisibleText(base), asSpan(last.editor), asSpan(editorChange));
+  }
+  return { raw, editor };
+}
+
 export function onEditorInput(event) {
   if (store.state.isSyncing) return;
   const composing = Boolean(event.isComposing) || views.composingElement === views.editorEl;
@@ -132,13 +153,17 @@ export function onEditorInput(event) {
     recordDocumentInputUndo(views.editorEl, 'editor', record.snapshot, merged, record.inputType, record.data,
       readSelection(views.editorEl), change, record.time);
   }
-  // the merge's change is one of the document's own text (a composition's base is its snapshot)
+  // the merge's change is one of the document's own text; a composition step's is one of the text
+  // the composition began on, from which the change since the step before follows
+  const step = composing ? compositionStepChanges(previous, change, result.editorChange) : null;
   const textRecord = store.setRawCode(merged, 'editor', {
-    change: change && !composing ? { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted } : null,
+    change: composing ? step && step.raw : change && { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted },
   });
   setActiveView('editor');
   if (composing) {
     views.liveCompositionRaw = merged;
+    views.liveCompositionStep = change && typeof change.inserted === 'string'
+      ? { base: previous, merged, raw: change, editor: result.editorChange } : null;
     requestDeferredCodeSync();
   } else {
     requestCodeSyncAfterFrame();
@@ -146,8 +171,9 @@ export function onEditorInput(event) {
   // the large-document fast paths keep the editor's text as it is by construction
   const reprojected = !result.keptEditorText && syncEditorAfterCommandLiteralIfNeeded();
   // the gutter follows the control's own change of the editor's text, made for this change count
-  if (textRecord && result.editorChange && !composing && !reprojected && !large) {
-    gutter.noteEditorTextChange({ documentId: textRecord.documentId, changeCounter: textRecord.changeCounter, ...result.editorChange });
+  const editorChange = composing ? step && step.editor : result.editorChange;
+  if (textRecord && editorChange && !reprojected && !large) {
+    gutter.noteEditorTextChange({ documentId: textRecord.documentId, changeCounter: textRecord.changeCounter, ...editorChange });
   }
   afterDocumentChanged('편집창 수정', {
     source: 'editor', inputType: record.inputType, data: record.data, editorValue,
