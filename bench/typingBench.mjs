@@ -309,7 +309,8 @@ async function measureKeys(page, cdp, { keys, delayMs, toMiddle, beforeSyllables
   await clearSamples(page);
   perKey.ime = stats([]);
   if (cdp) {
-    await composeSyllables(page, cdp, Math.max(2, Math.floor(keys / 6)), delayMs);
+    // four samples a syllable: as many syllables as half the keys give a p95 that is not the worst
+    await composeSyllables(page, cdp, Math.max(2, Math.floor(keys / 2)), delayMs);
     perKey.ime = stats(await takeSamples(page));
   }
   return perKey;
