@@ -21,11 +21,28 @@ function indexOrEnd(s, unit, from) {
   return at === -1 ? s.length : at;
 }
 
+// A build long enough for the engine to compile its loop while it runs leaves the function's next
+// call to make its code again on the page's thread: 13 to 21 ms measured in the host's engine after
+// a build of 1 MB, 0.1 ms for the calls after it. That next call is made at once in a task of its
+// own, so that the next key (whose line the index is built for) does not wait for it.
+const LONG_BUILD_UNITS = 1 << 18;
+let warmCallQueued = false;
+
+function callAgainSoon() {
+  if (warmCallQueued || typeof setTimeout !== 'function') return;
+  warmCallQueued = true;
+  setTimeout(() => {
+    warmCallQueued = false;
+    buildRawIndex('');
+  }, 0);
+}
+
 // `knownVisible`: the caller's own visible text of s, taken instead of one joined from the pieces
 // read (most of the time a build takes); when the reading counts another length, the index is
 // built as without it.
 export function buildRawIndex(s, ends = null, knownVisible = null) {
   const len = s.length;
+  if (len >= LONG_BUILD_UNITS) callAgainSoon();
   const known = typeof knownVisible === 'string';
   // the next backslash and "ÿ" at or after the run being read
   let nextBackslash = -1;
