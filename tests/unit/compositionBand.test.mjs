@@ -62,6 +62,8 @@ function fakePage({ text = 'line0\nline1\nline2\n', selection = { start: 8, end:
     text,
     selection: { ...selection },
     native: null,
+    measured: [],
+    styleKey: '',
   };
   page.runFrame = () => {
     const due = page.frames;
@@ -84,7 +86,11 @@ function fakePage({ text = 'line0\nline1\nline2\n', selection = { start: 8, end:
     readNative: () => page.native || { value: page.text, start: page.selection.start, end: page.selection.end },
     controlText: () => page.text,
     isPointerDrag: () => page.drag,
-    measure: (t) => t.length * 10,
+    measure: (t) => {
+      page.measured.push(t);
+      return t.length * 10;
+    },
+    measureStyleKey: () => page.styleKey,
     controlMetrics: () => ({ borderLeft: 0, paddingLeft: 12, paddingTop: 4, scrollWidth: 0, lineHeight: 20 }),
     setClass: (name, on) => (on ? page.classes.add(name) : page.classes.delete(name)),
     setVar: (name, value) => (value == null ? page.vars.delete(name) : page.vars.set(name, value)),
@@ -226,4 +232,27 @@ test('pointer drag: band mode never turns off during it; the reason waits for th
   late.band.finishLargeImeDirectTextOverlay('pointer-release:composition-commit-sync');
   late.runFrame(); late.runFrame();
   assert.ok(!late.classes.has('large-ime-direct-text'));
+});
+
+test('marker: a composed text\'s width is measured once per style and added to where the composition began', () => {
+  const page = fakePage();
+  page.styleKey = 'font A';
+  page.band.onCompositionStart();
+  const markerAfter = (composed) => {
+    page.text = `line0\nli${composed}ne1\nline2\n`;
+    page.selection = { start: 8 + composed.length, end: 8 + composed.length };
+    page.measured = [];
+    page.band.syncLargeImeNativeBand('input');
+    return [page.vars.get('--ime-composition-marker-left'), page.vars.get('--ime-composition-marker-width'), page.measured];
+  };
+  // the same widths as a measure of the line up to the caret; each text measured once
+  assert.deepEqual(markerAfter('X'), ['30px', '12px', ['X']]);
+  assert.deepEqual(markerAfter('XY'), ['30px', '22px', ['XY']]);
+  assert.deepEqual(markerAfter('X'), ['30px', '12px', []]);
+  // another style measures again; without a style known every step measures
+  page.styleKey = 'font B';
+  assert.deepEqual(markerAfter('X')[2], ['X']);
+  page.styleKey = '';
+  assert.deepEqual(markerAfter('X')[2], ['X']);
+  assert.deepEqual(markerAfter('X')[2], ['X']);
 });

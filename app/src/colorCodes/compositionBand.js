@@ -61,7 +61,7 @@ export function computeLargeImeCompositionMarker(startX, liveX, band) {
 
 // The band's behaviour over an environment of the page (or of a test's fakes):
 // raf, setTimer, clearTimer, isLargeMode, isViewportActive, getWindow, getDocumentSelection, readNative,
-// controlText, isPointerDrag, measure, controlMetrics, setClass, setVar, paintNow, paintInFrame, dropPending,
+// controlText, isPointerDrag, measure, measureStyleKey (optional), controlMetrics, setClass, setVar, paintNow, paintInFrame, dropPending,
 // dropPendingFrame, alignTransform, alignScroll, diag.
 export function createLargeImeBand(env) {
   const st = {
@@ -110,14 +110,43 @@ export function createLargeImeBand(env) {
     diag('editorImeNativeBand', detail);
   }
 
+  // Widths of composed texts in the style the last measure read (a syllable's steps repeat across
+  // syllables): a step's marker then measures nothing, where a measure restyles and lays out the page.
+  const composedWidths = new Map();
+  let composedWidthsKey = '';
+
+  function composedWidth(text) {
+    const key = env.measureStyleKey ? env.measureStyleKey() : '';
+    if (!key) return env.measure(text);
+    if (key !== composedWidthsKey || composedWidths.size > 512) {
+      composedWidths.clear();
+      composedWidthsKey = key;
+    }
+    if (!composedWidths.has(text)) composedWidths.set(text, env.measure(text));
+    return composedWidths.get(text);
+  }
+
+  // The right edge of the composed text: the composition's start plus the width of what it holds
+  // while that stays on the start's line (the editor lays glyphs out without kerning or ligatures,
+  // so widths add up), else a measure of its line up to the caret.
+  function liveCompositionX(rec, own, m) {
+    const win = env.getWindow ? env.getWindow() : null;
+    const local = rec.start - (win && usable(win.start) ? win.start : 0);
+    const value = String(own.value ?? '');
+    if (usable(rec.startWidthX) && usable(own.end) && local >= 0 && own.end >= local && own.end <= value.length
+      && value.lastIndexOf('\n', own.end - 1) < local) {
+      const width = composedWidth(value.slice(local, own.end));
+      if (usable(width) && width >= 0) return rec.startWidthX + width;
+    }
+    return computeLargeImeNativeBandStartX(own.end, own.value, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, capToScrollWidth: false });
+  }
+
   function syncLargeImeCompositionMarker(startLine, startX, reason = '') {
     const rec = st.record;
     if (!rec || rec.fullSurface) return;
     let liveX = null;
     try {
-      const own = env.readNative();
-      const m = env.controlMetrics();
-      liveX = computeLargeImeNativeBandStartX(own.end, own.value, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, capToScrollWidth: false });
+      liveX = liveCompositionX(rec, env.readNative(), env.controlMetrics());
     } catch {
       liveX = null;
     }
@@ -201,12 +230,16 @@ export function createLargeImeBand(env) {
     const end = clamp(sel.end - base, start, text.length);
     const fullSurface = !viewport || (end > start && text.slice(start, end).indexOf('\n') >= 0);
     let startX = null;
+    let startWidthX = null;
     if (!fullSurface) {
       const m = env.controlMetrics();
-      startX = computeLargeImeNativeBandStartX(start, text, { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, scrollWidth: m.scrollWidth });
+      const place = { measure: env.measure, borderLeft: m.borderLeft, paddingLeft: m.paddingLeft, scrollWidth: m.scrollWidth };
+      startX = computeLargeImeNativeBandStartX(start, text, place);
+      // the same measure (one read) before the band's cap to the control's width, for the marker
+      startWidthX = computeLargeImeNativeBandStartX(start, text, { ...place, capToScrollWidth: false });
     }
     const wasOn = st.bandOn;
-    st.record = { start: base + start, end: base + end, startX, fullSurface };
+    st.record = { start: base + start, end: base + end, startX, startWidthX, fullSurface };
     diag('editorImeNativeBandSession', `begin:${reason}:${st.record.start}:${st.record.end}`);
     syncLargeImeNativeBand(reason);
     setLargeImeDirectTextOverlay(true, reason);

@@ -9,7 +9,7 @@ import * as ovState from '../state.js';
 import * as ovLarge from '../largeTextMode.js';
 import * as ovViewport from '../largeEditorViewport.js';
 import * as ovPolicy from '../colorInputPolicy.js';
-import { measureEditorTextWidthForImeBand } from '../syncViews/measure.js';
+import { measureEditorTextWidthForImeBand, editorMeasureStyleKey } from '../syncViews/measure.js';
 import { createLargeImeBand } from './compositionBand.js';
 import { windowColorRuns } from './windowRuns.js';
 import { colorRunSpan, splitRunsIntoLines, patchChunkedLineBlocks, patchChunkedStretch, holdsChunkedPaint, patchWindowLineBlocks, appendLineBlocks } from './lineBlocks.js';
@@ -697,6 +697,7 @@ const band = createLargeImeBand({
   controlText: () => overlay.editor.value,
   isPointerDrag: () => ovPointerDragActive(),
   measure: (text) => measureEditorTextWidthForImeBand(text),
+  measureStyleKey: () => editorMeasureStyleKey(),
   controlMetrics: ovControlMetrics,
   setClass: (name, on) => { if (document.body) document.body.classList.toggle(name, on); },
   setVar: (name, value) => {
@@ -717,7 +718,16 @@ const band = createLargeImeBand({
     if (fullTimer) ovCancelFullTimer();
   },
   alignTransform: () => syncOverlayTransformOnly(),
-  alignScroll: () => syncOverlayScroll(),
+  // a composition's start changes none of the editor's mirrored styles (the band's rules change
+  // its colours and mask): a read of its computed style here would restyle the page for nothing
+  alignScroll: () => {
+    if (!overlay.inner || !overlay.editor || ovPointerDragActive()) {
+      syncOverlayScroll();
+      return;
+    }
+    syncOverlayMetrics({ fromInput: true });
+    ovApplyTransform();
+  },
   diag: ovDiag,
 });
 

@@ -28,6 +28,12 @@ function measuredStyleValues(style) {
   return m.values;
 }
 
+// The style the last measure was made in ('' when the last one could not use the page): widths
+// measured under one key hold while it stands.
+export function editorMeasureStyleKey() {
+  return views.measureStyleKey || '';
+}
+
 export function measureEditorTextWidthForImeBand(text) {
   const value = String(text ?? '');
   if (!value) return 0;
@@ -60,6 +66,8 @@ function measureWidth(value) {
   } catch {
     // fall back to the canvas
   }
+  // a width of the canvas is no width of the page's style
+  views.measureStyleKey = '';
   try {
     if (!views.measureCanvas) views.measureCanvas = document.createElement('canvas');
     const context = views.measureCanvas.getContext('2d');
