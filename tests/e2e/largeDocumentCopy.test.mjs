@@ -155,6 +155,8 @@ for (const [label, how] of cases) {
         xdo('mousedown', 1);
         for (let k = 1; k <= 10; k += 1) moveTo({ x: bar.x, y: bar.y0 + (dy * k) / 10 });
         xdo('mouseup', 1);
+        // the drag's last moves may still be on their way to the page
+        await scrollSettled();
         const first = await firstLineInView();
         assert.ok(first > SCROLL_LINE - 1000 && first < SCROLL_LINE + 1000, `the scroll bar took the view to line ${first}`);
       } else {
