@@ -63,6 +63,12 @@ export function checkedChange(change, beforeLength, afterLength) {
   return { start, removedLength, insertedText };
 }
 
+// A span change ({start, removedEnd, inserted}, as the merges and the command builders make it)
+// as a record.
+export function recordOfSpan(span) {
+  return { start: span.start, removedLength: span.removedEnd - span.start, insertedText: span.inserted };
+}
+
 // `text` with the change applied.
 export function applyChange(text, change) {
   return text.slice(0, change.start) + change.insertedText + text.slice(change.start + change.removedLength);

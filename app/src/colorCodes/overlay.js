@@ -185,13 +185,14 @@ function ovApplyTransform() {
   ovClearMeasurementCache();
 }
 
-export function syncOverlayScroll() {
+// `fromInput`: as for syncOverlayMetrics.
+export function syncOverlayScroll({ fromInput = false } = {}) {
   if (!overlay.inner || !overlay.editor) return;
   if (ovPointerDragActive()) {
     ovRememberPointerDeferred({ deferHeavy: false, preferFull: false, fullDelayMs: 90, policy: 'pointer-scroll-deferred' });
     return;
   }
-  syncOverlayMetrics();
+  syncOverlayMetrics({ fromInput });
   ovApplyTransform();
 }
 
@@ -720,14 +721,7 @@ const band = createLargeImeBand({
   alignTransform: () => syncOverlayTransformOnly(),
   // a composition's start changes none of the editor's mirrored styles (the band's rules change
   // its colours and mask): a read of its computed style here would restyle the page for nothing
-  alignScroll: () => {
-    if (!overlay.inner || !overlay.editor || ovPointerDragActive()) {
-      syncOverlayScroll();
-      return;
-    }
-    syncOverlayMetrics({ fromInput: true });
-    ovApplyTransform();
-  },
+  alignScroll: () => syncOverlayScroll({ fromInput: true }),
   diag: ovDiag,
 });
 

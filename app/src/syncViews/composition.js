@@ -9,6 +9,7 @@ import { syncCodeFromDocument, setPendingCodeEditCommit } from './codePause.js';
 import { recordDocumentInputUndo } from './undoSteps.js';
 import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
 import { honourPointerIntent } from './pointerIntent.js';
+import { recordOfSpan } from '../textChange.js';
 
 // ---------------------------------------------------------------------------
 // Composition
@@ -100,7 +101,7 @@ export function flushPendingCompositionCommit() {
       // the builder's change is one of the document's own text when the composition began on it
       // (no comparison of two whole texts, whose first read copies the new one whole)
       const change = built.change && typeof built.change.inserted === 'string' && rawCode() === snapshotRaw
-        ? { start: built.change.start, removedLength: built.change.removedEnd - built.change.start, insertedText: built.change.inserted }
+        ? recordOfSpan(built.change)
         : null;
       store.setRawCode(built.rawCode, 'editor', { change });
       if (large) flattenAfterFrame(built.rawCode);

@@ -9,7 +9,7 @@ import { refusePausedCodeView, cancelDeferredCodeSync, requestDeferredCodeSync, 
 import { endTypingGroup, recordDocumentInputUndo } from './undoSteps.js';
 import { afterDocumentChanged, syncEditorAfterCommandLiteralIfNeeded } from './afterChange.js';
 import * as gutter from '../lineNumbers.js';
-import { changeFromChangeToChange } from '../textChange.js';
+import { changeFromChangeToChange, recordOfSpan } from '../textChange.js';
 import { setNativeCompositionMode, flushPendingCompositionCommit } from './composition.js';
 
 // ---------------------------------------------------------------------------
@@ -96,10 +96,9 @@ function editorSelectionBefore(previousRaw, editorValue) {
 function compositionStepChanges(base, change, editorChange) {
   if (!change || typeof change.inserted !== 'string') return null;
   const current = rawCode();
-  const asRaw = (c) => ({ start: c.start, removedLength: c.removedEnd - c.start, insertedText: c.inserted });
-  if (current === base) return { raw: asRaw(change), editor: editorChange };
+  if (current === base) return { raw: recordOfSpan(change), editor: editorChange };
   const last = views.liveCompositionStep;
-  if (!last || last.base !== base || last.merged !== current) return null;
+  if (!last || last.base !== base || views.liveCompositionRaw !== current) return null;
   const raw = changeFromChangeToChange(base, last.raw, change);
   let editor = null;
   if (editorChange && last.editor) {
@@ -157,13 +156,13 @@ export function onEditorInput(event) {
   // the composition began on, from which the change since the step before follows
   const step = composing ? compositionStepChanges(previous, change, result.editorChange) : null;
   const textRecord = store.setRawCode(merged, 'editor', {
-    change: composing ? step && step.raw : change && { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted },
+    change: composing ? step && step.raw : change && recordOfSpan(change),
   });
   setActiveView('editor');
   if (composing) {
     views.liveCompositionRaw = merged;
     views.liveCompositionStep = change && typeof change.inserted === 'string'
-      ? { base: previous, merged, raw: change, editor: result.editorChange } : null;
+      ? { base: previous, raw: change, editor: result.editorChange } : null;
     requestDeferredCodeSync();
   } else {
     requestCodeSyncAfterFrame();

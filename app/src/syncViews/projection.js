@@ -14,6 +14,7 @@ import { flushDocumentInputUndoState, flushInputBeforeReprojection } from './pen
 import { updateGutter } from './afterChange.js';
 import { refreshStatus } from './status.js';
 import { measureEditorTextWidthForImeBand } from './measure.js';
+import { recordOfSpan } from '../textChange.js';
 
 // ---------------------------------------------------------------------------
 // Projection
@@ -226,7 +227,7 @@ function knownChangeOf(before, next, change) {
   if (next.length !== before.length - (change.removedEnd - change.start) + change.insertedLength) return null;
   return {
     common: { prefix: change.start, suffix: before.length - change.removedEnd, inserted: change.inserted },
-    record: { start: change.start, removedLength: change.removedEnd - change.start, insertedText: change.inserted },
+    record: recordOfSpan(change),
   };
 }
 

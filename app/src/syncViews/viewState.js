@@ -52,8 +52,8 @@ export const views = {
   measureStyleKey: '',
   measureCanvas: null,
   liveCompositionRaw: null,
-  // the last composition step in the editor: {base, merged, raw, editor}, its changes from the text
-  // the composition began on (base) to the one it made (merged)
+  // the last composition step in the editor: {base, raw, editor}, its changes from the text the
+  // composition began on (base) to the one it made (liveCompositionRaw)
   liveCompositionStep: null,
   // the document whose text the views were last filled with: their caret and scroll are its own,
   // also while another document has been made active and the views have not followed yet
