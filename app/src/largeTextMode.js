@@ -143,7 +143,14 @@ function countZeroWidthStarts(text, from, to) {
   return n;
 }
 
+// Passes over a whole text, for tests: a key makes none.
+let wholeTextPasses = 0;
+export function wholeTextPassesForTests() {
+  return wholeTextPasses;
+}
+
 function countsOf(text) {
+  wholeTextPasses += 1;
   return { ...scanCounts(text, 0, text.length), zeroWidth: countZeroWidthStarts(text, 0, text.length) };
 }
 
@@ -254,11 +261,13 @@ function countsFromPendingChange(raw) {
   return { ...updateAnalysisCounts(pending.counted, pending.before, raw, pending.change), raw };
 }
 
-// One pass over the raw code; a colour code (ÿc and a third unit) counts nothing.
+// One pass over the raw code; a colour code (ÿc and a third unit) counts nothing. The counts of
+// the text last refreshed serve it (a key's refresh has counted its text from the change).
 export function analyzeLargeTextMode(rawCode) {
   const text = rawCode === undefined ? currentRawCode() : String(rawCode ?? '');
-  const counts = analysedCounts && analysedCounts.raw === text ? analysedCounts
-    : (countsFromPendingChange(text) || { ...countsOf(text), raw: text });
+  let counts = analysedCounts && analysedCounts.raw === text ? analysedCounts : null;
+  if (!counts && lastCounts && lastCounts.raw === text) counts = lastCounts;
+  if (!counts) counts = countsFromPendingChange(text) || { ...countsOf(text), raw: text };
   analysedCounts = counts;
   return analysisFromCounts(counts, text.length);
 }

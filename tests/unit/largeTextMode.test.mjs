@@ -159,3 +159,30 @@ test("a noted change's analysis equals a fresh one, and a change from a text not
   noteLargeTextChange(other, `${other}\t`, { start: other.length, removedLength: 0, insertedText: '\t' });
   assert.deepEqual(analyzeLargeTextMode(`${other}\t`).lineCount, base.split('\n').length + 2);
 });
+
+test("typed keys in a document below the limits count their texts from the change: no key makes a pass over the whole text", async () => {
+  const { refreshLargeTextMode, isLargeText, noteLargeTextChange, resetLargeTextModeForTests, wholeTextPassesForTests } = await import('../../app/src/largeTextMode.js');
+  const { state } = await import('../../app/src/state.js');
+  const base = Array.from({ length: 400 }, (_, i) => `ModStr${i}\tÿc${i % 9}Item ${i}\\n+${i}%`).join('\n');
+  resetLargeTextModeForTests();
+  state.rawCode = base;
+  refreshLargeTextMode({ exact: true });
+  const passes = wholeTextPassesForTests();
+  let text = base;
+  for (const [start, removedLength, insertedText] of [[500, 0, '\n'], [501, 0, 'a'], [700, 1, ''], [20, 0, 'ÿc4']]) {
+    const after = text.slice(0, start) + insertedText + text.slice(start + removedLength);
+    noteLargeTextChange(text, after, { start, removedLength, insertedText });
+    state.rawCode = after;
+    // the order of a key: the mode's refresh, then the code view's question whether the text is large
+    refreshLargeTextMode({ input: true });
+    assert.equal(isLargeText(after), false);
+    text = after;
+  }
+  assert.equal(wholeTextPassesForTests(), passes, 'passes over the whole text after the first count');
+  const counted = refreshLargeTextMode({ exact: true });
+  resetLargeTextModeForTests();
+  const fresh = refreshLargeTextMode({ exact: true });
+  assert.deepEqual(counted, fresh);
+  state.rawCode = '';
+  resetLargeTextModeForTests();
+});
