@@ -23,18 +23,21 @@ function indexOrEnd(s, unit, from) {
 
 // A build long enough for the engine to compile its loop while it runs leaves the function's next
 // call to make its code again on the page's thread: 13 to 21 ms measured in the host's engine after
-// a build of 1 MB, 0.1 ms for the calls after it. That next call is made at once in a task of its
-// own, so that the next key (whose line the index is built for) does not wait for it.
+// a build of 1 MB, 0.1 ms for the calls after it. That next call is made in a task of its own once
+// the frame after the next has begun, so that neither the next key (whose line the index is built
+// for) nor the first frame of an opened document waits for it.
 const LONG_BUILD_UNITS = 1 << 18;
 let warmCallQueued = false;
 
 function callAgainSoon() {
   if (warmCallQueued || typeof setTimeout !== 'function') return;
   warmCallQueued = true;
-  setTimeout(() => {
+  const call = () => setTimeout(() => {
     warmCallQueued = false;
     buildRawIndex('');
   }, 0);
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(call));
+  else call();
 }
 
 // `knownVisible`: the caller's own visible text of s, taken instead of one joined from the pieces
