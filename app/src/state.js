@@ -542,6 +542,19 @@ function repeatsAction(doc, top, step, beforeRaw, afterRaw) {
 
 const RESTORE_MODES = ['preserve', 'collapse-start', 'collapse-end'];
 
+// The scroll after the latest step of a document, read once the step's frame has been drawn (a
+// read in the key that made it would lay the changed page out before the frame does). `stamp`
+// ({ documentId, changeCounter, stepId }) is the state the step was recorded in: nothing is
+// taken when the document has changed since or its latest step is another.
+export function setLatestStepScrollAfter(stamp, scroll) {
+  const doc = documents.find((d) => d.id === stamp.documentId);
+  if (!doc || doc.changeCounter !== stamp.changeCounter || doc.redoStack.length) return false;
+  const top = doc.undoStack.length > 0 ? doc.undoStack[doc.undoStack.length - 1] : null;
+  if (!top || top.id !== stamp.stepId) return false;
+  top.scrollAfter = { code: normalizeScroll(scroll.code), editor: normalizeScroll(scroll.editor) };
+  return true;
+}
+
 export function recordEditAction(options = {}) {
   const o = options && typeof options === 'object' ? options : {};
   const doc = getActiveDocument();

@@ -1005,3 +1005,60 @@ test('large mode: Tab right after typing, and a command while composing, each le
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
   await cdp.detach();
 });
+
+test("a key's undo step takes the scroll the key left once the key's frame is drawn, and nothing from another document inside the gap", async () => {
+  const lines = (n, word) => Array.from({ length: n }, (_, i) => `${word} ${i}`).join('\n');
+  // the caret goes 150 lines below the view: the key scrolls the view to it
+  const placeCaret = () => page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    let at = 0;
+    for (let i = 0; i < 150; i += 1) at = editor.value.indexOf('\n', at) + 1;
+    editor.setSelectionRange(at, at);
+    editor.scrollTop = 0;
+  });
+  const topStep = () => page.evaluate(async () => {
+    const { state } = await import('/src/state.js');
+    const step = state.undoStack[state.undoStack.length - 1];
+    return { before: step.scrollBefore.editor.top, after: step.scrollAfter.editor.top, scrolled: document.getElementById('editorText').scrollTop };
+  });
+  // a normal document, and one in large-document mode by its line count
+  for (const [label, count] of [['normal', 400], ['large', 1500]]) {
+    await loadDocument(page, lines(count, label));
+    await placeCaret();
+    await page.keyboard.press('Enter');
+    await waitFrames(page, 3);
+    const step = await topStep();
+    assert.equal(step.before, 0, label);
+    assert.ok(step.scrolled > 0, `${label}: the key scrolled the view`);
+    assert.equal(step.after, step.scrolled, `${label}: the step's scroll after the key`);
+  }
+  // a switch to another document, scrolled elsewhere, before the key's frame
+  await loadDocument(page, lines(400, 'first'));
+  await placeCaret();
+  await holdFrames(page);
+  await page.keyboard.press('Enter');
+  const ids = await page.evaluate(async () => {
+    const store = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    const first = store.getActiveDocumentId();
+    const other = store.createDocument({ content: Array.from({ length: 400 }, (_, i) => `other ${i}`).join('\n') });
+    store.setActiveDocumentId(first);
+    views.activateDocumentInViews(other.id);
+    document.getElementById('editorText').scrollTop = 1234;
+    return { first, other: other.id };
+  });
+  await releaseFrames(page);
+  await waitFrames(page, 3);
+  const kept = await page.evaluate(async ({ first, other }) => {
+    const store = await import('/src/state.js');
+    const views = await import('/src/syncViews.js');
+    const otherScroll = document.getElementById('editorText').scrollTop;
+    views.activateDocumentInViews(first);
+    const step = store.state.undoStack[store.state.undoStack.length - 1];
+    store.closeDocument(other);
+    return { otherScroll, after: step.scrollAfter.editor.top };
+  }, ids);
+  assert.ok(kept.otherScroll > 0);
+  assert.equal(kept.after, 0, "the step keeps the scroll its key began with, not the other document's");
+});

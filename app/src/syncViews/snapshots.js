@@ -19,6 +19,21 @@ export function captureDocumentSnapshot(activeView) {
   };
 }
 
+// The views right after a key: the selection as it stands and the scroll the key began with
+// (`before`, a snapshot taken before it). A read of the scroll in the key would lay its change out
+// before the frame does; the step's scroll is read after the frame (see undoSteps).
+export function snapshotAfterKey(view, raw, before) {
+  return {
+    rawCode: raw,
+    text: raw,
+    activeView: view === 'code' ? 'code' : 'editor',
+    codeSelection: readSelection(views.codeEl),
+    editorSelection: readSelection(views.editorEl),
+    codeScroll: before && before.codeScroll ? { ...before.codeScroll } : readScroll(views.codeEl),
+    editorScroll: before && before.editorScroll ? { ...before.editorScroll } : readScroll(views.editorEl),
+  };
+}
+
 export function snapshotWithRaw(view, raw) {
   const snap = captureDocumentSnapshot(view);
   snap.rawCode = raw;

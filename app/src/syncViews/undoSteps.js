@@ -1,8 +1,9 @@
 import * as store from '../state.js';
 import { TYPING_GROUP_IDLE_MS, LARGE_DEFERRED_UNDO_IDLE_MS } from './constants.js';
 import { classifyInput } from './textMerge.js';
-import { views, beforeInputRecords, now, pauseBefore, writeDiagnostic, activeDocId, rawCode, readSelection, largeActive } from './viewState.js';
-import { snapshotWithRaw } from './snapshots.js';
+import { views, beforeInputRecords, now, pauseBefore, writeDiagnostic, activeDocId, rawCode, readSelection, readScroll, largeActive } from './viewState.js';
+import { snapshotWithRaw, snapshotAfterKey } from './snapshots.js';
+import { afterNextPaint } from '../idleAfterPaint.js';
 
 // ---------------------------------------------------------------------------
 // Typing groups and undo steps
@@ -26,9 +27,26 @@ function snapshotSelection(snapshot, view) {
   return view === 'code' ? snapshot.codeSelection : snapshot.editorSelection;
 }
 
+// The latest step's scroll after a key, read once the key's frame has been drawn, while the views
+// still show the document in the state the key left it. The state is taken once the key's own
+// handling is over: a typed key's step is recorded before its text is set.
+function readStepScrollAfterFrame() {
+  const stepId = topStepId();
+  if (!stepId || typeof requestAnimationFrame !== 'function' || typeof MessageChannel !== 'function') return;
+  queueMicrotask(() => {
+    const doc = store.getActiveDocument();
+    const stamp = { documentId: doc.id, changeCounter: doc.changeCounter, stepId };
+    afterNextPaint(() => {
+      if (activeDocId() !== stamp.documentId) return;
+      store.setLatestStepScrollAfter(stamp, { code: readScroll(views.codeEl), editor: readScroll(views.editorEl) });
+    });
+  });
+}
+
 // `byTimer`: the step's own timer records it; the burst stays open to a key pressed in time
-// that reached the page only after the timer (see queueLargeDeferredStep).
-export function recordPendingLargeDeferredStep(byTimer = false) {
+// that reached the page only after the timer (see queueLargeDeferredStep). `keyBefore`: the
+// snapshot of a key that ends the burst, whose scroll is the burst's last.
+export function recordPendingLargeDeferredStep(byTimer = false, keyBefore = null) {
   if (views.largeDeferredTimer) clearTimeout(views.largeDeferredTimer);
   views.largeDeferredTimer = 0;
   views.largeRecordedGroup = null;
@@ -47,7 +65,7 @@ export function recordPendingLargeDeferredStep(byTimer = false) {
   } else if (!known && group.afterRawCode === startRaw) {
     return false;
   }
-  const after = snapshotWithRaw(group.source, group.afterRawCode);
+  const after = keyBefore ? snapshotAfterKey(group.source, group.afterRawCode, keyBefore) : snapshotWithRaw(group.source, group.afterRawCode);
   if (group.source === 'editor') after.editorSelection = { ...group.afterSelection };
   else after.codeSelection = { ...group.afterSelection };
   // a burst taken up again after its timer recorded it extends that step, while it is still the
@@ -151,18 +169,19 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
     queueLargeDeferredStep(el, view, before, newRaw, kind.restoreMode, afterSelection, change, when);
     return;
   }
-  const after = snapshotWithRaw(view, newRaw);
-  recordPendingLargeDeferredStep();
+  const after = snapshotAfterKey(view, newRaw, before);
+  recordPendingLargeDeferredStep(false, before);
   if (kind.boundary) {
     endTypingGroup();
     const large = largeActive();
-    store.recordEditAction({
+    const recorded = store.recordEditAction({
       before, after, actionType: kind.actionType, activeView: view, mergeKey: null, merge: false,
       selectionRestoreMode: kind.restoreMode,
       // a long document's history keeps the change, not another whole copy of the text
       storageMode: large ? 'delta' : 'full',
       knownCommon: large ? knownCommonOfChange(String(before.rawCode ?? ''), newRaw, change) : null,
     });
+    if (recorded) readStepScrollAfterFrame();
     writeDiagnostic('editorUndoMode', `boundary:${kind.actionType}`);
     return;
   }
@@ -170,7 +189,7 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
   const group = views.typingGroup;
   const continuing = continuesGroup(group, docId, el, view, before, when);
   const mergeKey = `typing:${docId}:${view}`;
-  store.recordEditAction({
+  const recorded = store.recordEditAction({
     before: continuing ? group.startSnapshot : before,
     after,
     actionType: 'typing',
@@ -179,6 +198,7 @@ export function recordDocumentInputUndo(el, view, before, newRaw, inputType, dat
     merge: Boolean(continuing),
     selectionRestoreMode: kind.restoreMode,
   });
+  if (recorded) readStepScrollAfterFrame();
   if (!continuing) {
     views.typingGroup = { docId, el, source: view, startSnapshot: before, mergeKey };
   }
