@@ -394,6 +394,25 @@ test('the command path: one step, both views, the label in the event; no change,
   });
   const dirty = await page.evaluate(async () => (await import('/src/state.js')).state.dirty);
   assert.equal(dirty, false);
+  // a command's known change is taken as it stands when it puts no CR in, and the text is still
+  // normalised when it does; undo goes back through both
+  const known = await page.evaluate(async () => {
+    const views = await import('/src/syncViews.js');
+    const { state } = await import('/src/state.js');
+    views.setDocumentContent('abc', { source: 'session' });
+    const texts = [];
+    views.applyDocumentTextAction('aXYc', { label: '붙여넣기', change: { start: 1, removedEnd: 2, insertedLength: 2, inserted: 'XY' } });
+    texts.push(state.rawCode);
+    views.applyDocumentTextAction('aX\r\nYc', { label: '붙여넣기', change: { start: 1, removedEnd: 3, insertedLength: 4, inserted: 'X\r\nY' } });
+    texts.push(state.rawCode);
+    return texts;
+  });
+  assert.deepEqual(known, ['aXYc', 'aX\nYc']);
+  await undo(page);
+  assert.equal((await readViews(page)).raw, 'aXYc');
+  await undo(page);
+  v = await readViews(page);
+  assert.deepEqual([v.raw, v.editor], ['abc', 'abc']);
 });
 
 test('large-document mode by raw length, visible length and lines, and back', async () => {
