@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 HOST_BIN := $(BUILD_DIR)/host/glossmith
 
-.PHONY: all deps deps-run configure configure-run build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing bench-find bench-text bench-fonts clean
+.PHONY: all deps deps-run configure configure-run build build-app run test test-unit test-host test-browser test-e2e bench bench-model bench-typing bench-whole bench-find bench-text bench-fonts clean
 
 all: build
 
@@ -60,7 +60,7 @@ test-e2e:
 	xvfb-run -a -s "-screen 0 1600x1000x24" sh -c 'openbox >/dev/null 2>&1 & wm=$$!; sleep 0.5; \
 	  node --test --test-concurrency=1 tests/e2e/; rc=$$?; kill $$wm 2>/dev/null; exit $$rc'
 
-bench: bench-model bench-typing bench-find bench-text bench-fonts
+bench: bench-model bench-typing bench-whole bench-find bench-text bench-fonts
 
 bench-model:
 	node bench/modelBench.mjs
@@ -68,6 +68,9 @@ bench-model:
 bench-typing: build
 	node bench/typingBench.mjs
 	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/hostTypingBench.mjs
+
+bench-whole: build
+	xvfb-run -a -s "-screen 0 1600x1000x24" node bench/wholeEditBench.mjs --rounds=3
 
 bench-find: build
 	node bench/findBench.mjs

@@ -9,6 +9,7 @@
 //   ... --profile=NAME  a CPU profile of the step NAME (select-all-key, undo-key, redo-key, paste,
 //                       undo-paste, redo-paste, replace-all) at the first size, top functions
 //   ... --profile-file=PATH  also writes that profile there (a .cpuprofile DevTools opens)
+//   ... --rounds=N  runs every step N times at each size and prints the median (and the worst)
 import { pathToFileURL } from 'node:url';
 import { makeStringTableLines, printProfile } from './typingBench.mjs';
 
@@ -244,16 +245,41 @@ async function runSize(page, units, { profile } = {}) {
   return { units, large, results };
 }
 
+// One size's rounds as one row per step: the median of its times, the worst, and whether the
+// document was right after every round.
+function mergeRounds(rounds) {
+  const first = rounds[0];
+  return {
+    units: first.units,
+    large: rounds.every((r) => r.large),
+    rounds: rounds.length,
+    results: first.results.map(({ name, detail }) => {
+      const cells = rounds.map((r) => r.results.find((c) => c.name === name)).filter(Boolean);
+      const times = cells.map((c) => c.ms).sort((a, b) => a - b);
+      return {
+        name, detail, ms: times[Math.floor((times.length - 1) / 2)], worst: times[times.length - 1], exact: cells.length === rounds.length && cells.every((c) => c.exact),
+      };
+    }),
+  };
+}
+
 function print(engine, runs) {
-  console.log(`whole-document edits, key or command to the end of the frame after the stored text changed (${engine}); target: at most 300 ms at 10 MB`);
+  const rounds = runs[0].rounds || 1;
+  const shown = rounds > 1 ? `median (worst) of ${rounds} rounds` : 'one round';
+  console.log(`whole-document edits, key or command to the end of the frame after the stored text changed (${engine}, ${shown}); target: at most 300 ms at 10 MB`);
   const sizes = runs.map((r) => `${(r.units / MB).toFixed(0)} MB${r.large ? '' : ' (not large)'}`);
-  console.log(`${'step'.padEnd(22)}${sizes.map((s) => s.padStart(14)).join('')}  document right`);
+  const width = rounds > 1 ? 20 : 14;
+  console.log(`${'step'.padEnd(22)}${sizes.map((s) => s.padStart(width)).join('')}  document right`);
   const names = runs[0].results.map((r) => r.name);
+  const cellText = (c) => {
+    if (!c) return '-';
+    return rounds > 1 ? `${c.ms} ms (${c.worst})` : `${c.ms} ms`;
+  };
   for (const name of names) {
     const cells = runs.map((run) => run.results.find((r) => r.name === name));
     const ok = cells.every((c) => c && c.exact);
-    const details = cells.map((c) => c && c.detail).filter(Boolean);
-    console.log(`${name.padEnd(22)}${cells.map((c) => `${c ? c.ms : '-'} ms`.padStart(14)).join('')}  ${ok ? 'yes' : 'NO'}${details.length ? `  (${details.join('; ')})` : ''}`);
+    const details = [...new Set(cells.map((c) => c && c.detail).filter(Boolean))];
+    console.log(`${name.padEnd(22)}${cells.map((c) => cellText(c).padStart(width)).join('')}  ${ok ? 'yes' : 'NO'}${details.length ? `  (${details.join('; ')})` : ''}`);
   }
 }
 
@@ -271,9 +297,13 @@ async function runAll(page, engine) {
   const profileArg = argv.find((a) => a.startsWith('--profile='));
   const profile = profileArg ? profileArg.slice(10) : '';
   if (profile && !STEPS.includes(profile) && profile !== 'undo-replace-all') throw new Error(`no step ${profile}`);
+  const roundsArg = argv.find((a) => a.startsWith('--rounds='));
+  const rounds = profile ? 1 : Math.max(1, Number(roundsArg ? roundsArg.slice(9) : 1) || 1);
   const runs = [];
   for (const units of sizesOf(argv)) {
-    runs.push(await runSize(page, units, { profile }));
+    const each = [];
+    for (let r = 0; r < rounds; r += 1) each.push(await runSize(page, units, { profile }));
+    runs.push(mergeRounds(each));
     if (profile) break;
   }
   print(engine, runs);
