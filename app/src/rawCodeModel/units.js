@@ -21,19 +21,32 @@ export const CH_LF = 0x0a;
 
 // ---- text helpers ----
 
+// The caches below keep the string last asked about, not the first one of that text: an undo or a
+// redo brings back a text equal to an earlier one in a string of its own, and an equality test of
+// two strings reads every unit of both unless they are the same string.
 let lastNormalizeInput = '';
 let lastNormalizeOutput = '';
+// the input held no CR (the output is the input)
+let lastNormalizeSame = true;
 
 export function normalizeRawCode(rawCode) {
   if (rawCode === undefined || rawCode === null) return '';
   const s = typeof rawCode === 'string' ? rawCode : String(rawCode);
-  if (s === lastNormalizeInput) return lastNormalizeOutput;
+  if (s === lastNormalizeInput) {
+    lastNormalizeInput = s;
+    if (lastNormalizeSame) lastNormalizeOutput = s;
+    return lastNormalizeOutput;
+  }
   // the text of the views' latest edit holds no CR (see noteRawCodeEdit)
-  if (lastRawEdit !== null && s === lastRawEdit.next) return s;
-  const out = s.indexOf('\r') === -1 ? s : s.replace(/\r\n/g, '\n').replace(/\r/g, '\n');
+  if (lastRawEdit !== null && s === lastRawEdit.next) {
+    lastRawEdit.next = s;
+    return s;
+  }
+  const same = s.indexOf('\r') === -1;
   lastNormalizeInput = s;
-  lastNormalizeOutput = out;
-  return out;
+  lastNormalizeOutput = same ? s : s.replace(/\r\n/g, '\n').replace(/\r/g, '\n');
+  lastNormalizeSame = same;
+  return lastNormalizeOutput;
 }
 
 // The latest edit the views made from a known change: `next` is `previous` with the units
@@ -52,7 +65,9 @@ export function noteRawCodeEdit(previous, next, change) {
 }
 
 export function rawCodeEditLeadingTo(next) {
-  return lastRawEdit && lastRawEdit.next === next ? lastRawEdit : null;
+  if (!lastRawEdit || lastRawEdit.next !== next) return null;
+  lastRawEdit.next = next;
+  return lastRawEdit;
 }
 
 // For a text made CR-free by construction (a typed change of a normalised document): the next
@@ -61,6 +76,7 @@ export function noteNormalizedRawCode(rawCode) {
   if (typeof rawCode !== 'string') return;
   lastNormalizeInput = rawCode;
   lastNormalizeOutput = rawCode;
+  lastNormalizeSame = true;
 }
 
 export function toOffset(value, max) {

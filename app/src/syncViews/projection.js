@@ -47,7 +47,8 @@ function mapSelectionThroughChange(selection, span, delta, afterLength) {
 
 function applyExplicitDefaultRepresentation(doc, enabled) {
   if (!doc) return false;
-  const before = normalizeRawCode(doc.documentText);
+  // (the model's reading, which the document's text is mostly the one it read last for)
+  const before = modelNormalizeRawCode(doc.documentText);
   const after = normalizeInitialDefaultColorToken(before, explicitDefaultEnabled(enabled));
   if (after === before) return false;
   const span = diffSpan(before, after);
