@@ -138,12 +138,18 @@ function tabOutside(text, start, end) {
   return text.indexOf('\t', end) !== -1;
 }
 
+// Above this many units removed and inserted, a change's tabs are not counted: a command that
+// rewrites most of a long text (replace all) would have both texts read for them, where the
+// question whether the new text holds a tab mostly stops at its first line.
+const FOLLOWED_CHANGE_UNITS = 1 << 16;
+
 // Carries the count to `raw` when a typed change leads to it from the counted text; false when
 // it does not.
 function followTabs(raw) {
   if (tabsOfRaw.raw === raw) return true;
   const edit = rawCodeEditLeadingTo(raw);
   if (!edit || edit.previous !== tabsOfRaw.raw) return false;
+  if (edit.removedEnd - edit.start + edit.inserted.length > FOLLOWED_CHANGE_UNITS) return false;
   const removed = countTabs(edit.previous.slice(edit.start, edit.removedEnd));
   const added = countTabs(edit.inserted);
   let count;

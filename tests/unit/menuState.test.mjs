@@ -83,4 +83,16 @@ test('the tab rule follows typed changes from their records', async () => {
     assert.equal(rawHasTab(next), expected, JSON.stringify(next));
     raw = next;
   }
+  // a change that rewrites most of a long text (replace all) is not counted, and still answers
+  raw = 'k\tv\n'.repeat(40000);
+  assert.equal(rawHasTab(raw), true);
+  const long = 'k v\n'.repeat(39999);
+  for (const [inserted, expected] of [[long, true], [long.replace(/^k v/, 'k\tv'), true]]) {
+    const next = `k\tv\n${inserted}`;
+    noteRawCodeEdit(raw, next, { start: 4, removedEnd: raw.length, inserted });
+    assert.equal(rawHasTab(next), expected);
+  }
+  const none = 'k v\n'.repeat(40000);
+  noteRawCodeEdit(raw, none, { start: 0, removedEnd: raw.length, inserted: none });
+  assert.equal(rawHasTab(none), false);
 });
