@@ -1,4 +1,4 @@
-import { rawCodeToVisibleText, normalizeInitialDefaultColorToken, normalizeRawCode as modelNormalizeRawCode, noteNormalizedRawCode, noteRawCodeEdit } from '../rawCodeModel.js';
+import { rawCodeToVisibleText, normalizeInitialDefaultColorToken, normalizeRawCode as modelNormalizeRawCode, noteRawCodeEdit } from '../rawCodeModel.js';
 import * as store from '../state.js';
 import * as preferences from '../preferences.js';
 import * as largeText from '../largeTextMode.js';
@@ -232,24 +232,14 @@ function knownChangeOf(before, next, change) {
   };
 }
 
-// The text a known change made from a CR-free document's text holds a CR only where the change put
-// one: no search of the whole new text, whose first read copies a long one (a paste into 10 MB).
-function crFreeByKnownChange(base, nextText, change) {
-  if (typeof nextText !== 'string' || !change || typeof change.inserted !== 'string') return false;
-  if (change.inserted.indexOf('\r') !== -1 || knownChangeOf(base, nextText, change) === null) return false;
-  return modelNormalizeRawCode(base) === base;
-}
-
 // options.change: the raw change that made `nextText` from the document's text, when the caller
 // knows it ({start, removedEnd, insertedLength, inserted}).
 export function applyDocumentTextAction(nextText, options = {}) {
-  const byChange = crFreeByKnownChange(rawCode(), nextText, options.change);
-  let next = byChange ? nextText : normalizeRawCode(nextText);
-  if (byChange) {
-    // the model's readers take it as normalised, and the colour layer may paint from the change
-    noteNormalizedRawCode(next);
-    noteRawCodeEdit(rawCode(), next, options.change);
-  }
+  // A known change that puts no CR into a CR-free text leaves none: noted as the views' latest
+  // edit, the new text is taken as normalised without a search of all of it (whose first read
+  // copies a long one, a paste into 10 MB), and the colour layer may paint from the change.
+  if (options.change && typeof nextText === 'string') noteRawCodeEdit(rawCode(), nextText, options.change);
+  let next = modelNormalizeRawCode(nextText);
   const label = options.label === undefined ? '문서 수정' : String(options.label ?? '');
   if (next === rawCode()) {
     if (label) statusMessage(`${label}: 변경 없음`);
