@@ -191,3 +191,68 @@ for (const scrolled of [false, true]) {
     assert.equal(typed.caret, before.length + 1);
   });
 }
+
+// A command's new text (replace all, say) over a long document scrolled to its middle, caret in
+// view: its first frame lays out the lines in view alone and keeps the scroll position and the
+// caret; the full window follows in an idle gap, and a key typed in that gap goes in at the caret.
+for (const keyInGap of [false, true]) {
+  test(`a command's new text over a long document shows the lines in view first${keyInGap ? ', a key in the gap' : ''}`, async () => {
+    const replaced = LONG.replace(/Item/g, 'Entry');
+    const state = await page.evaluate(async ([long, next, typeInGap]) => {
+      const views = await import('/src/syncViews.js');
+      const vp = await import('/src/largeEditorViewport.js');
+      const model = await import('/src/rawCodeModel.js');
+      const editor = document.getElementById('editorText');
+      views.setDocumentContent(long, { source: 'session' });
+      const host = document.querySelector('.large-editor-scroll-host');
+      const lineHeight = parseFloat(getComputedStyle(editor).lineHeight);
+      editor.focus();
+      host.scrollTop = 1400 * lineHeight;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      // the window follows the scroll, and the caret goes to a line in view
+      for (let i = 0; i < 60 && !vp.getLargeEditorViewportWindow().startLine; i += 1) await frame();
+      const caret = editor.value.split('\n').slice(0, 1410).join('\n').length + 1;
+      editor.setSelectionRange(caret, caret);
+      await frame();
+      await frame();
+      const scrollTop = host.scrollTop;
+      const look = () => {
+        const win = vp.getLargeEditorViewportWindow();
+        return { startLine: win.startLine, lines: win.endLine - win.startLine + 1 };
+      };
+      views.applyDocumentTextAction(next, { label: '모두 바꾸기' });
+      const first = look();
+      const inFrame = await new Promise((resolve) => requestAnimationFrame(() => {
+        const seen = look();
+        if (typeInGap) document.execCommand('insertText', false, 'x');
+        resolve(seen);
+      }));
+      return {
+        first, inFrame, scrollTop, caret, nextVisible: model.rawCodeToVisibleText(next), firstInView: Math.floor(scrollTop / lineHeight), inView: Math.ceil(host.clientHeight / lineHeight),
+      };
+    }, [LONG, replaced, keyInGap]);
+    assert.ok(state.firstInView > 1300, `scrolled to line ${state.firstInView}`);
+    // the lines in view and a few more, far fewer than a full window
+    const firstEnd = state.first.startLine + state.first.lines - 1;
+    assert.ok(state.first.startLine <= state.firstInView && firstEnd >= state.firstInView + state.inView - 1, `the first window ${state.first.startLine}-${firstEnd} holds the view from ${state.firstInView} (${state.inView} lines)`);
+    assert.ok(state.first.lines <= 2 * state.inView + 10, `${state.first.lines} lines in the first window, ${state.inView} in view`);
+    if (!keyInGap) assert.deepEqual(state.inFrame, state.first);
+    await settled();
+    const idle = await page.evaluate(async () => {
+      const { state: doc } = await import('/src/state.js');
+      const model = await import('/src/rawCodeModel.js');
+      const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+      const editor = document.getElementById('editorText');
+      const host = document.querySelector('.large-editor-scroll-host');
+      return {
+        visible: model.rawCodeToVisibleText(doc.rawCode), shown: editor.value === model.rawCodeToVisibleText(doc.rawCode), startLine: win.startLine, endLine: win.endLine, scrollTop: host.scrollTop, caret: editor.selectionStart,
+      };
+    });
+    const want = keyInGap ? `${state.nextVisible.slice(0, state.caret)}x${state.nextVisible.slice(state.caret)}` : state.nextVisible;
+    assert.ok(idle.visible === want, 'the document is the command\'s text, with the key at the caret');
+    assert.ok(idle.shown, 'the editor shows the document');
+    assert.deepEqual({ scrollTop: idle.scrollTop, caret: idle.caret }, { scrollTop: state.scrollTop, caret: state.caret + (keyInGap ? 1 : 0) });
+    assert.ok(idle.endLine - idle.startLine + 1 > 160, `a full window once idle: ${idle.startLine}-${idle.endLine}`);
+    assert.ok(idle.startLine <= state.firstInView && idle.endLine >= state.firstInView + state.inView, `the full window ${idle.startLine}-${idle.endLine} holds the lines in view`);
+  });
+}

@@ -235,6 +235,11 @@ function knownChangeOf(before, next, change) {
 // options.change: the raw change that made `nextText` from the document's text, when the caller
 // knows it ({start, removedEnd, insertedLength, inserted}).
 export function applyDocumentTextAction(nextText, options = {}) {
+  // The host's scroll position is read while the page's layout is still clean: a long document's
+  // new text then shows first the lines in view (a full window waits for an idle gap after the
+  // frame), as a newly opened one does. Not for a command that sets a caret of its own (a paste),
+  // which is laid out around that caret and brought into view.
+  if (!options.editorSelectionNext) viewport.noteScrollBeforeNewText();
   // A known change that puts no CR into a CR-free text leaves none: noted as the views' latest
   // edit, the new text is taken as normalised without a search of all of it (whose first read
   // copies a long one, a paste into 10 MB), and the colour layer may paint from the change.
