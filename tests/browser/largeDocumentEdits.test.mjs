@@ -186,6 +186,43 @@ test('keys and syllables in a large document hand on records that rebuild each t
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('syllables one after another in a large document: the counts follow each commit, with no pass over the whole text', async () => {
+  const raw = `${colouredLines(3000)}\n\naaaa\n${colouredLines(3000)}`;
+  await loadDocument(page, raw);
+  const at = await page.evaluate(() => document.getElementById('editorText').value.indexOf('aaaa') + 2);
+  await page.evaluate((offset) => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    e.setSelectionRange(offset, offset);
+  }, at);
+  await settled();
+  const passes = await page.evaluate(async () => (await import('/src/largeTextMode.js')).wholeTextPassesForTests());
+  // back to back, as typed (the second commit unlike its last step, as an input method may make it)
+  for (const [steps, commit] of [[['ㅎ', '하', '한'], '한'], [['ㄱ', '가'], '각']]) {
+    for (const text of steps) await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    await cdp.send('Input.insertText', { text: commit });
+  }
+  await pollUntil(() => !document.body.classList.contains('composition-active'));
+  assert.ok(await page.evaluate(() => document.getElementById('editorText').value.includes('aa한각aa')));
+  // the analysis the mode makes once the typing pauses
+  const result = await page.evaluate(async () => {
+    const mode = await import('/src/largeTextMode.js');
+    const store = await import('/src/state.js');
+    const analysis = mode.refreshLargeTextMode({ exact: true });
+    const text = store.state.rawCode;
+    const counted = mode.scanCountsByLoop(text, 0, text.length);
+    return {
+      passes: mode.wholeTextPassesForTests(),
+      analysis: { visible: analysis.visibleLength, lines: analysis.lineCount, raw: analysis.rawLength },
+      fresh: { visible: counted.visible, lines: counted.lineFeeds + 1, raw: text.length },
+    };
+  });
+  assert.equal(result.passes, passes, 'passes over the whole text');
+  assert.deepEqual(result.analysis, result.fresh);
+  assert.equal(await rawCode(), `${raw.slice(0, raw.indexOf('aaaa') + 2)}한각${raw.slice(raw.indexOf('aaaa') + 2)}`);
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('a paste over lines far from the top, its undo and its redo: the text exact, the caret where the step leaves it and in view', async () => {
   const doc = colouredLines(20000);
   const pasted = Array.from({ length: 3000 }, (_, i) => `pasted line ${i}`).join('\n');

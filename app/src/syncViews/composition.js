@@ -107,7 +107,14 @@ export function flushPendingCompositionCommit() {
       if (large) flattenAfterFrame(built.rawCode);
       syncCodeFromDocument();
       if (!built.direct) syncEditorAfterCommandLiteralIfNeeded();
-      afterDocumentChanged('편집창 수정', { source: 'editor', inputType: 'insertCompositionText', data: '' });
+      afterDocumentChanged('편집창 수정', {
+        source: 'editor',
+        inputType: 'insertCompositionText',
+        data: '',
+        // the builder's change of the text the composition began on: the mode's counts follow it
+        // as they follow a key's, and the next syllable's commit finds them for its own
+        rawChange: built.change ? { ...built.change, previous: snapshotRaw } : null,
+      });
     }
     dispatch('glsm-editor-composition-sync', { documentId: activeDocId(), reason: 'composition-commit-sync' });
     if (rawCode() === built.rawCode) committedChange = built.change || null;
