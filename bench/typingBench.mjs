@@ -87,6 +87,9 @@ export function stats(values) {
     median: round(at(0.5)),
     p95: round(at(0.95)),
     worst: round(sorted.length ? sorted[sorted.length - 1] : NaN),
+    // in the order taken: the first key of a run (the first after opening pays the engine's and
+    // the page's first-time costs)
+    first: round(values.length ? values[0] : NaN),
   };
 }
 
@@ -574,7 +577,10 @@ export function printResults(engine, results) {
       console.log(`${''.padEnd(38)}${'textarea'.padStart(8)} ${String(r.bareOpenMs).padStart(5)} ${keyColumns({ middle: b.char, enter: b.Enter, backspace: b.Backspace, del: b.Delete, ime: b.ime })}  ${r.bareUnits} units${r.bareTookKeys ? '' : ', TEXT NOT AS TYPED'}`);
       const pairs = [['letters', r.middle, b.char], ['Enter', r.enter, b.Enter], ['Backspace', r.backspace, b.Backspace], ['Delete', r.del, b.Delete], ['syllables', r.ime, b.ime]];
       const diffs = pairs.map(([name, e, t]) => `${name} ${e.p95 - t.p95 >= 0 ? '+' : ''}${(Math.round((e.p95 - t.p95) * 10) / 10)}`);
-      console.log(`${''.padEnd(38)}p95 over the textarea: ${diffs.join(', ')}; worst key ${Math.max(...pairs.map(([, e]) => e.worst))}`);
+      const worst = Math.max(...pairs.map(([, e]) => e.worst));
+      // Enter is the first key typed after the document was opened
+      const firstKey = r.enter.first === worst ? ' (the first key after opening)' : `; the first key after opening ${r.enter.first}`;
+      console.log(`${''.padEnd(38)}p95 over the textarea: ${diffs.join(', ')}; worst key ${worst}${firstKey}`);
       over = over.concat(pairs.map(([name, e, t]) => ({ name: `${r.name} ${name}`, diff: e.p95 - t.p95, worst: e.worst })));
     }
   }
