@@ -226,8 +226,11 @@ let analysedCounts = null;
 // The change that made the shown document's latest text from the one last counted (see
 // noteLargeTextChange), kept until that text is counted.
 let pendingCountChange = null;
-// The counts of a text a change of most of it replaced.
-let earlierCounts = null;
+// The counts of the texts the last changes of most of a text replaced, the latest last: a change
+// and its undo each replace most of the text, and the undo's own note must not drop the counts of
+// the text it brings back.
+let earlierCounts = [];
+const EARLIER_COUNTS_KEPT = 2;
 
 // A change of the shown document ({start, removedLength, insertedText} in units of `before`): when
 // `before` was the text last counted, the next count of `after` follows from the change alone (an
@@ -240,7 +243,8 @@ export function noteLargeTextChange(before, after, record) {
   // the count of a change reads both its sides: one of most of the text is counted whole instead,
   // and the counts of the text it replaced are kept for that text's return (its undo)
   if (record.removedLength + record.insertedText.length > before.length / 2) {
-    earlierCounts = counted;
+    const others = earlierCounts.filter((kept) => kept.raw.length !== counted.raw.length || kept.raw !== counted.raw);
+    earlierCounts = others.concat([counted]).slice(-EARLIER_COUNTS_KEPT);
     return;
   }
   const change = {
@@ -250,9 +254,10 @@ export function noteLargeTextChange(before, after, record) {
 }
 
 function countsFromPendingChange(raw) {
-  if (earlierCounts && earlierCounts.raw.length === raw.length && earlierCounts.raw === raw) {
-    const counts = { ...earlierCounts, raw };
-    earlierCounts = null;
+  const at = earlierCounts.findIndex((kept) => kept.raw.length === raw.length && kept.raw === raw);
+  if (at !== -1) {
+    const counts = { ...earlierCounts[at], raw };
+    earlierCounts = earlierCounts.filter((_, i) => i !== at);
     return counts;
   }
   const pending = pendingCountChange;
@@ -564,5 +569,5 @@ export function resetLargeTextModeForTests() {
   messageAfterCounts = false;
   countedMessageShow = null;
   pendingCountChange = null;
-  earlierCounts = null;
+  earlierCounts = [];
 }

@@ -53,18 +53,18 @@ async function readState() {
 
 const counts = (raw) => `${raw.length.toLocaleString('en-US')}자 / ${(raw.split('\n').length).toLocaleString('en-US')}행`;
 
-// Each case opens LONG and, in the first frame after it (the idle work waits for two frames and an
-// idle gap), does `inGap` in the page: a typed key (the editor's own insertText), or a switch to
-// another document.
+// Each case opens a text of its own made of LONG and, in the first frame after it (the idle work
+// waits for two frames and an idle gap), does `inGap` in the page: a typed key (the editor's own
+// insertText), or a switch to another document.
 const CASES = [
-  { name: 'nothing in the gap', inGap: '', text: LONG },
+  { name: 'nothing in the gap', inGap: '', text: (long) => long },
   {
     name: 'a key in the gap',
     inGap: `const e = document.getElementById('editorText');
       e.focus();
       e.setSelectionRange(e.value.length, e.value.length);
       document.execCommand('insertText', false, 'x');`,
-    text: `${LONG}x`,
+    text: (long) => `${long}x`,
   },
   {
     name: 'a switch to another document in the gap, and back',
@@ -77,12 +77,14 @@ const CASES = [
       assert.equal(other.length, counts(SMALL));
       await page.evaluate(async () => (await import('/src/syncViews.js')).activateDocumentInViews(window.__long));
     },
-    text: LONG,
+    text: (long) => long,
   },
 ];
 
-for (const { name, inGap, after: afterGap, text } of CASES) {
+for (const [index, { name, inGap, after: afterGap, text }] of CASES.entries()) {
   test(`opening a long document, ${name}: the text, the views and the status's counts come out right`, async () => {
+    // a text of its own: the counts of one opened before serve it at once
+    const long = `Case${index} ${LONG}`;
     await page.evaluate(async (small) => (await import('/src/syncViews.js')).setDocumentContent(small, { source: 'session' }), SMALL);
     await settled();
     const gap = await page.evaluate(async ([long, source]) => {
@@ -108,7 +110,7 @@ for (const { name, inGap, after: afterGap, text } of CASES) {
         resolve(seen);
       }));
       return { opened, inFrame, inView };
-    }, [LONG, inGap]);
+    }, [long, inGap]);
     // the mode is on at once, its counts and the full window wait for the gap: the first frame
     // lays out the lines in view and a few more
     const { lines, ...rest } = gap.opened;
@@ -118,9 +120,9 @@ for (const { name, inGap, after: afterGap, text } of CASES) {
     if (afterGap) await afterGap();
     await settled();
     const now = await readState();
-    assert.equal(now.raw, text);
+    assert.equal(now.raw, text(long));
     assert.ok(now.editorIsVisible, 'the editor shows the document');
-    assert.equal(now.length, counts(text));
+    assert.equal(now.length, counts(text(long)));
     assert.match(now.info, /탭 삽입되어 있음/);
     const win = await page.evaluate(async () => (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow());
     assert.ok(win.endLine - win.startLine + 1 > 160, `a full window once idle: ${win.startLine}-${win.endLine} ${win.reason}`);

@@ -128,7 +128,7 @@ test('counting a long text by searches gives the counts of the unit-by-unit scan
 });
 
 test("a noted change's analysis equals a fresh one, and a change from a text not counted last is counted whole", async () => {
-  const { noteLargeTextChange, resetLargeTextModeForTests } = await import('../../app/src/largeTextMode.js');
+  const { noteLargeTextChange, resetLargeTextModeForTests, wholeTextPassesForTests } = await import('../../app/src/largeTextMode.js');
   const base = Array.from({ length: 1500 }, (_, i) => `ÿc${i % 9}Item ${i}\tvalue\\u2060`).join('\n');
   const cases = [
     ['lines removed', 1000, 30000, ''],
@@ -145,13 +145,20 @@ test("a noted change's analysis equals a fresh one, and a change from a text not
     noteLargeTextChange(base, after, { start, removedLength, insertedText });
     assert.deepEqual(analyzeLargeTextMode(after), fresh, label);
   }
-  // the counts of a text a change of most of it replaced serve its return
+  // the counts of a text a change of most of it replaced serve its return, though the return is
+  // itself a change of most of the text it replaces
   resetLargeTextModeForTests();
   const freshBase = analyzeLargeTextMode(base);
   noteLargeTextChange(base, 'x', { start: 0, removedLength: base.length, insertedText: 'x' });
   assert.equal(analyzeLargeTextMode('x').visibleLength, 1);
+  const passes = wholeTextPassesForTests();
   noteLargeTextChange('x', base, { start: 0, removedLength: 1, insertedText: base });
   assert.deepEqual(analyzeLargeTextMode(base), freshBase);
+  assert.equal(wholeTextPassesForTests(), passes, 'passes over the whole text');
+  // and so do those of the text the return replaced, for a redo
+  noteLargeTextChange(base, 'x', { start: 0, removedLength: base.length, insertedText: 'x' });
+  assert.equal(analyzeLargeTextMode('x').visibleLength, 1);
+  assert.equal(wholeTextPassesForTests(), passes, 'passes over the whole text');
   // a change from another text leaves the count to a pass of its own
   resetLargeTextModeForTests();
   analyzeLargeTextMode(base);
