@@ -500,12 +500,22 @@ function setDocumentSelection(start, end, direction) {
     return;
   }
   vp.sel = sel;
+  const shownNext = nextWideSelectionShown;
+  nextWideSelectionShown = null;
   if (isWide(sel)) {
-    // the window stays where it is when it shows the selection's moving end, else comes to it
+    // the window stays where it is when it shows the selection's moving end (or the place its
+    // setter brings into view), else comes to it
     const focus = sel.direction === 'backward' ? sel.start : sel.end;
-    if (focus < vp.winStart || focus > vp.winEnd) {
-      renderWindow({ anchor: focus, selection: sel, hold: true, keepScroll: false, reason: 'selection-reveal' });
-      if (active()) scrollHostToLine(lineOfOffset(vp.lineStarts, focus));
+    const shown = shownNext !== null && shownNext >= sel.start && shownNext <= sel.end ? shownNext : focus;
+    // a new text's first window would widen around the moving end: the full one comes now, there
+    const widening = shown !== focus && Boolean(vp.cancelWiden);
+    if (widening) {
+      vp.cancelWiden();
+      vp.cancelWiden = null;
+    }
+    if (widening || shown < vp.winStart || shown > vp.winEnd) {
+      renderWindow({ anchor: shown, selection: sel, hold: true, keepScroll: false, reason: 'selection-reveal' });
+      if (active()) scrollHostToLine(lineOfOffset(vp.lineStarts, shown));
     } else {
       writeControlSelection();
     }
@@ -600,6 +610,16 @@ let nextValueSelection = null;
 // that laid the window out around its new caret).
 export function revealLargeEditorFocusLine() {
   revealFocusLine();
+}
+
+// The place the caller brings into view right after it sets the next selection, when that is a wide
+// one whose moving end it does not show (a history step's restored selection shows its start): the
+// window is laid out there at once, instead of at the moving end first and again once the host
+// scrolls away from it. Null takes it back; it holds for the next selection set only.
+let nextWideSelectionShown = null;
+
+export function setLargeEditorNextWideSelectionShown(offset) {
+  nextWideSelectionShown = offset === null || offset === undefined || !vp.enabled ? null : toInt(offset);
 }
 
 export function setLargeEditorNextValueSelection(selection) {

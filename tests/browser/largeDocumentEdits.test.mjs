@@ -101,6 +101,37 @@ test('select-all then a key, a paste or a syllable: undo brings the whole docume
   assert.deepEqual(page.pageErrors, []);
 });
 
+test('the undo of select all then a key lays windows out only where it shows the restored selection: at its start, never at its far end first', async () => {
+  const doc = colouredLines(20000);
+  await loadDocument(page, doc);
+  await caretAtStart();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Z');
+  await pollUntil(async () => !document.body.classList.contains('large-text-mode')
+    && (await import('/src/state.js')).state.undoStack.length === 1);
+  await page.evaluate(() => {
+    window.__windows = [];
+    window.__onWindow = (event) => window.__windows.push({ startLine: event.detail.startLine, reason: event.detail.reason });
+    window.addEventListener('glsm-large-editor-window-changed', window.__onWindow);
+  });
+  await page.keyboard.press('Control+z');
+  // the document is long again, and the window's idle work done
+  await pollUntil(() => document.body.classList.contains('large-text-mode'));
+  await waitUntil(page, async () => !(await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().timerPending);
+  await settled();
+  const seen = await page.evaluate(() => {
+    window.removeEventListener('glsm-large-editor-window-changed', window.__onWindow);
+    const e = document.getElementById('editorText');
+    return { windows: window.__windows, start: e.selectionStart, end: e.selectionEnd, length: e.value.length, scrollTop: e.scrollTop };
+  });
+  assert.equal(await rawCode(), doc);
+  assert.deepEqual([seen.start, seen.end], [0, seen.length], 'the whole document selected again');
+  assert.equal(seen.scrollTop, 0, 'its start in view');
+  assert.ok(seen.windows.length > 0);
+  assert.deepEqual(seen.windows.filter((w) => w.startLine > 0), [], 'windows laid out away from the start');
+  assert.deepEqual(page.pageErrors, []);
+});
+
 // Where the caret and the selection stand, in lines, and whether the caret's line is in view.
 async function caretView() {
   return page.evaluate(async () => {

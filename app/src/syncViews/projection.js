@@ -162,7 +162,10 @@ function restorePendingSelection() {
   const length = String(el.value ?? '').length;
   const start = clamp(selection.start, 0, length);
   const end = clamp(selection.end, start, length);
+  // the start is brought into view next: a long document's window is laid out around it at once
+  if (view === 'editor') viewport.setLargeEditorNextWideSelectionShown(start);
   setSelection(el, start, end);
+  viewport.setLargeEditorNextWideSelectionShown(null);
   setActiveView(view);
   try {
     if (view === 'code') revealCodeOffset(start);
