@@ -5,13 +5,18 @@
 // the whole document as if the control held it.
 
 import {
-  LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES, toInt, clampInt, buildLineStarts, lineOfOffset,
-  offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow, applyRangeText, viewportLineMetrics,
+  LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES, toInt, clampInt, lineOfOffset,
+  offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow, applyRangeText,
   computeViewportGeometry, visibleLinesAtScroll, pageStepLines, movedByLines, nearWindowEdge, normalizeViewportLineFeeds,
   countLineFeeds, surfaceWidth, firstWindowSpan,
 } from './largeEditorViewport/lineMath.js';
 import { sharedEnds, mergeDocumentChanges, controlChangeEnds } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
+import {
+  dispatchWindow, metrics, forgetMetrics, hostHeight, setBodyClass, isWide, clampSel, setDocumentText, lineCount,
+  readControlSelection, controlFocused, writeControlSelection, resetControlScroll, resetControlScrollSoon,
+  resetControlScrollAfterFrame,
+} from './largeEditorViewport/control.js';
 import { whenIdleAfterPaint, afterNextPaint } from './idleAfterPaint.js';
 
 export {
@@ -33,31 +38,6 @@ const FALLBACK_LEAVE_DELAY_MS = 30;
 const FALLBACK_INPUT_LEAVE_DELAY_MS = 180;
 const REVEAL_RATIO = 0.45;
 const HOST_LABEL = '편집창 스크롤 영역';
-
-function dispatchWindow(name, detail) {
-  try {
-    window.dispatchEvent(new CustomEvent(name, { detail }));
-  } catch {
-    // a failing listener must not stop the viewport
-  }
-}
-
-// Line metrics, read again after activation, resizes and rendering changes only (a read of the
-// computed style per key would recompute styles on every keystroke).
-function metrics() {
-  if (vp.metrics) return vp.metrics;
-  try {
-    vp.metrics = viewportLineMetrics(getComputedStyle(vp.editor));
-  } catch {
-    return viewportLineMetrics(null);
-  }
-  return vp.metrics;
-}
-
-function forgetMetrics() {
-  vp.metrics = null;
-  vp.hostHeight = 0;
-}
 
 // Sizes after a key that added or removed no line change only with the width of a line: measured
 // in the next frame, without a layout forced in the middle of the key.
@@ -84,57 +64,9 @@ function onInputDispatched() {
   updateGeometrySoon();
 }
 
-// Kept between size changes (a resize observer refreshes it), so that a window change reads no
-// layout of the text it has just set.
-function hostHeight() {
-  if (!vp.host) return 0;
-  if (!vp.hostHeight) vp.hostHeight = vp.host.clientHeight || 0;
-  return vp.hostHeight;
-}
-
-function setBodyClass(name, on) {
-  if (typeof document !== 'undefined' && document.body) document.body.classList.toggle(name, on);
-}
-
-// A selection no window holds whole.
-const isWide = (sel) => sel.end - sel.start > LARGE_EDITOR_VIEWPORT_MAX_CHARS;
-
-function clampSel(sel, length = vp.doc.length) {
-  const a = clampInt(sel.start, 0, length);
-  const b = clampInt(sel.end, 0, length);
-  return { start: Math.min(a, b), end: Math.max(a, b), direction: sel.direction || 'none' };
-}
-
 // ---------------------------------------------------------------------------
 // Document and selection
 // ---------------------------------------------------------------------------
-
-// `text` holds line feeds alone: the value setter's normalised text, or the control's own value
-function setDocumentText(text) {
-  vp.doc = text;
-  vp.textVersion += 1;
-  vp.lineStarts = buildLineStarts(vp.doc);
-  vp.selectAll = false;
-}
-
-function lineCount() {
-  return vp.lineStarts.length;
-}
-
-// The control's selection into the stored one (only while it stands for the document's).
-function readControlSelection() {
-  if (!vp.editor) return;
-  const own = readNativeEditorState();
-  if (!vp.enabled || vp.fallback) {
-    vp.sel = clampSel(own);
-    return;
-  }
-  // no window in the control yet (switching over): the stored selection stands
-  if (!vp.represents || vp.winStart < 0) return;
-  vp.sel = clampSel({ start: vp.winStart + own.start, end: vp.winStart + own.end, direction: own.direction });
-}
-
-const controlFocused = () => typeof document !== 'undefined' && document.activeElement === vp.editor;
 
 function documentSelection() {
   settleRelease(false);
@@ -145,36 +77,6 @@ function documentSelection() {
   // (a switch of documents), and the stored one stands
   if (!vp.enabled || vp.fallback || (vp.represents && !vp.pointerActive && controlFocused())) readControlSelection();
   return { ...vp.sel };
-}
-
-function writeControlSelection() {
-  const local = mapSelectionToWindow(vp.sel, vp.winStart, vp.winEnd);
-  vp.represents = local.represents;
-  ncall(vp.editor, 'setSelectionRange', local.start, local.end, vp.sel.direction || 'none');
-}
-
-function resetControlScroll() {
-  if (!vp.editor) return;
-  if (nget(vp.editor, 'scrollTop')) nset(vp.editor, 'scrollTop', 0);
-}
-
-function resetControlScrollSoon() {
-  resetControlScroll();
-  setTimeout(() => { if (active()) resetControlScroll(); }, 0);
-  requestAnimationFrame(() => { if (active()) resetControlScroll(); });
-}
-
-// A composition's steps: the control scrolled by the engine (to show the marked text) tells by its
-// scroll event, which onControlScroll answers before the frame is painted; a look once the frame
-// is past, when the read costs no layout, catches one that came without it. A read during the step
-// or before its frame would lay out the changed window in the middle of it.
-function resetControlScrollAfterFrame() {
-  if (vp.scrollCheckAsked) return;
-  vp.scrollCheckAsked = true;
-  afterNextPaint(() => {
-    vp.scrollCheckAsked = false;
-    if (active()) resetControlScroll();
-  });
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,16 @@ export function colouredLines(count) {
 
 const rawCode = async () => (await readViews(page)).raw;
 
+// The caret at `offset` of the editor's text, and what that sets off done.
+async function caretAt(offset) {
+  await page.evaluate((at) => {
+    const e = document.getElementById('editorText');
+    e.focus();
+    e.setSelectionRange(at, at);
+  }, offset);
+  await settled();
+}
+
 async function caretAtStart() {
   await page.evaluate(() => {
     const e = document.getElementById('editorText');
@@ -194,12 +204,7 @@ test('keys and syllables in a large document hand on records that rebuild each t
     ['a syllable at a caret', letters + 1, composeSyllable],
   ];
   for (const [label, at, key] of steps) {
-    await page.evaluate((offset) => {
-      const e = document.getElementById('editorText');
-      e.focus();
-      e.setSelectionRange(offset, offset);
-    }, at);
-    await settled();
+    await caretAt(at);
     const before = await rawCode();
     await page.evaluate(() => { window.__records.length = 0; });
     await key();
@@ -221,12 +226,7 @@ test('syllables one after another in a large document: the counts follow each co
   const raw = `${colouredLines(3000)}\n\naaaa\n${colouredLines(3000)}`;
   await loadDocument(page, raw);
   const at = await page.evaluate(() => document.getElementById('editorText').value.indexOf('aaaa') + 2);
-  await page.evaluate((offset) => {
-    const e = document.getElementById('editorText');
-    e.focus();
-    e.setSelectionRange(offset, offset);
-  }, at);
-  await settled();
+  await caretAt(at);
   const passes = await page.evaluate(async () => (await import('/src/largeTextMode.js')).wholeTextPassesForTests());
   // back to back, as typed (the second commit unlike its last step, as an input method may make it)
   for (const [steps, commit] of [[['ㅎ', '하', '한'], '한'], [['ㄱ', '가'], '각']]) {
