@@ -137,6 +137,32 @@ test('an arrow key commits the composition and ends band mode without compositio
   await cdp.send('Input.insertText', { text: '' }).catch(() => {});
 });
 
+test("the band's own places ask no paint of the layer when it ends; another change of the editor's style still does", async () => {
+  await loadDocument(page, DOC);
+  await selectInLine(2300, 4);
+  for (const text of ['ㅎ', '하', '한']) await cdp.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
+  assert.equal((await bandState()).on, true);
+  await cdp.send('Input.insertText', { text: '한' });
+  await commitReached('line한 2300');
+  const paintsAtEnd = await page.evaluate(() => new Promise((resolve) => {
+    // the band ends two frames after the commit's paint; the count is read in the frame it ends in
+    const poll = async () => {
+      const { getOverlayDebugState } = await import('/src/colorCodes.js');
+      const state = getOverlayDebugState();
+      if (!state.bandOn) resolve(state.paints);
+      else requestAnimationFrame(poll);
+    };
+    poll();
+  }));
+  await frames(4);
+  const paintsLater = () => page.evaluate(async () => (await import('/src/colorCodes.js')).getOverlayDebugState().paints);
+  assert.equal(await paintsLater(), paintsAtEnd, "no paint followed the band's end");
+  await page.evaluate(() => document.getElementById('editorText').style.setProperty('--probe-style', '1'));
+  await frames(2);
+  assert.ok(await paintsLater() > paintsAtEnd, 'a style change of the editor paints the layer');
+  await page.evaluate(() => document.getElementById('editorText').style.removeProperty('--probe-style'));
+});
+
 test('undo during a composition removes the band at once and shows the restored colours', async () => {
   await loadDocument(page, DOC);
   await selectInLine(2500, 0);

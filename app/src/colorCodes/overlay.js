@@ -53,6 +53,8 @@ const ovState0 = () => ({
   windowChunks: null,
   // the raw piece the editor-window paint was made of, with its place and the raw code it came from
   windowSource: null,
+  // paints made since the page began (for tests and diagnostics)
+  paints: 0,
 });
 const overlay = ovState0();
 
@@ -417,6 +419,7 @@ function ovPatchChangedLines(raw, change, drawn, resolve, paletteKey, wrap, opts
 export function renderOverlay(options = {}) {
   const { editor, inner } = overlay;
   if (!overlay.layer || !editor || !inner) return;
+  overlay.paints += 1;
   const opts = {
     deferHeavy: options.deferHeavy === true,
     preferFull: options.preferFull === true,
@@ -681,6 +684,22 @@ function ovReadControlMetrics() {
   };
 }
 
+// The editor's class and style are watched so that the layer follows a change of its look. The
+// band's own places, written to the editor's style, are no such change: a paint for them (when the
+// band ends, two frames after a commit) lands in the next syllable's first step, a frame late.
+let ovEditorObserver = null;
+
+function ovOnEditorAttributes(records) {
+  if (records.length && !band.state.bandOn) scheduleOverlayRender({ reason: '' });
+}
+
+function ovForgetOwnStyleWrites() {
+  if (!ovEditorObserver) return;
+  // only what queued since the last microtask checkpoint, inside the band's own handler
+  const others = ovEditorObserver.takeRecords().filter((record) => record.attributeName !== 'style');
+  ovOnEditorAttributes(others);
+}
+
 const band = createLargeImeBand({
   raf: (fn) => requestAnimationFrame(fn),
   setTimer: (fn, ms) => setTimeout(fn, ms),
@@ -704,6 +723,7 @@ const band = createLargeImeBand({
   setVar: (name, value) => {
     if (value == null) overlay.editor.style.removeProperty(name);
     else overlay.editor.style.setProperty(name, value);
+    ovForgetOwnStyleWrites();
   },
   paintNow: (options) => {
     invalidateOverlayPaintCache();
@@ -784,12 +804,10 @@ function ovInstallListeners() {
   // last step's text, whose band stands (a measure here would restyle and lay out the page for nothing)
   // in case no commit notice follows (nothing changed), the fallback still ends the band
   editor.addEventListener('compositionend', () => band.onCompositionEnd());
-  const observer = new MutationObserver(() => {
-    if (!band.state.bandOn) scheduleOverlayRender({ reason: '' });
-  });
+  ovEditorObserver = new MutationObserver(ovOnEditorAttributes);
   // after the layout that changed the editor's box: reading it there costs no layout of its own
   if (typeof ResizeObserver === 'function') new ResizeObserver(() => syncOverlayMetrics()).observe(editor);
-  observer.observe(editor, { attributes: true, attributeFilter: ['class', 'style'] });
+  ovEditorObserver.observe(editor, { attributes: true, attributeFilter: ['class', 'style'] });
   window.addEventListener('glsm-document-view-synced', ovOnViewSynced);
   window.addEventListener('glsm-editor-composition-sync', (event) => {
     const reason = String((event.detail && event.detail.reason) || 'composition-input-sync');
@@ -874,5 +892,6 @@ export function getOverlayDebugState() {
     bandRecord: band.state.record ? { ...band.state.record } : null,
     lineRunCount: overlay.lineMeta ? overlay.lineMeta.runCount : null,
     paintedFrom: overlay.paintedFrom,
+    paints: overlay.paints,
   };
 }
