@@ -24,7 +24,7 @@ import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsav
 import { changeBetween } from './textChange.js';
 import { endLastingAlert, setLastingAlert, setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
-import { whenIdleAfterPaint } from './idleAfterPaint.js';
+import { afterNextPaint, whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long.
@@ -132,9 +132,18 @@ function scrollOf(el) {
   return { ...scroll };
 }
 
+// The views' first readings, taken right after a frame (layout is clean then): without them the
+// first key of the session would read them, laying the page out in the middle of that key.
+function primeScrollReadings() {
+  for (const el of [getEditorTextArea(), getCodeTextArea()]) {
+    if (el && !scrollReadings.has(el)) scrollReadings.set(el, { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 });
+  }
+}
+
 function installScrollListener() {
   if (scrollListenerInstalled || typeof document === 'undefined' || typeof document.addEventListener !== 'function') return;
   scrollListenerInstalled = true;
+  if (typeof requestAnimationFrame === 'function') afterNextPaint(primeScrollReadings);
   // element scrolls do not bubble; the capture phase sees them all
   const pending = new Set();
   document.addEventListener('scroll', (event) => {
