@@ -147,7 +147,21 @@ test('local colour lookup agrees with the model', () => {
     `\\\\n${Y}c5q\\n${Y}`,
     'plain',
     '',
+    `${Y}c2${'long plain stretch '.repeat(40)}\\u00ff${Y}c${Y}c3 and after`,
   ];
+  // texts of the units that make codes, escapes and line feeds, in every order a seed gives
+  const units = [Y, 'c', '1', '3', '\\', 'n', 'u', '0', 'f', 'x', '\n'];
+  let seed = 7;
+  const next = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed;
+  };
+  for (let k = 0; k < 300; k += 1) {
+    let raw = '';
+    const length = next() % 24;
+    for (let i = 0; i < length; i += 1) raw += units[next() % units.length];
+    texts.push(raw);
+  }
   for (const raw of texts) {
     for (let offset = 0; offset <= raw.length; offset += 1) {
       assert.equal(activeColorBeforeRawOffset(raw, offset), activeColorAtRawOffset(raw, offset), `${JSON.stringify(raw)} @${offset}`);

@@ -172,7 +172,9 @@ export function activeColorBeforeRawOffset(rawCode, offset) {
     }
     let found = null;
     let i = safe;
-    while (i < limit) {
+    // no code begins after the candidate below the offset: the reading stops past it, not at the
+    // offset (a long stretch without codes, a paste of plain text, lies between them)
+    while (i < limit && i <= candidate) {
       if (raw.charCodeAt(i) === 0xff && raw[i + 1] === 'c' && i + 3 <= raw.length) {
         found = raw.slice(i, i + 3);
         i += 3;
