@@ -77,6 +77,13 @@ test('a composition in a large document shows the band right of its start with t
     .map((span) => [span.textContent, span.style.color, span.__beforeCommit === true]));
   const blocks = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
     .map((el) => [el.className, el.textContent]));
+  // a paint in the middle of the composition (a timer's, on a busy machine) paints the window of
+  // the document, which the composed syllable is not yet in
+  await page.evaluate(async () => {
+    const overlay = await import('/src/colorCodes.js');
+    overlay.invalidateOverlayPaintCache();
+    overlay.flushEditorColorOverlayNow('test-mid-composition');
+  });
   await page.evaluate(() => {
     for (const span of document.querySelectorAll('.editor-color-layer-inner .editor-color-text')) span.__beforeCommit = true;
   });

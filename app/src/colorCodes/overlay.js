@@ -285,6 +285,18 @@ function ovWindowSource(raw, docView, start, end) {
   return { rawStart, rawEnd: Math.max(rawStart, rawEnd), inherited: docView.colorAt(rawStart), piece: raw.slice(rawStart, Math.max(rawStart, rawEnd)) };
 }
 
+// The window's source in the document's own text. While a syllable is composed the control's
+// text (and with it the window's end) runs ahead of the document's by what the control holds
+// beyond it, inside the window: the window ends that much earlier in the document, else a paint
+// in the middle of the composition takes in the start of the line after the window, and the
+// commit's paint, made from that one, keeps it.
+function ovWindowSourceOfDocument(raw, win, viewportLength) {
+  const docView = ovLargeDocumentView(raw);
+  const ahead = viewportLength - docView.visible.length;
+  const end = ahead > 0 ? Math.max(win.start, win.end - ahead) : win.end;
+  return ovWindowSource(raw, docView, win.start, end);
+}
+
 // The editor window's source after one edit of the views inside the window painted last, from
 // that paint's piece: the window starts where it did and no code before it changed, so neither
 // the long new raw code nor its index is read. Null when that does not hold (any other change,
@@ -453,7 +465,7 @@ export function renderOverlay(options = {}) {
     ovCancelFrame();
     ovCancelFullTimer();
     const win = ovViewport.getLargeEditorViewportWindow();
-    const source = ovEditedWindowSource(raw, win) || ovWindowSource(raw, ovLargeDocumentView(raw), win.start, win.end);
+    const source = ovEditedWindowSource(raw, win) || ovWindowSourceOfDocument(raw, win, editor.value.length);
     overlay.windowSource = { ...source, raw, winStart: win.start, winStartLine: win.startLine };
     const { runs, signature } = ovWindowRunsOf(source, resolve);
     const next = {
