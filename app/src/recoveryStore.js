@@ -135,9 +135,7 @@ function scrollOf(el) {
 // The views' first readings, taken right after a frame (layout is clean then): without them the
 // first key of the session would read them, laying the page out in the middle of that key.
 function primeScrollReadings() {
-  for (const el of [getEditorTextArea(), getCodeTextArea()]) {
-    if (el && !scrollReadings.has(el)) scrollReadings.set(el, { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 });
-  }
+  for (const el of [getEditorTextArea(), getCodeTextArea()]) scrollOf(el);
 }
 
 function installScrollListener() {
