@@ -72,10 +72,11 @@ test('a composition in a large document shows the band right of its start with t
   assert.notEqual(s.mask, 'none', 'the control is masked to the band');
   assert.equal(s.layerVisible, true, 'the colour layer stays');
   assert.equal(s.marked, true, 'the composed syllable is marked');
-  // the layer's spans in order, inside its line blocks, and those blocks' texts
-  const spans = () => page.evaluate(() => Array.from(document.querySelectorAll('.editor-color-layer-inner > .editor-color-line > span'))
+  // the layer's spans in order, inside its line blocks (in chunks of lines), and those blocks' texts
+  const spans = () => page.evaluate(() => Array.from(document.querySelectorAll('.editor-color-layer-inner .editor-color-line > span'))
     .map((span) => [span.textContent, span.style.color, span.__beforeCommit === true]));
   const blocks = () => page.evaluate(() => Array.from(document.querySelector('.editor-color-layer-inner').children)
+    .flatMap((el) => (el.classList.contains('editor-color-chunk') ? Array.from(el.children) : [el]))
     .map((el) => [el.className, el.textContent]));
   // a paint in the middle of the composition (a timer's, on a busy machine) paints the window of
   // the document, which the composed syllable is not yet in

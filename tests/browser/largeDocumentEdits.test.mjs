@@ -675,6 +675,7 @@ test('copy and cut of a selection far below the window take exactly it, each uni
 async function layerAgainstFreshPaint() {
   return page.evaluate(async () => {
     const read = () => [...document.querySelectorAll('.editor-color-layer-inner > *')]
+      .flatMap((el) => (el.classList.contains('editor-color-chunk') ? [...el.children] : [el]))
       .flatMap((el) => (el.classList.contains('editor-color-line') ? [...el.children] : [el]))
       .map((el) => `${el.style.color}|${el.textContent}`);
     const patched = read();

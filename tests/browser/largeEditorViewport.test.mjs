@@ -56,10 +56,12 @@ const windowIs = (fn) => waitUntil(page, async (source) => {
 
 const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-// The colour layer as read in the page: its blocks' class and text, and every span inside them as
+// The colour layer as read in the page: its blocks' class and text (the lines' blocks stand in
+// chunks of lines, a chunk counting as the blocks it holds), and every span inside them as
 // [text, colour] in order.
 function readLayerInPage() {
-  const blocks = Array.from(document.querySelector('.editor-color-layer-inner').children);
+  const blocks = Array.from(document.querySelector('.editor-color-layer-inner').children)
+    .flatMap((el) => (el.classList.contains('editor-color-chunk') ? Array.from(el.children) : [el]));
   return {
     blocks: blocks.map((el) => [el.className, el.textContent]),
     spans: blocks.flatMap((el) => (el.classList.contains('editor-color-line') ? Array.from(el.children) : [el]))
@@ -428,14 +430,14 @@ test('the colour layer follows typing in the window line by line, showing what a
   await frames();
   const kept = await page.evaluate(() => {
     const inner = document.querySelector('.editor-color-layer-inner');
-    window.__firstBlock = inner.children[0];
+    window.__firstBlock = inner.querySelector('.editor-color-line');
     return inner.querySelectorAll('.editor-color-text').length;
   });
   assert.ok(kept > 100, 'the window is painted');
   await page.keyboard.type('z');
   await frames();
   const typed = await layer();
-  const sameNode = await page.evaluate(() => document.querySelector('.editor-color-layer-inner').children[0] === window.__firstBlock);
+  const sameNode = await page.evaluate(() => document.querySelector('.editor-color-layer-inner .editor-color-line') === window.__firstBlock);
   assert.equal(sameNode, true, 'blocks before the change stay in place');
   // a paint from scratch: another window and back
   const fresh = async () => {
@@ -588,14 +590,14 @@ test('windows moved by scrolling: layer, text and placement equal a window rende
       const e = document.getElementById('editorText');
       const lh = parseFloat(getComputedStyle(e).lineHeight);
       const inner = document.querySelector('.editor-color-layer-inner');
-      window.__before = new Set(inner.children);
+      window.__before = new Set(inner.querySelectorAll('.editor-color-line'));
       e.scrollTop = target === null ? e.scrollTop + step * lh : target * lh;
       const vp = await import('/src/largeEditorViewport.js');
       // a move the lines in view do not need yet waits for an idle gap
       await new Promise((r) => requestAnimationFrame(r));
       while (vp.getLargeEditorViewportWindow().scrollMovePending) await new Promise((r) => requestAnimationFrame(r));
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0))));
-      const kept = Array.from(inner.children).filter((span) => window.__before.has(span)).length;
+      const kept = Array.from(inner.querySelectorAll('.editor-color-line')).filter((block) => window.__before.has(block)).length;
       // where the first fully visible line stands, against the line arithmetic of the host
       const host = document.querySelector('.large-editor-scroll-host');
       const top = Math.ceil((e.scrollTop - 12) / lh) + 1;
@@ -644,8 +646,13 @@ async function windowBlocksAcross(act) {
     const w = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
     return { start: w.start, end: w.end, startLine: w.startLine, text: w.text };
   });
-  return { ...got, touched: got.touched.map((index) => win.startLine + index), window: win };
+  // the lines' blocks stand in chunks, none empty or grown past twice its usual 64 lines
+  const chunks = await page.evaluate(() => [...document.querySelector('.editor-color-layer-inner').children]
+    .map((el) => (el.classList.contains('editor-color-chunk') ? el.children.length : -1)));
+  return { ...got, touched: got.touched.map((index) => win.startLine + index), window: win, chunks };
 }
+
+const chunksHold = (chunks) => chunks.length > 1 && chunks.every((n) => n > 0 && n <= 128);
 
 test('a key in the window changes its own line\'s block only; joins, splits and a moved window keep every unit\'s colour', async () => {
   const { colouredUnits } = await import('../harness/stringTables.mjs');
@@ -692,6 +699,7 @@ test('a key in the window changes its own line\'s block only; joins, splits and 
     assert.deepEqual([got.added, got.removed, got.touched], [added, removed, changed === null ? [] : [changed]],
       `${what}: blocks added, removed and changed`);
     assert.deepEqual(got.blocks, lineBlocksOf(got.window.text), `${what}: a block per line`);
+    assert.ok(chunksHold(got.chunks), `${what}: chunks of ${got.chunks.join(', ')} lines`);
     const units = colouredUnits(got.raw).slice(got.window.start, got.window.end);
     assert.deepEqual(got.units.map((u) => u[0]).join(''), units.map((u) => u[0]).join(''), `${what}: the units`);
     assert.deepEqual(got.units.map((u) => u[1]), units.map((u) => colourOf.get(u[1])), `${what}: the colours`);
@@ -712,6 +720,7 @@ test('a key in the window changes its own line\'s block only; joins, splits and 
     `the window moved and kept the shared lines' blocks: ${JSON.stringify([moved.kept, moved.added, moved.removed])}`);
   assert.deepEqual(moved.touched, [], 'no kept block changed');
   assert.deepEqual(moved.blocks, lineBlocksOf(moved.window.text));
+  assert.ok(chunksHold(moved.chunks), `the moved window's chunks of ${moved.chunks.join(', ')} lines`);
   const units = colouredUnits(moved.raw).slice(moved.window.start, moved.window.end);
   assert.deepEqual(moved.units.map((u) => u[0]).join(''), units.map((u) => u[0]).join(''), 'the moved window\'s units');
   assert.deepEqual(moved.units.map((u) => u[1]), units.map((u) => colourOf.get(u[1])), 'the moved window\'s colours');
@@ -749,7 +758,7 @@ const windowUnitsAgainstOneBlock = () => page.evaluate(() => {
     }
   }
   one.remove();
-  return { measured, differ, blocks: inner.children.length, whiteSpace: getComputedStyle(inner).whiteSpace };
+  return { measured, differ, blocks: inner.querySelectorAll('.editor-color-line').length, whiteSpace: getComputedStyle(inner).whiteSpace };
 });
 
 test('the window\'s line blocks lay every unit out where one block of the window does, wrapped or not', async () => {

@@ -62,12 +62,6 @@ export function appendLineBlocks(parent, lines) {
   for (const pieces of lines) parent.appendChild(lineBlock(pieces));
 }
 
-// True when `inner` holds exactly the blocks of `shown` (another paint may have replaced them).
-function holdsBlocks(inner, shown) {
-  if (!shown || inner.childNodes.length !== shown.length || !shown.length) return false;
-  return inner.firstChild === shown[0].el && inner.lastChild === shown[shown.length - 1].el;
-}
-
 // A line's block brought from `was` to `pieces`: pieces of the same colours keep their text nodes,
 // edited where they differ; else the block's spans are built anew.
 function patchLine(el, was, pieces) {
@@ -100,23 +94,6 @@ function equalEnds(shown, lines) {
   while (tail < shown.length - head && tail < lines.length - head
     && sameLine(shown[shown.length - 1 - tail].pieces, lines[lines.length - 1 - tail])) tail += 1;
   return { head, tail };
-}
-
-// Brings `inner` from the blocks `shown` ([{pieces, el}] or null) to the lines `lines` and returns
-// the new records. Lines equal at the head and the tail keep their blocks untouched; the lines
-// between are edited in place pair by pair, and those left over are removed or built. The result
-// equals a paint from scratch.
-export function patchLineBlocks(inner, shown, lines) {
-  if (!holdsBlocks(inner, shown)) {
-    const next = [];
-    inner.replaceChildren(blocksOf(lines, 0, lines.length, next));
-    return next;
-  }
-  const { head, tail } = equalEnds(shown, lines);
-  const before = tail > 0 ? shown[shown.length - tail].el : null;
-  const middle = patchRange(shown.slice(head, shown.length - tail), lines.slice(head, lines.length - tail),
-    (fragment) => inner.insertBefore(fragment, before));
-  return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
 }
 
 // The blocks of lines[from, to) in a fragment, their records added to `records`.
@@ -179,24 +156,29 @@ function splitChunk(chunk) {
   chunk.parentNode.insertBefore(fragment, chunk.nextSibling);
 }
 
-// The whole text's paint: as patchLineBlocks, with the blocks in chunks. New lines go into the
-// chunk of the line before them (or after them), a chunk left empty goes, and one grown too long
-// is cut; the result shows what a paint from scratch shows.
+// The whole text's paint brought from the blocks `shown` ([{pieces, el}] or null) to the lines
+// `lines`; returns the new records. Lines equal at the head and the tail keep their blocks
+// untouched; the lines between are edited in place pair by pair, and those left over are removed
+// or built. New lines go into the chunk of the line before them (or after them), a chunk left empty
+// goes, and one grown too long is cut; the result shows what a paint from scratch shows.
 export function patchChunkedLineBlocks(inner, shown, lines) {
-  if (!holdsChunkedBlocks(inner, shown)) {
-    const fragment = document.createDocumentFragment();
-    const next = [];
-    for (let i = 0; i < lines.length; i += CHUNK_LINES) {
-      const chunk = newChunk();
-      chunk.appendChild(blocksOf(lines, i, Math.min(lines.length, i + CHUNK_LINES), next));
-      fragment.appendChild(chunk);
-    }
-    inner.replaceChildren(fragment);
-    return next;
-  }
+  if (!holdsChunkedBlocks(inner, shown)) return paintChunked(inner, lines);
   const { head, tail } = equalEnds(shown, lines);
   const middle = patchChunkedRange(inner, shown, head, tail, lines.slice(head, lines.length - tail));
   return shown.slice(0, head).concat(middle, shown.slice(shown.length - tail));
+}
+
+// The blocks of `lines` from scratch, in chunks; returns their records.
+function paintChunked(inner, lines) {
+  const fragment = document.createDocumentFragment();
+  const next = [];
+  for (let i = 0; i < lines.length; i += CHUNK_LINES) {
+    const chunk = newChunk();
+    chunk.appendChild(blocksOf(lines, i, Math.min(lines.length, i + CHUNK_LINES), next));
+    fragment.appendChild(chunk);
+  }
+  inner.replaceChildren(fragment);
+  return next;
 }
 
 // The chunked blocks [a, b) of `shown` brought to the lines `lines`, `shown` changed in place to
@@ -220,26 +202,34 @@ export function holdsChunkedPaint(inner, shown) {
 // The shown chunked blocks but the first `head` and the last `tail` brought to the lines `now`
 // (the head and the tail stay as they are); returns the records of the blocks between.
 function patchChunkedRange(inner, shown, head, tail, now) {
-  const was = shown.slice(head, shown.length - tail);
+  return patchChunkedBetween(inner, shown.slice(head, shown.length - tail), now,
+    head > 0 ? shown[head - 1].el : null, tail > 0 ? shown[shown.length - tail].el : null);
+}
+
+// The chunked blocks `was` brought to the lines `now`, between the block `before` and the block
+// `after` that stay (either may be null); returns the new records.
+function patchChunkedBetween(inner, was, now, before, after) {
   const paired = Math.min(was.length, now.length);
-  // new blocks follow the last block that stays before them, else precede the first after them
-  const prev = paired > 0 ? was[paired - 1].el : (head > 0 ? shown[head - 1].el : null);
-  const next = tail > 0 ? shown[shown.length - tail].el : null;
-  return patchRange(was, now, (fragment) => {
-    let chunk;
-    if (prev) {
-      chunk = prev.parentNode;
-      chunk.insertBefore(fragment, prev.nextSibling);
-    } else if (next) {
-      chunk = next.parentNode;
-      chunk.insertBefore(fragment, next);
-    } else {
-      chunk = newChunk();
-      chunk.appendChild(fragment);
-      inner.appendChild(chunk);
-    }
-    if (chunk.childNodes.length > 2 * CHUNK_LINES) splitChunk(chunk);
-  });
+  const prev = paired > 0 ? was[paired - 1].el : before;
+  return patchRange(was, now, (fragment) => insertChunked(inner, fragment, prev, after));
+}
+
+// New blocks follow the block `prev` that stays before them, else precede the block `next` after
+// them, else stand in a chunk of their own at the end; a chunk grown too long is cut.
+function insertChunked(inner, fragment, prev, next) {
+  let chunk;
+  if (prev) {
+    chunk = prev.parentNode;
+    chunk.insertBefore(fragment, prev.nextSibling);
+  } else if (next) {
+    chunk = next.parentNode;
+    chunk.insertBefore(fragment, next);
+  } else {
+    chunk = newChunk();
+    chunk.appendChild(fragment);
+    inner.appendChild(chunk);
+  }
+  if (chunk.childNodes.length > 2 * CHUNK_LINES) splitChunk(chunk);
 }
 
 const lineLength = (pieces) => {
@@ -250,13 +240,14 @@ const lineLength = (pieces) => {
 
 // A large document's window of lines, which starts at a line's start in the document: `shown` are
 // the blocks painted for the window that started at `shownStart`, `lines` the window at `start`.
-// A window that stayed keeps the blocks of the lines equal at its head and its tail, and when its
-// last line changed as well (a composition lengthens the window for a while) the lines before that
-// one still count as the tail; a moved window keeps the blocks of the lines both windows share (the
-// same line at the same document offset). Returns the new records; the result equals a paint from
-// scratch.
+// The blocks stand in chunks as the whole text's do, so that a key that adds or removes a line
+// moves the chunks after it as they are. A window that stayed keeps the blocks of the lines equal
+// at its head and its tail, and when its last line changed as well (a composition lengthens the
+// window for a while) the lines before that one still count as the tail; a moved window keeps the
+// blocks of the lines both windows share (the same line at the same document offset). Returns the
+// new records; the result shows what a paint from scratch shows.
 export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
-  if (!holdsBlocks(inner, shown) || !lines.length) return patchLineBlocks(inner, null, lines);
+  if (!holdsChunkedBlocks(inner, shown) || !lines.length) return paintChunked(inner, lines);
   if (shownStart !== start) {
     const keep = matchMovedWindowRuns(shown, shownStart, lines, start, {
       length: (line) => lineLength(Array.isArray(line) ? line : line.pieces),
@@ -289,20 +280,23 @@ export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
       }
     }
   }
-  const endEl = shownEnd < shown.length ? shown[shownEnd].el : null;
-  const middleBefore = tail > 0 ? shown[shownEnd - tail].el : endEl;
-  const middle = patchRange(shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail),
-    (fragment) => inner.insertBefore(fragment, middleBefore));
-  const end = patchRange(shown.slice(shownEnd), lines.slice(linesEnd), (fragment) => inner.appendChild(fragment));
+  const headBlock = head > 0 ? shown[head - 1].el : null;
+  const afterMiddle = shownEnd - tail < shown.length ? shown[shownEnd - tail].el : null;
+  const middle = patchChunkedBetween(inner, shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail), headBlock, afterMiddle);
+  let beforeEnd = headBlock;
+  if (tail > 0) beforeEnd = shown[shownEnd - 1].el;
+  else if (middle.length) beforeEnd = middle[middle.length - 1].el;
+  const end = patchChunkedBetween(inner, shown.slice(shownEnd), lines.slice(linesEnd), beforeEnd, null);
   return shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
 }
 
-// `keep[j]`: the shown block line j keeps, or -1
+// `keep[j]`: the shown block line j keeps, or -1; at least one is kept.
 function moveLineBlocks(inner, shown, keep, lines) {
   const kept = new Uint8Array(shown.length);
   for (const i of keep) if (i >= 0) kept[i] = 1;
-  for (let i = 0; i < shown.length; i += 1) if (!kept[i]) shown[i].el.remove();
+  for (let i = 0; i < shown.length; i += 1) if (!kept[i]) removeBlock(shown[i].el);
   const next = new Array(lines.length);
+  const grown = new Set();
   let before = null;
   for (let j = lines.length - 1; j >= 0; j -= 1) {
     let el;
@@ -310,10 +304,13 @@ function moveLineBlocks(inner, shown, keep, lines) {
       el = shown[keep[j]].el;
     } else {
       el = lineBlock(lines[j]);
-      inner.insertBefore(el, before);
+      const chunk = before ? before.parentNode : inner.lastElementChild;
+      chunk.insertBefore(el, before);
+      grown.add(chunk);
     }
     next[j] = { pieces: lines[j], el };
     before = el;
   }
+  for (const chunk of grown) if (chunk.childNodes.length > 2 * CHUNK_LINES) splitChunk(chunk);
   return next;
 }
