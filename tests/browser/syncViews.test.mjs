@@ -215,9 +215,9 @@ test('the code view takes a burst of typed keys when it pauses, and a long burst
   if (Math.max(...run.gaps) < 150) assert.ok(during.length <= Math.ceil(1600 / 700) + 1, `${during.length} values in ${run.keys} keys`);
 });
 
-// A typed key's document counts reach the status bar after the key's frame; a key and a switch to
-// another document inside that gap leave the counts of the document shown, and back on the typed
-// one its own.
+// A typed key's document counts reach the status bar after the key's frame, its release before
+// that frame as well; a key and a switch to another document inside that gap leave the counts of
+// the document shown, and back on the typed one its own.
 test('the status bar\'s counts after typed keys, whatever comes inside the gap', async () => {
   await loadDocument(page, 'abc');
   await focusEditorAt(page, 3);
@@ -228,6 +228,8 @@ test('the status bar\'s counts after typed keys, whatever comes inside the gap',
   let other;
   try {
     await page.keyboard.type('e');
+    // the key's release came before its frame too: it draws no status there either
+    assert.equal(await counts(), '문서:4자 / 1행', 'no counts before the key\'s frame');
     other = await page.evaluate(async () => {
       const store = await import('/src/state.js');
       const views = await import('/src/syncViews.js');

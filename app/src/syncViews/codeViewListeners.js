@@ -75,12 +75,12 @@ export function installCodeListeners() {
   views.codeEl.addEventListener('compositionstart', () => onCompositionStart(views.codeEl));
   views.codeEl.addEventListener('compositionend', () => onCompositionEnd(views.codeEl));
   views.codeEl.addEventListener('paste', onCodePaste);
-  const release = (withCallback) => {
+  const release = (withCallback, withStatus = true) => {
     if (views.codePaused) return;
-    becomeActiveView(views.codeEl, true);
+    becomeActiveView(views.codeEl, withStatus);
     if (withCallback) callOnChange('cursor', 'code');
   };
-  views.codeEl.addEventListener('keyup', () => release(true));
+  views.codeEl.addEventListener('keyup', () => release(true, 'after-paint'));
   views.codeEl.addEventListener('mouseup', () => {
     if (views.codePaused) return;
     endTypingGroup();

@@ -63,7 +63,7 @@ function installEditorListeners() {
   views.editorEl.addEventListener('paste', onEditorPaste);
   views.editorEl.addEventListener('keyup', () => {
     if (isLargeEditorCompositionInProgress()) return;
-    becomeActiveView(views.editorEl, true);
+    becomeActiveView(views.editorEl, 'after-paint');
     callOnChange('cursor', 'editor');
   });
   views.editorEl.addEventListener('mouseup', onEditorMouseUp);

@@ -70,6 +70,10 @@ function runStatusRefresh(message, largeTypingOnly) {
 }
 
 export function refreshStatus(message, options = {}) {
+  if (options.afterPaint) {
+    refreshStatusAfterPaint(message);
+    return;
+  }
   const analysis = largeText.getLargeTextModeAnalysis();
   const kind = options.input ? classifyInput(options.inputType, options.data) : null;
   const largeTyping = Boolean(analysis.active && options.input && kind && kind.typingLike && !kind.boundary);
