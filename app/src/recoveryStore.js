@@ -27,8 +27,11 @@ import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
 import { afterNextPaint, whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
-// A whole text goes in parts of this many UTF-16 units, so no single host command is long.
-export const RECOVERY_PART_UNITS = 1 << 19;
+// A whole text goes in parts of this many UTF-16 units, so no single host command is long: the
+// page hands a part to the host in one task, and a key waits for one part at most (in the host's
+// engine, on a slow machine, a part of 2^17 units took 2 to 3 ms of the page's thread, one of 2^19
+// 15 to 20 ms).
+export const RECOVERY_PART_UNITS = 1 << 17;
 // The page's work for the later parts of a whole text waits for an idle gap of this length between
 // keys, for at most RECOVERY_IDLE_WAIT_MS from the start of the text or from the moment its
 // document became dirty (a clean document's text has no copy to lose: its parts wait for gaps, and
