@@ -255,6 +255,38 @@ test('the status bar\'s counts after typed keys, whatever comes inside the gap',
   assert.equal(await counts(), '문서:5자 / 1행', 'back on the typed document');
 });
 
+// In a long document the keys that add or remove a line draw the counts after their frame too (a
+// line break typed in the editor is the two units of its code in the raw code).
+test('a long document\'s counts follow Enter, Backspace and Delete after the key\'s frame', async () => {
+  await loadDocument(page, Array.from({ length: 3000 }, (_, i) => `row ${i} of the long table`).join('\n'));
+  assert.equal(await page.evaluate(async () => (await import('/src/largeTextMode.js')).isLargeTextModeActive()), true);
+  const counts = () => page.evaluate(() => document.querySelector('#statusSlots [data-slot="length"]').textContent);
+  const length = await page.evaluate(async () => (await import('/src/state.js')).state.rawCode.length);
+  const shows = (units) => waitUntil(page, (text) => document.querySelector('#statusSlots [data-slot="length"]').textContent.startsWith(text),
+    `문서:${units.toLocaleString('en-US')}자`);
+  await shows(length);
+  let shown = await counts();
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    const at = editor.value.indexOf('row 1500');
+    editor.setSelectionRange(at, at);
+  });
+  for (const [key, units] of [['Enter', length + 2], ['Backspace', length], ['Delete', length - 1]]) {
+    await holdFrames(page);
+    let inGap;
+    try {
+      await page.keyboard.press(key);
+      inGap = await counts();
+    } finally {
+      await releaseFrames(page);
+    }
+    assert.equal(inGap, shown, `${key}: no counts before the key's frame`);
+    await shows(units);
+    shown = await counts();
+  }
+});
+
 test('a code-view edit turns real line feeds into \\n; Enter in either view inserts \\n', async () => {
   await loadDocument(page, 'a\nb\nc');
   let v = await readViews(page);

@@ -11,10 +11,11 @@ import { afterNextPaint } from '../idleAfterPaint.js';
 // Status
 // ---------------------------------------------------------------------------
 
-// A typed key's counts and the tabs' marks are drawn right after the frame that shows the key:
-// drawing their texts in that frame adds a layout of the status bar and the tab strip to it. A
-// later key's request joins the waiting one, and a refresh drawn meanwhile ends it; it draws the
-// document shown when it runs, whichever that is, so it can be stale in nothing.
+// A typed key's counts and the tabs' marks are drawn right after the frame that shows the key, in
+// every mode (a long document's letters at most once in a short while): drawing their texts in
+// that frame adds a layout of the status bar and the tab strip to it. A later key's request joins
+// the waiting one, and a refresh drawn meanwhile ends it; it draws the document shown when it
+// runs, whichever that is, so it can be stale in nothing.
 let statusAfterPaint = null;
 
 function refreshStatusAfterPaint(message) {
@@ -78,7 +79,7 @@ export function refreshStatus(message, options = {}) {
   const kind = options.input ? classifyInput(options.inputType, options.data) : null;
   const largeTyping = Boolean(analysis.active && options.input && kind && kind.typingLike && !kind.boundary);
   if (!largeTyping) {
-    if (options.input && !analysis.active) refreshStatusAfterPaint(message);
+    if (options.input) refreshStatusAfterPaint(message);
     else runStatusRefresh(message, false);
     return;
   }
@@ -94,5 +95,5 @@ export function refreshStatus(message, options = {}) {
     return;
   }
   views.lastLargeStatusAt = t;
-  runStatusRefresh(message, true);
+  refreshStatusAfterPaint(message);
 }
