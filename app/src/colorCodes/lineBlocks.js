@@ -280,13 +280,11 @@ export function patchWindowLineBlocks(inner, shown, shownStart, lines, start) {
       }
     }
   }
-  const headBlock = head > 0 ? shown[head - 1].el : null;
-  const afterMiddle = shownEnd - tail < shown.length ? shown[shownEnd - tail].el : null;
-  const middle = patchChunkedBetween(inner, shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail), headBlock, afterMiddle);
-  let beforeEnd = headBlock;
-  if (tail > 0) beforeEnd = shown[shownEnd - 1].el;
-  else if (middle.length) beforeEnd = middle[middle.length - 1].el;
-  const end = patchChunkedBetween(inner, shown.slice(shownEnd), lines.slice(linesEnd), beforeEnd, null);
+  // the lines after a shorter tail (shownEnd, linesEnd short of the ends) come only with a tail
+  const tailBlock = tail > 0 ? shown[shownEnd - tail].el : null;
+  const middle = patchChunkedBetween(inner, shown.slice(head, shownEnd - tail), lines.slice(head, linesEnd - tail),
+    head > 0 ? shown[head - 1].el : null, tailBlock);
+  const end = patchChunkedBetween(inner, shown.slice(shownEnd), lines.slice(linesEnd), tail > 0 ? shown[shownEnd - 1].el : null, null);
   return shown.slice(0, head).concat(middle, shown.slice(shownEnd - tail, shownEnd), end);
 }
 
