@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { x, visibleWindowIds, windowsNamed, waitUntil, requireDesktop } from '../harness/x11.mjs';
+import { x, visibleWindowIds, windowsNamed, waitUntil, requireDesktop, describeWindows } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 requireDesktop(['xdotool']);
@@ -149,7 +149,8 @@ async function afterRendererEnd(host, page, end) {
     x('xdotool', 'key', '--clearmodifiers', 'Return');
     sent += 1;
     return false;
-  }, { timeout: 15000, what: 'the message acknowledged' });
+  }, { timeout: 15000, what: 'the message acknowledged',
+    describe: () => `message ${notice}, ${sent} keys sent\n${describeWindows(host.child.pid)}` });
   const again = await host.connectPage('index.html');
   await again.waitFor('document.documentElement.dataset.pageReady === "true"', { timeout: 30000 });
   return again;

@@ -29,14 +29,28 @@ export function windowGeometry(id) {
   return pos && size ? { x: Number(pos[1]), y: Number(pos[2]), width: Number(size[1]), height: Number(size[2]) } : null;
 }
 
-export async function waitUntil(fn, { timeout = 20000, interval = 50, what = 'condition' } = {}) {
+// `describe` answers what the failure message should add about the state the wait ended in.
+export async function waitUntil(fn, { timeout = 20000, interval = 50, what = 'condition', describe } = {}) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     const value = await fn();
     if (value) return value;
     await sleep(interval);
   }
-  throw new Error(`timed out waiting for ${what}`);
+  throw new Error(`timed out waiting for ${what}${describe ? `\n${describe()}` : ''}`);
+}
+
+// The display's windows of one process, and which one holds the keyboard: for a failure message.
+export function describeWindows(pid) {
+  const visible = new Set(visibleWindowIds(pid));
+  const lines = x('xdotool', 'search', '--pid', String(pid), '.').split('\n').filter(Boolean).map((id) => {
+    const state = visible.has(id) ? 'on screen' : 'hidden';
+    return `  ${id} ${JSON.stringify(x('xdotool', 'getwindowname', id))} ${state} ${JSON.stringify(windowGeometry(id))}`;
+  });
+  const focus = x('xdotool', 'getwindowfocus', '-f');
+  const active = x('xdotool', 'getactivewindow');
+  return [`windows of ${pid}:`, ...lines, `focus: ${focus} ${JSON.stringify(x('xdotool', 'getwindowname', focus))}`,
+    `active: ${active} ${JSON.stringify(x('xdotool', 'getwindowname', active))}`].join('\n');
 }
 
 const hasTool = (name) => spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
