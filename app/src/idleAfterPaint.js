@@ -48,16 +48,31 @@ export function whenIdleAfterPaint(fn, { timeout = 1000 } = {}) {
 // clean then, so reading sizes costs nothing, and nothing waits in the frame for it.
 let afterPaintChannel = null;
 const afterPaintQueue = [];
-export function afterNextPaint(fn) {
+// work that only reads the page runs first in that task: a reading after another's change of the
+// page would lay it out again
+const afterPaintReadQueue = [];
+
+function queueAfterNextPaint(queue, fn) {
   if (!afterPaintChannel) {
     afterPaintChannel = new MessageChannel();
     afterPaintChannel.port1.onmessage = () => {
-      const queue = afterPaintQueue.splice(0);
-      for (const each of queue) each();
+      const reads = afterPaintReadQueue.splice(0);
+      const queued = afterPaintQueue.splice(0);
+      for (const each of reads) each();
+      for (const each of queued) each();
     };
   }
   requestAnimationFrame(() => {
-    afterPaintQueue.push(fn);
+    queue.push(fn);
     afterPaintChannel.port2.postMessage(0);
   });
+}
+
+export function afterNextPaint(fn) {
+  queueAfterNextPaint(afterPaintQueue, fn);
+}
+
+// As afterNextPaint, for work that reads sizes or scroll positions and changes nothing in the page.
+export function afterNextPaintReading(fn) {
+  queueAfterNextPaint(afterPaintReadQueue, fn);
 }

@@ -24,7 +24,7 @@ import { getActiveDocument, listDocuments, onDocumentTextChange, onDocumentUnsav
 import { changeBetween } from './textChange.js';
 import { endLastingAlert, setLastingAlert, setStatusMessage } from './statusBar.js';
 import { getCodeTextArea, getEditorTextArea } from './syncViews.js';
-import { afterNextPaint, whenIdleAfterPaint } from './idleAfterPaint.js';
+import { afterNextPaintReading, whenIdleAfterPaint } from './idleAfterPaint.js';
 
 export const RECOVERY_SYNC_INTERVAL_MS = 1000;
 // A whole text goes in parts of this many UTF-16 units, so no single host command is long: the
@@ -144,7 +144,7 @@ function primeScrollReadings() {
 function installScrollListener() {
   if (scrollListenerInstalled || typeof document === 'undefined' || typeof document.addEventListener !== 'function') return;
   scrollListenerInstalled = true;
-  if (typeof requestAnimationFrame === 'function') afterNextPaint(primeScrollReadings);
+  if (typeof requestAnimationFrame === 'function') afterNextPaintReading(primeScrollReadings);
   // element scrolls do not bubble; the capture phase sees them all
   const pending = new Set();
   document.addEventListener('scroll', (event) => {

@@ -3,7 +3,7 @@ import { TYPING_GROUP_IDLE_MS, LARGE_DEFERRED_UNDO_IDLE_MS } from './constants.j
 import { classifyInput } from './textMerge.js';
 import { views, beforeInputRecords, now, pauseBefore, writeDiagnostic, activeDocId, rawCode, readSelection, readScroll, largeActive } from './viewState.js';
 import { snapshotWithRaw, snapshotAfterKey } from './snapshots.js';
-import { afterNextPaint } from '../idleAfterPaint.js';
+import { afterNextPaintReading } from '../idleAfterPaint.js';
 
 // ---------------------------------------------------------------------------
 // Typing groups and undo steps
@@ -36,7 +36,7 @@ function readStepScrollAfterFrame() {
   queueMicrotask(() => {
     const doc = store.getActiveDocument();
     const stamp = { documentId: doc.id, changeCounter: doc.changeCounter, stepId };
-    afterNextPaint(() => {
+    afterNextPaintReading(() => {
       if (activeDocId() !== stamp.documentId) return;
       store.setLatestStepScrollAfter(stamp, { code: readScroll(views.codeEl), editor: readScroll(views.editorEl) });
     });
