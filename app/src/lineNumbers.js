@@ -1,9 +1,9 @@
 // Line-number gutter beside the editor view: one row per logical line, as tall as the line's
 // wrapped height, scrolled with the editor.
 //
-// Row metrics are kept for every line. Below large-document mode every row is an element; in
-// large-document mode all rows are one line height, so the metrics are implicit and only the rows
-// near the view become elements, between two spacers.
+// Row metrics are kept for every line; only the rows near the view become elements, between two
+// spacers (all of them while the lines are shown in reversed order). In large-document mode all
+// rows are one line height, so the metrics are implicit.
 
 import { isLargeTextModeActive } from './largeTextMode.js';
 import { isLargeEditorViewportActive, getLargeEditorViewportWindow, buildLineStarts, lineOfOffset } from './largeEditorViewport.js';
@@ -18,7 +18,7 @@ export const HARD_LINE_COUNT = 3000;
 export const HARD_LINE_MAX_LOGICAL_CHARS = 18000;
 export const HEAVY_LINE_FULL_RENDER_IDLE_MS = 900;
 
-// Rows drawn beyond each edge of the view in large-document mode.
+// Rows drawn beyond each edge of the view.
 export const VIRTUAL_ROW_OVERSCAN = 60;
 
 const MEASURED_STYLE_PROPERTIES = [
@@ -252,17 +252,62 @@ function writeVirtualRows(force = false) {
   const range = visibleRowRange(metrics, Number(editor.scrollTop) || 0, gutterViewHeight(), 0);
   if (!force && virtualMode && virtualRange && range.first >= virtualRange.first && range.last <= virtualRange.last) return;
   // Draw a little more than the view so that small scrolls only move the box.
-  const first = Math.max(0, range.first - VIRTUAL_ROW_OVERSCAN);
-  const last = Math.min(metrics.count - 1, range.last + VIRTUAL_ROW_OVERSCAN);
+  writeVirtualRange(Math.max(0, range.first - VIRTUAL_ROW_OVERSCAN), Math.min(metrics.count - 1, range.last + VIRTUAL_ROW_OVERSCAN));
+}
+
+function writeVirtualRange(first, last) {
   const fragment = document.createDocumentFragment();
-  fragment.appendChild(makeSpacer(rowTop(metrics, first)));
+  fragment.appendChild(makeSpacer(first <= last ? rowTop(metrics, first) : 0));
   for (let i = first; i <= last; i += 1) fragment.appendChild(makeRow(i, rowHeight(metrics, i)));
-  const end = metrics.count ? rowTop(metrics, metrics.count - 1) + rowHeight(metrics, metrics.count - 1) : 0;
-  const afterLast = last >= first ? rowTop(metrics, last) + rowHeight(metrics, last) : 0;
-  fragment.appendChild(makeSpacer(end - afterLast));
+  fragment.appendChild(makeSpacer(first <= last ? spaceAfterRow(last) : 0));
   inner.replaceChildren(fragment);
   virtualMode = true;
-  virtualRange = { first, last };
+  virtualRange = { first, last, reachesEnd: last >= metrics.count - 1 };
+  writtenRows = null;
+}
+
+// The kept range of rows for the lines as they are now: one that reached the last line follows it,
+// unless so many lines came that the rows are better drawn around the view.
+function keptVirtualRange() {
+  const { first } = virtualRange;
+  const last = virtualRange.reachesEnd ? metrics.count - 1 : Math.min(virtualRange.last, metrics.count - 1);
+  if (first > last || last - virtualRange.last > VIRTUAL_ROW_OVERSCAN) return null;
+  return { first, last };
+}
+
+function spaceAfterRow(last) {
+  const end = metrics.count ? rowTop(metrics, metrics.count - 1) + rowHeight(metrics, metrics.count - 1) : 0;
+  const afterLast = last >= 0 && last < metrics.count ? rowTop(metrics, last) + rowHeight(metrics, last) : 0;
+  return end - afterLast;
+}
+
+// The rows in the page after a typed key changed the lines' heights or their count: they keep
+// their range (a key that scrolls the view moves it with its scroll event, and a reading of the
+// scroll position here would lay the page out in the middle of the key) and only heights that
+// changed are written; a range that reached the last line follows it as lines come or go.
+function patchVirtualRows() {
+  const kept = keptVirtualRange();
+  const rows = inner.children;
+  if (!kept || rows.length !== virtualRange.last - virtualRange.first + 3) {
+    writeVirtualRows(true);
+    return;
+  }
+  const { first, last } = kept;
+  while (rows.length > last - first + 3) rows[rows.length - 2].remove();
+  for (let i = first; i <= last; i += 1) {
+    const index = i - first + 1;
+    if (index < rows.length - 1) {
+      const height = `${rowHeight(metrics, i)}px`;
+      if (rows[index].style.height !== height) rows[index].style.height = height;
+    } else {
+      inner.insertBefore(makeRow(i, rowHeight(metrics, i)), inner.lastChild);
+    }
+  }
+  const top = `${Math.max(0, rowTop(metrics, first))}px`;
+  if (rows[0].style.height !== top) rows[0].style.height = top;
+  const bottom = `${Math.max(0, spaceAfterRow(last))}px`;
+  if (inner.lastChild.style.height !== bottom) inner.lastChild.style.height = bottom;
+  virtualRange = { first, last, reachesEnd: last >= metrics.count - 1 };
 }
 
 // A key that added or removed lines in large-document mode: the rows are one line height each and
@@ -298,9 +343,15 @@ function readBoxStyle() {
   viewHeightPx = 0;
 }
 
-function writeRows(large) {
-  if (large) writeVirtualRows(true);
-  else writeAllRows();
+// The rows around the view only: a key that adds a line changes the height of every row after it
+// wherever lines differ in height, and with every row in the page that laid them all out again.
+// A reversed line order rewrites the heights of the rows in the page itself, so it gets them all.
+// `keepRange`: a typed key's drawing keeps the rows' range (see patchVirtualRows).
+function writeRows(large, keepRange = false) {
+  const kept = keepRange && virtualMode && virtualRange ? keptVirtualRange() : null;
+  if (!large && rowsReordered()) writeAllRows();
+  else if (kept) writeVirtualRange(kept.first, kept.last);
+  else writeVirtualRows(true);
 }
 
 function styleSignature(style, width, wraps) {
@@ -412,8 +463,8 @@ function documentStamp() {
 // of drawing, rows in reversed order).
 function drawFromChange(change, drawn) {
   const kept = drawnLines;
-  if (!kept || metrics.uniform || virtualMode || !changeFollows(change, drawn, getActiveDocument())) return false;
-  if (rowsReordered() || !writtenRows || metrics.count !== kept.starts.length) return false;
+  if (!kept || metrics.uniform || !changeFollows(change, drawn, getActiveDocument())) return false;
+  if (rowsReordered() || !(virtualMode ? virtualRange : writtenRows) || metrics.count !== kept.starts.length) return false;
   const text = String(editor.value ?? '');
   const delta = change.insertedLength - (change.removedEnd - change.start);
   if (text.length !== kept.length + delta || change.removedEnd > kept.length) return false;
@@ -438,7 +489,8 @@ function drawFromChange(change, drawn) {
   for (let i = 0; i < lines.length; i += 1) heights[a + i] = measured[i];
   for (let i = b + 1; i < starts.length; i += 1) heights[i - (b + 1) + a + lines.length] = metrics.heights[i];
   metrics = measuredMetrics(heights);
-  writeAllRows();
+  if (virtualMode) patchVirtualRows();
+  else writeAllRows();
   drawnLines = { starts: nextStarts, length: text.length };
   return true;
 }
@@ -574,7 +626,7 @@ export function updateLineNumbers(options = {}) {
     if (drawing === 'light') scheduleMeasured();
     else cancelMeasured();
   }
-  writeRows(large);
+  writeRows(large, options.input === true && !large);
   lastWrap = wraps;
   // a key's own scroll (the caret revealed) brings a scroll event, which moves the rows: a reading
   // here would lay the page out in the middle of the key

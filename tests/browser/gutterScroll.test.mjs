@@ -218,6 +218,85 @@ test('gutter: rows drawn from typed changes equal a drawing of the whole text af
   }
 });
 
+// The rows in the page, each with its number, its top and its height, the gutter's whole height,
+// and the line at the top of the view.
+const gutterBox = (page) => page.evaluate(() => {
+  const inner = document.getElementById('editorLineGutterInner');
+  const rows = new Map();
+  let top = 0;
+  for (const el of inner.children) {
+    const height = parseFloat(el.style.height) || 0;
+    if (el.classList.contains('line-number-row')) rows.set(Number(el.textContent), `${top}+${height}`);
+    top += height;
+  }
+  const numbers = [...rows.keys()];
+  return { rows: Object.fromEntries(rows), first: numbers[0] || 0, last: numbers[numbers.length - 1] || 0, total: top, inView: window.__lines.lineAtScrollTop() };
+});
+
+// Rows drawn after keys against a drawing of the whole text: the same height, and every row both
+// hold in the same place (a drawing after a key keeps the range of rows it had).
+function assertSameRows(typed, drawn, what) {
+  assert.equal(typed.total, drawn.total, `${what}: the gutter's height`);
+  const shared = Object.keys(typed.rows).filter((n) => n in drawn.rows);
+  assert.ok(shared.length > 20, `${what}: rows both drawings hold: ${shared.length}`);
+  for (const n of shared) assert.equal(typed.rows[n], drawn.rows[n], `${what}: row ${n}`);
+  assert.ok(typed.first <= typed.inView && typed.inView <= typed.last, `${what}: the view's row ${typed.inView} is drawn (${typed.first}–${typed.last})`);
+}
+
+test('gutter of a long document: only the rows around the view are in the page, and typed keys keep them those of the whole text', async () => {
+  const page = await openApp();
+  try {
+    // lines of one and of two rows, so that a line added or removed changes the rows after it
+    const twoRows = await lineOfRows(page, 2);
+    const lines = Array.from({ length: 400 }, (_, i) => (i % 3 === 1 ? twoRows : `line ${i}`));
+    await load(page, lines.join('\n'));
+    const whole = async () => {
+      const typed = await gutterBox(page);
+      await page.evaluate(() => window.__lines.updateLineNumbers());
+      return [typed, await gutterBox(page)];
+    };
+    const start = await gutterBox(page);
+    assert.equal(start.first, 1);
+    assert.ok(start.last < 200, `rows in the page: ${start.last}`);
+    // the middle of the text, then keys that add and remove lines there and at its end
+    await page.evaluate(() => {
+      const editor = document.getElementById('editorText');
+      editor.focus();
+      const at = editor.value.split('\n').slice(0, 200).join('\n').length;
+      editor.setSelectionRange(at, at);
+      editor.blur();
+      editor.focus();
+    });
+    await page.waitForFunction(() => window.__lines.lineAtScrollTop() > 150);
+    const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const keys = ['Enter', 'Enter', 'Backspace', 'Enter', 'Delete', 'Backspace', 'Backspace'];
+    for (const [i, key] of keys.entries()) {
+      await page.keyboard.press(key);
+      await settle();
+      const [typed, drawn] = await whole();
+      assertSameRows(typed, drawn, `key ${i} (${key})`);
+    }
+    // at the end of the text the rows follow the lines as they come and go
+    await page.evaluate(() => {
+      const editor = document.getElementById('editorText');
+      editor.setSelectionRange(editor.value.length, editor.value.length);
+      editor.blur();
+      editor.focus();
+    });
+    await page.waitForFunction(() => window.__lines.lineAtScrollTop() > 300);
+    for (const key of ['Enter', 'Enter', 'Backspace']) {
+      await page.keyboard.press(key);
+      await settle();
+      const [typed, drawn] = await whole();
+      assertSameRows(typed, drawn, `${key} at the end`);
+      assert.equal(typed.last, await page.evaluate(() => window.__lines.getLineNumberMetrics().count), `${key} at the end: the last line has its row`);
+    }
+    assert.deepEqual(page.pageErrors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('gutter: a line of 6,000 units is drawn light first and measured after the pause', async () => {
   const page = await openApp();
   try {
