@@ -191,6 +191,43 @@ test('the layer follows a scroll in the frame of its scroll event', async () => 
   assert.equal(shown, wanted, 'Enter revealing the caret');
 });
 
+// Enter on the last line in sight scrolls the control each key: the layer's least height still
+// covers the control's scroll range, but it changes only now and then, not with every line.
+test('Enters that scroll the control leave the layer covering its scroll range, its height changed seldom', async () => {
+  await loadDocument(page, Array.from({ length: 120 }, (_, i) => `${Y}c${i % 2 ? '1' : '0'}line ${i}`).join('\n'));
+  await frames(2);
+  await page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    editor.focus();
+    const at = editor.value.length;
+    editor.setSelectionRange(at, at);
+    editor.scrollTop = editor.scrollHeight;
+    window.__minHeights = [];
+    new MutationObserver(() => {
+      const inner = document.querySelector('.editor-color-layer-inner');
+      const last = window.__minHeights[window.__minHeights.length - 1];
+      if (inner.style.minHeight !== last) window.__minHeights.push(inner.style.minHeight);
+    }).observe(document.querySelector('.editor-color-layer-inner'), { attributes: true, attributeFilter: ['style'] });
+  });
+  await frames(2);
+  const covered = () => page.evaluate(() => {
+    const editor = document.getElementById('editorText');
+    const inner = document.querySelector('.editor-color-layer-inner');
+    return { minHeight: parseFloat(inner.style.minHeight), scrollHeight: editor.scrollHeight, scrollTop: editor.scrollTop };
+  });
+  const before = await covered();
+  for (let i = 0; i < 12; i += 1) {
+    await page.keyboard.press('Enter');
+    await frames(1);
+  }
+  await frames(2);
+  const afterKeys = await covered();
+  assert.ok(afterKeys.scrollTop > before.scrollTop, 'the Enters scrolled the control');
+  assert.ok(afterKeys.minHeight >= afterKeys.scrollHeight, JSON.stringify(afterKeys));
+  const changes = await page.evaluate(() => window.__minHeights.length);
+  assert.ok(changes <= 1, `the least height changed ${changes} times over 12 lines`);
+});
+
 test('an empty document paints one blank line', async () => {
   await loadDocument(page, '');
   await frames();
