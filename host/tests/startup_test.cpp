@@ -96,8 +96,8 @@ TEST(LargeStack, RunsTheBodyOnAThreadWithTheAskedStack) {
             LargeStackResult::BodyFailed);
 }
 
-TEST(EngineFlags, TheScriptHeapGrowsByATenthUnlessTheUserSetsTheScriptEngine) {
-  const std::string ours = "--js-flags=--heap-growing-percent=10";
+TEST(EngineFlags, TheScriptHeapGrowsByHalfUnlessTheUserSetsTheScriptEngine) {
+  const std::string ours = "--js-flags=--heap-growing-percent=50";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ours},
       {"  ", ours},

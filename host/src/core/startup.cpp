@@ -42,7 +42,7 @@ std::optional<std::uint64_t> searchMainWindow(
 
 std::string engineFlagsWithMemoryLimits(const std::string& existing) {
   if (existing.find("--js-flags") != std::string::npos) return existing;
-  const std::string ours = "--js-flags=--heap-growing-percent=10";
+  const std::string ours = "--js-flags=--heap-growing-percent=50";
   if (existing.find_first_not_of(" \t") == std::string::npos) return ours;
   return existing + " " + ours;
 }

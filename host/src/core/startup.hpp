@@ -34,9 +34,11 @@ std::optional<std::uint64_t> searchMainWindow(
     std::chrono::milliseconds interval = kWindowSearchInterval);
 
 // The web engine's command-line flags `existing` (QTWEBENGINE_CHROMIUM_FLAGS) with its script heap
-// told to grow by a tenth over what it kept at its last full collection, not by up to four times:
+// told to grow by half over what it kept at its last full collection, not by up to four times:
 // typing in a long document leaves a long text behind on each key, which a heap that grows freely
-// holds by the hundred megabytes. Flags that set the script engine's own already are kept as given.
+// holds by the hundred megabytes. Less than half makes those texts bring on a full collection
+// every key or two (a tenth: about 8 ms of the page's thread a key at 10 MB). Flags that set the
+// script engine's own already are kept as given.
 std::string engineFlagsWithMemoryLimits(const std::string& existing);
 
 enum class LargeStackResult { Ok, ThreadFailed, BodyFailed };
