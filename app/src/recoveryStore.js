@@ -145,16 +145,19 @@ function installScrollListener() {
   if (scrollListenerInstalled || typeof document === 'undefined' || typeof document.addEventListener !== 'function') return;
   scrollListenerInstalled = true;
   if (typeof requestAnimationFrame === 'function') afterNextPaintReading(primeScrollReadings);
-  // element scrolls do not bubble; the capture phase sees them all
+  // element scrolls do not bubble; the capture phase sees them all. The new position is read right
+  // after the frame that shows the scroll, ahead of the work that changes the page there (the
+  // status bar's and the menus' drawing after a key): read after that work, it laid the page out
+  // again (13 ms on the session's first key).
   const pending = new Set();
   document.addEventListener('scroll', (event) => {
     const el = event.target;
     if (!scrollReadings.has(el) || pending.has(el)) return;
     pending.add(el);
-    requestAnimationFrame(() => setTimeout(() => {
+    afterNextPaintReading(() => {
       pending.delete(el);
       scrollReadings.set(el, { top: Number(el.scrollTop) || 0, left: Number(el.scrollLeft) || 0 });
-    }, 0));
+    });
   }, true);
 }
 
