@@ -7,10 +7,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, makeIsolatedHome } from '../harness/hostDriver.mjs';
-import { x, visibleWindowIds, windowsNamed, waitUntil, requireDesktop, describeWindows } from '../harness/x11.mjs';
+import { x, visibleWindowIds, windowsNamed, waitUntil, requireDesktop, describeWindows, isDialogWindow } from '../harness/x11.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-requireDesktop(['xdotool']);
+requireDesktop(['xdotool', 'xprop']);
 
 const homes = [];
 const hosts = [];
@@ -123,11 +123,17 @@ function rendererPids(hostPid) {
 // Ends the main page's renderer with `end`, acknowledges the host's message and answers the
 // reloaded page once it is up.
 async function afterRendererEnd(host, page, end) {
-  const before = new Set(windowsNamed(host.child.pid, '퀼마크'));
+  // the main window carries the title too: a search that fails while windows come and go lists
+  // nothing, and the main window would then pass for the message
+  const before = new Set(await waitUntil(() => {
+    const ids = windowsNamed(host.child.pid, '퀼마크');
+    return ids.length ? ids : null;
+  }, { timeout: 5000, what: 'the main window by its title', describe: () => describeWindows(host.child.pid) }));
   end();
-  // the message: a window of that title that was not there before, on screen
+  // the message: a dialog's window of that title that was not there before, on screen
   const notice = await waitUntil(
-    () => windowsNamed(host.child.pid, '퀼마크').find((id) => !before.has(id) && visibleWindowIds(host.child.pid).includes(id)),
+    () => windowsNamed(host.child.pid, '퀼마크')
+      .find((id) => !before.has(id) && visibleWindowIds(host.child.pid).includes(id) && isDialogWindow(id)),
     { timeout: 15000, what: 'the message about the ended renderer' },
   );
   page.close();

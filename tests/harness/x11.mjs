@@ -22,6 +22,11 @@ export function windowsNamed(pid, title) {
   return ids.filter((id) => x('xdotool', 'getwindowname', id) === title);
 }
 
+// True for a dialog's window (a message box), as the toolkit tells the window manager.
+export function isDialogWindow(id) {
+  return x('xprop', '-id', String(id), '_NET_WM_WINDOW_TYPE').includes('_NET_WM_WINDOW_TYPE_DIALOG');
+}
+
 export function windowGeometry(id) {
   const text = x('xdotool', 'getwindowgeometry', id);
   const pos = /Position: (-?\d+),(-?\d+)/.exec(text);
