@@ -137,8 +137,6 @@ function ovCancelFullTimer() {
 
 // ---- geometry ----
 
-// `fromInput`: a paint after a key reads no box of the editor (a read there lays out the changed
-// text once more before the frame does); the size observer and the scroll keep those in step.
 // The layer's least height covers the control's scroll range, rounded up to a step: the layer clips
 // what lies beyond, and a height that followed every line would change with each Enter that scrolls
 // the control, laying the page out once more before the scroll position is read.
@@ -148,6 +146,8 @@ function steppedMinHeight(px) {
   return Math.ceil(px / OVERLAY_MIN_HEIGHT_STEP) * OVERLAY_MIN_HEIGHT_STEP;
 }
 
+// `fromInput`: a paint after a key reads no box of the editor (a read there lays out the changed
+// text once more before the frame does); the size observer and the scroll keep those in step.
 export function syncOverlayMetrics({ fromInput = false } = {}) {
   const { editor, inner } = overlay;
   if (!editor || !inner) return;
