@@ -8,7 +8,7 @@ import {
   LARGE_EDITOR_VIEWPORT_MAX_CHARS, LARGE_EDITOR_VIEWPORT_EDGE_LINES, toInt, clampInt, lineOfOffset,
   offsetOfLine, patchLineStarts, chooseViewportWindow, mapSelectionToWindow, applyRangeText,
   computeViewportGeometry, visibleLinesAtScroll, pageStepLines, movedByLines, nearWindowEdge, normalizeViewportLineFeeds,
-  countLineFeeds, surfaceWidth, firstWindowSpan,
+  countLineFeeds, surfaceWidth, firstWindowSpan, revealWindowSpan,
 } from './largeEditorViewport/lineMath.js';
 import { sharedEnds, mergeDocumentChanges, controlChangeEnds } from './largeEditorViewport/changeRecords.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './largeEditorViewport/state.js';
@@ -409,11 +409,22 @@ function setDocumentSelection(start, end, direction) {
     // setter brings into view), else comes to it
     const focus = sel.direction === 'backward' ? sel.start : sel.end;
     const shown = shownNext !== null && shownNext >= sel.start && shownNext <= sel.end ? shownNext : focus;
-    // a new text's first window would widen around the moving end: the full one comes now, there
+    // a new text's first window would widen around the moving end: it comes where the selection is
+    // shown instead, as the lines around that place first, and widens around the lines in view
     const widening = shown !== focus && Boolean(vp.cancelWiden);
     if (widening) {
       vp.cancelWiden();
       vp.cancelWiden = null;
+      const line = lineOfOffset(vp.lineStarts, shown);
+      const reveal = revealWindow(line, line);
+      if (reveal) {
+        renderWindow({ anchor: reveal.anchor, selection: sel, hold: false, keepScroll: false, reason: 'selection-reveal', targetLines: reveal.lines });
+        if (active()) {
+          scrollHostToLine(line);
+          widenFirstWindowWhenIdle(true);
+        }
+        return;
+      }
     }
     if (widening || shown < vp.winStart || shown > vp.winEnd) {
       renderWindow({ anchor: shown, selection: sel, hold: true, keepScroll: false, reason: 'selection-reveal' });
@@ -431,7 +442,10 @@ function setDocumentSelection(start, end, direction) {
   writeControlSelection();
 }
 
-function replaceDocument(text, selection) {
+// `revealed`: the selection is one the caller sets and brings into view next (a command's caret,
+// a history step's selection), so the first window holds the lines around it, wherever the host
+// scrolls to show it.
+function replaceDocument(text, selection, revealed = false) {
   setDocumentText(text);
   const sel = clampSel(selection || vp.sel);
   vp.sel = sel;
@@ -449,7 +463,7 @@ function replaceDocument(text, selection) {
     return;
   }
   vp.winStart = -1;
-  const first = firstWindow(sel);
+  const first = revealed ? firstWindowAroundSelection(sel) : firstWindow(sel);
   if (first) {
     renderWindow({ anchor: first.anchor, selection: sel, hold: !first.aroundView, keepScroll: true, reason: 'value', targetLines: first.lines });
     widenFirstWindowWhenIdle(first.aroundView);
@@ -480,6 +494,27 @@ function firstWindow(sel) {
   const span = firstWindowSpan(seen, lineOfOffset(vp.lineStarts, sel.end), lineCount(), FIRST_WINDOW_SPARE_LINES);
   if (!span) return null;
   return { lines: span.lines, anchor: offsetOfLine(vp.lineStarts, span.centre), aroundView: span.aroundView };
+}
+
+// The first window of a new text shown with a selection its caller brings into view next: the lines
+// around the selection (see revealWindowSpan), null for a full window.
+function firstWindowAroundSelection(sel) {
+  if (vp.cancelWiden) {
+    vp.cancelWiden();
+    vp.cancelWiden = null;
+  }
+  vp.knownHostScrollTop = null;
+  const reveal = revealWindow(lineOfOffset(vp.lineStarts, sel.start), lineOfOffset(vp.lineStarts, sel.end));
+  return reveal && { ...reveal, aroundView: false };
+}
+
+// The lines around the lines first to last that a view shows wherever they land in it: the window's
+// line count and the offset it is centred on; null for a full window.
+function revealWindow(firstLine, lastLine) {
+  const { lineHeight } = metrics();
+  const viewLines = Math.ceil(hostHeight() / lineHeight) + 1;
+  const span = revealWindowSpan(firstLine, lastLine, viewLines, lineCount(), FIRST_WINDOW_SPARE_LINES);
+  return span && { lines: span.lines, anchor: offsetOfLine(vp.lineStarts, span.centre) };
 }
 
 // Made for the text and window of the first frame; dropped when either changed by then (a key, a
@@ -550,10 +585,11 @@ function installProperties(el) {
         nset(el, 'value', normalizeViewportLineFeeds(text));
         return;
       }
+      const revealed = Boolean(nextValueSelection);
       const sel = nextValueSelection || documentSelection();
       nextValueSelection = null;
       const next = normalizeViewportLineFeeds(text);
-      replaceDocument(next, clampSel(sel, next.length));
+      replaceDocument(next, clampSel(sel, next.length), revealed);
     },
   });
   define('selectionStart', {

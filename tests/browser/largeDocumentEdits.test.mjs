@@ -121,7 +121,7 @@ test('the undo of select all then a key lays windows out only where it shows the
     && (await import('/src/state.js')).state.undoStack.length === 1);
   await page.evaluate(() => {
     window.__windows = [];
-    window.__onWindow = (event) => window.__windows.push({ startLine: event.detail.startLine, reason: event.detail.reason });
+    window.__onWindow = (event) => window.__windows.push({ startLine: event.detail.startLine, endLine: event.detail.endLine, reason: event.detail.reason });
     window.addEventListener('glsm-large-editor-window-changed', window.__onWindow);
   });
   await page.keyboard.press('Control+z');
@@ -139,6 +139,12 @@ test('the undo of select all then a key lays windows out only where it shows the
   assert.equal(seen.scrollTop, 0, 'its start in view');
   assert.ok(seen.windows.length > 0);
   assert.deepEqual(seen.windows.filter((w) => w.startLine > 0), [], 'windows laid out away from the start');
+  // the first frame lays out the lines at the start it shows, a full window follows after it
+  const lines = (w) => w.endLine - w.startLine + 1;
+  const reveal = seen.windows.find((w) => w.reason === 'selection-reveal');
+  assert.ok(reveal && lines(reveal) < 160, `the selection's start shown with the lines around it first: ${JSON.stringify(seen.windows)}`);
+  const last = seen.windows[seen.windows.length - 1];
+  assert.ok(last.reason === 'first-window-widened' && lines(last) > lines(reveal), `then a full window: ${JSON.stringify(last)}`);
   assert.deepEqual(page.pageErrors, []);
 });
 
@@ -290,6 +296,54 @@ test('a paste over lines far from the top, its undo and its redo: the text exact
   }
   assert.deepEqual(page.pageErrors, []);
 });
+
+// A paste far from the top: its first frame lays out only the lines around the caret it brings into
+// view (a full window waits for an idle gap after that frame), and a key typed right after it, before
+// that gap, goes in at the caret with the window following it.
+for (const keyInGap of [false, true]) {
+  test(`a paste into a long document shows the lines around its caret first, the full window after the frame${keyInGap ? ', a key in the gap' : ''}`, async () => {
+    const doc = colouredLines(20000);
+    const pasted = Array.from({ length: 3000 }, (_, i) => `pasted line ${i}`).join('\n');
+    await loadDocument(page, doc);
+    await caretAtLine(12000);
+    const from = await page.evaluate(() => document.getElementById('editorText').selectionStart);
+    const shown = (await readViews(page)).editor;
+    await page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+    await page.evaluate(() => {
+      window.__windows = [];
+      window.__onWindow = (event) => window.__windows.push({ ...event.detail, text: undefined });
+      window.addEventListener('glsm-large-editor-window-changed', window.__onWindow);
+    });
+    await page.keyboard.press('Control+v');
+    if (keyInGap) await page.keyboard.type('x');
+    await pollUntil(async () => (await import('/src/state.js')).state.undoStack.length >= 1);
+    await waitUntil(page, async () => {
+      const win = (await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow();
+      return !win.timerPending && !win.scrollMovePending;
+    });
+    await settled();
+    const windows = await page.evaluate(() => {
+      window.removeEventListener('glsm-large-editor-window-changed', window.__onWindow);
+      return window.__windows;
+    });
+    const caret = from + pasted.length + (keyInGap ? 1 : 0);
+    const expected = shown.slice(0, from) + pasted + (keyInGap ? 'x' : '') + shown.slice(from);
+    assert.ok((await readViews(page)).editor === expected, 'the text as pasted (and typed)');
+    const view = await caretView();
+    assert.deepEqual([view.start, view.end], [caret, caret], 'the caret after what went in');
+    assert.ok(view.inView, `the caret's line ${view.line} in view`);
+    const lines = (w) => w.endLine - w.startLine + 1;
+    const first = windows.find((w) => w.reason === 'value');
+    assert.ok(first, `a window for the new text among ${JSON.stringify(windows.map((w) => w.reason))}`);
+    assert.ok(first.start <= from + pasted.length && from + pasted.length <= first.end, 'the first window holds the caret');
+    assert.ok(lines(first) < 160, `the first window lays out the lines around the caret (${lines(first)} lines)`);
+    const last = windows[windows.length - 1];
+    assert.ok(last.start <= caret && caret <= last.end, 'the last window holds the caret');
+    assert.ok(lines(last) > lines(first), `a full window follows (${lines(last)} lines)`);
+    if (!keyInGap) assert.equal(last.reason, 'first-window-widened');
+    assert.deepEqual(page.pageErrors, []);
+  });
+}
 
 test('Ctrl+End and Ctrl+Home reach the document\'s end and start, in view; Shift extends from the anchor', async () => {
   const raw = colouredLines(8000);

@@ -5,6 +5,7 @@ import {
   applyRangeText, computeViewportGeometry, visibleLinesAtScroll, nearWindowEdge, viewportLineMetrics, surfaceWidth,
   pageStepLines, movedByLines, mergeDocumentChanges,
 } from '../../app/src/largeEditorViewport.js';
+import { revealWindowSpan } from '../../app/src/largeEditorViewport/lineMath.js';
 
 function lines(count, make = (i) => `line ${i}`) {
   return Array.from({ length: count }, (_, i) => make(i)).join('\n');
@@ -132,6 +133,29 @@ test('geometry and host-scroll arithmetic', () => {
   // the surface: the host's width while the lines fit, then steps that a few typed glyphs keep
   assert.deepEqual([[1000, 400], [1000, 1000], [1000, 1001], [1000, 1030], [1000, 1536], [1000, 1537], [2000, 1700]]
     .map(([host, content]) => surfaceWidth(host, content)), [1000, 1000, 1024, 1536, 1536, 2048, 2000]);
+});
+
+test('the first window around a place brought into view covers the view wherever the place lands in it', () => {
+  const lineHeight = 20;
+  const paddingTop = 12;
+  const hostHeight = 600;
+  const lineCount = 5000;
+  const viewLines = Math.ceil(hostHeight / lineHeight) + 1;
+  for (const [first, last] of [[0, 0], [3, 5], [2500, 2500], [2490, 2510], [4999, 4999]]) {
+    const span = revealWindowSpan(first, last, viewLines, lineCount, 4);
+    const start = span.centre - Math.floor(span.lines / 2);
+    const end = start + span.lines - 1;
+    assert.ok(start >= 0 && end <= lineCount - 1 && span.lines < 160, `${first}-${last}: ${start}-${end}`);
+    // every scroll position that shows one of the lines shows only lines of the span
+    for (let scrollTop = 0; scrollTop <= paddingTop + lineCount * lineHeight; scrollTop += 7) {
+      const seen = visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHeight, lineCount });
+      if (seen.last < first || seen.first > last) continue;
+      assert.ok(seen.first >= start && seen.last <= end, `${first}-${last} at ${scrollTop}: view ${seen.first}-${seen.last} outside ${start}-${end}`);
+    }
+  }
+  // a short text, or a place of more lines than the first window takes: a full window
+  assert.equal(revealWindowSpan(10, 10, viewLines, 300, 4), null);
+  assert.equal(revealWindowSpan(1000, 1200, viewLines, lineCount, 4), null);
 });
 
 test('paging keys: a page of lines, the caret moved by it at its column, clamped to the document', () => {

@@ -220,6 +220,18 @@ export function firstWindowSpan(seen, caretLine, lineCount, spare) {
   return view.lines <= FIRST_WINDOW_MAX_LINES ? { ...view, aroundView: true } : null;
 }
 
+// The lines of a new text's first window around a place the caller brings into view next, before
+// the host scrolls there (a command's caret, a history step's selection): wherever in the view that
+// place's lines land, the lines within a view's height of them and `spare` more. `viewLines`: the
+// lines a view shows. Null as for firstWindowSpan, or when the place spans more lines than that.
+export function revealWindowSpan(firstLine, lastLine, viewLines, lineCount, spare) {
+  if (lineCount <= 2 * FIRST_WINDOW_MAX_LINES) return null;
+  const first = Math.max(0, firstLine - viewLines - spare);
+  const last = Math.min(lineCount - 1, lastLine + viewLines + spare);
+  const lines = last - first + 1;
+  return lines <= FIRST_WINDOW_MAX_LINES ? { lines, centre: first + Math.floor(lines / 2) } : null;
+}
+
 // Lines a paging key moves by: the step the engine pages a scroller of that height by.
 export function pageStepLines(hostHeight, lineHeight) {
   const step = Math.max(hostHeight * 0.875, hostHeight - 40);
