@@ -5,6 +5,7 @@ import { COLOR_PREFIX, DEFAULT_COLOR_CODE } from './colorPalette.js';
 import {
   COLOR_CODE_LENGTH, LINE_BREAK_LITERAL, UNICODE_LITERAL_LENGTH, CH_Y, CH_C, CH_BACKSLASH, CH_N, CH_LF,
   normalizeRawCode, toOffset, colorCodeAt, lineBreakAt, escapeAt, isColorTargetUnit, hasColorTarget, isCode,
+  rawCodeEditLeadingTo,
 } from './rawCodeModel/units.js';
 import {
   KIND_COLOR, KIND_CHAR, tokenEnd, tokenRaw, tokenColor, isTargetAt, parseNormalized, parseRawCode, toModel, compact,
@@ -384,13 +385,21 @@ export function cleanupRawColorCodesByTokens(rawCode) {
   return preserveExplicitDefault ? normalizeInitialDefaultColorToken(text, true) : text;
 }
 
+// The first `length` units of s, read from the text the views' latest edit was made on when that
+// edit lies past them: s may be that edit's text just joined from pieces, which a first read copies
+// whole (10 MB after a paste, in the middle of the command).
+function headOf(s, length) {
+  const edit = rawCodeEditLeadingTo(s);
+  return edit && length <= edit.start ? edit.previous.slice(0, length) : s.slice(0, length);
+}
+
 // The tokens of a text's head up to its first target, read from a piece of the head only when the
 // target lies well inside it (a token reads at most six units, so those ending before the piece's
 // last six are the whole text's own): the first target of a long document is almost always near
 // its start, and a parse of the whole of it takes most of a second at 10 MB.
 function headUpToFirstTarget(s) {
   for (let length = 4096; length < s.length; length *= 8) {
-    const C = compact(parseNormalized(s.slice(0, length)));
+    const C = compact(parseNormalized(headOf(s, length)));
     const first = firstTargetTokenIndex(C);
     if (first !== -1 && C.start[first] + 6 <= length) return { C, first };
   }

@@ -527,6 +527,14 @@ test('explicit default at the head of a long text: the head is read in pieces, a
   ];
   for (const [text, enabled, expected] of cases) {
     assert.equal(m.normalizeInitialDefaultColorToken(text, enabled), expected, `${text.length} units, ${enabled}`);
+    // the text as the latest edit's, made from one that held a colour code at `start`: the head
+    // before the edit may be read from that text, never what comes after the edit's start
+    for (const start of [100, 4000, 4096]) {
+      const previous = `${text.slice(0, start)}${C2}zz${text.slice(start)}`;
+      m.noteRawCodeEdit(previous, text, { start, removedEnd: start + 5, inserted: '' });
+      assert.equal(m.normalizeInitialDefaultColorToken(text, enabled), expected, `${text.length} units, ${enabled}, an edit at ${start}`);
+    }
+    m.noteRawCodeEdit(null, null, null);
   }
 });
 
