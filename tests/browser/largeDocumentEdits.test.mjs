@@ -329,6 +329,14 @@ for (const keyInGap of [false, true]) {
     const caret = from + pasted.length + (keyInGap ? 1 : 0);
     const expected = shown.slice(0, from) + pasted + (keyInGap ? 'x' : '') + shown.slice(from);
     assert.ok((await readViews(page)).editor === expected, 'the text as pasted (and typed)');
+    // the viewport's line index is the new text's own
+    const offsets = [0, from - 1, from, from + 20, caret - 1, caret, caret + 1, expected.length];
+    const lineOf = (at) => expected.slice(0, at).split('\n').length - 1;
+    const indexed = await page.evaluate(async (list) => {
+      const vp = await import('/src/largeEditorViewport.js');
+      return { lines: list.map((at) => vp.getLargeEditorLineOfOffset(at)), count: vp.getLargeEditorViewportWindow().lineCount };
+    }, offsets);
+    assert.deepEqual(indexed, { lines: offsets.map(lineOf), count: lineOf(expected.length) + 1 }, 'the line index');
     const view = await caretView();
     assert.deepEqual([view.start, view.end], [caret, caret], 'the caret after what went in');
     assert.ok(view.inView, `the caret's line ${view.line} in view`);
