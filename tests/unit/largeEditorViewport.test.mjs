@@ -38,6 +38,15 @@ test('line index: lookups clamp, and the incremental patch equals a rebuild for 
     index = patchLineStarts(index, start, end, inserted);
     assert.deepEqual(index, buildLineStarts(text), `step ${step}: replace [${start}, ${end}) by ${JSON.stringify(inserted)}`);
   }
+  // a paste of 200,000 lines over some of a text's lines, and the lines taken out again
+  const long = lines(300000);
+  const pasted = lines(200000, (i) => `p${i}`);
+  const at = long.indexOf('\n', 1000) + 1;
+  const over = long.indexOf('\n', at + 5000);
+  const pastedText = long.slice(0, at) + pasted + long.slice(over);
+  const pastedIndex = patchLineStarts(buildLineStarts(long), at, over, pasted);
+  assert.deepEqual(pastedIndex, buildLineStarts(pastedText), 'the paste of 200,000 lines');
+  assert.deepEqual(patchLineStarts(pastedIndex, at, at + pasted.length, ''), buildLineStarts(long.slice(0, at) + long.slice(over)), 'taken out again');
 });
 
 test('window choice: 1,000 lines around the anchor, held selections, shrinking from the farther side', () => {

@@ -57,6 +57,19 @@ function shiftStarts(lineStarts, from, delta) {
   for (let i = from; i < lineStarts.length; i += 1) lineStarts[i] += delta;
 }
 
+// A splice of `list` with the new items passed a piece at a time: a spread of a hundred thousand
+// arguments and more overflows the engine's stack (a paste of that many lines).
+const SPLICE_PIECE = 16384;
+
+function spliceItems(list, at, removeCount, items) {
+  if (items.length <= SPLICE_PIECE) {
+    list.splice(at, removeCount, ...items);
+    return;
+  }
+  list.splice(at, removeCount);
+  for (let i = 0; i < items.length; i += SPLICE_PIECE) list.splice(at + i, 0, ...items.slice(i, i + SPLICE_PIECE));
+}
+
 // The line index after the document's span [start, removedEnd) was replaced by `inserted`:
 // starts inside the replaced span dropped, later ones shifted, those of inserted line feeds added.
 // Works in place on `lineStarts` and returns it.
@@ -69,7 +82,7 @@ export function patchLineStarts(lineStarts, start, removedEnd, inserted) {
   const added = [];
   for (let i = inserted.indexOf('\n'); i !== -1; i = inserted.indexOf('\n', i + 1)) added.push(start + i + 1);
   if (delta !== 0) shiftStarts(lineStarts, last, delta);
-  if (last - first !== added.length) lineStarts.splice(first, last - first, ...added);
+  if (last - first !== added.length) spliceItems(lineStarts, first, last - first, added);
   else for (let i = 0; i < added.length; i += 1) lineStarts[first + i] = added[i];
   // a start equal to a kept one (a line feed inserted just before a later start) is a duplicate
   for (let i = Math.max(1, first - 1); i < Math.min(lineStarts.length, first + added.length + 1); i += 1) {
