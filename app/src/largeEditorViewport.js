@@ -445,8 +445,9 @@ function setDocumentSelection(start, end, direction) {
 // `revealed`: the selection is one the caller sets and brings into view next (a command's caret,
 // a history step's selection), so the first window holds the lines around it, wherever the host
 // scrolls to show it.
-function replaceDocument(text, selection, revealed = false) {
-  setDocumentText(text);
+// `change`: the edit that made `text` from the document's text, when known (see setDocumentText).
+function replaceDocument(text, selection, revealed = false, change = null) {
+  setDocumentText(text, change);
   const sel = clampSel(selection || vp.sel);
   vp.sel = sel;
   if (!vp.enabled) {
@@ -559,6 +560,16 @@ export function setLargeEditorNextWideSelectionShown(offset) {
   nextWideSelectionShown = offset === null || offset === undefined || !vp.enabled ? null : toInt(offset);
 }
 
+// The edit that makes the next new text of the document from its present one ({previous, next,
+// start, removedEnd, inserted}, in the editor's units), when its caller knows it: the line index
+// follows the edit instead of a search of the whole new text. Null takes it back; it holds for
+// one new text only, and only for the text it names.
+let nextValueChange = null;
+
+export function setLargeEditorNextValueChange(change) {
+  nextValueChange = change && vp.enabled ? change : null;
+}
+
 export function setLargeEditorNextValueSelection(selection) {
   const sel = selection && vp.enabled
     ? { start: toInt(selection.start), end: toInt(selection.end), direction: selection.direction || 'none' } : null;
@@ -588,8 +599,12 @@ function installProperties(el) {
       const revealed = Boolean(nextValueSelection);
       const sel = nextValueSelection || documentSelection();
       nextValueSelection = null;
-      const next = normalizeViewportLineFeeds(text);
-      replaceDocument(next, clampSel(sel, next.length), revealed);
+      // a text made by a known edit of the document's own (which holds no CR) that put none in
+      const change = nextValueChange && nextValueChange.next === text && nextValueChange.previous === vp.doc
+        && nextValueChange.inserted.indexOf('\r') === -1 ? nextValueChange : null;
+      nextValueChange = null;
+      const next = change ? text : normalizeViewportLineFeeds(text);
+      replaceDocument(next, clampSel(sel, next.length), revealed, change);
     },
   });
   define('selectionStart', {

@@ -15,6 +15,7 @@ import {
   buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch,
   indexHasColorTarget, fragmentVisibleText, rememberFragmentVisibleText,
 } from './rawCodeModel/lightIndex.js';
+export { takeVisibleTextEdit } from './rawCodeModel/lightIndex.js';
 
 export {
   COLOR_CODE_LENGTH, LINE_BREAK_LITERAL, UNICODE_LITERAL_LENGTH, PARSE_CACHE_LIMIT, RAW_INDEX_STEP,

@@ -300,9 +300,15 @@ test('a paste over lines far from the top, its undo and its redo: the text exact
 // A paste far from the top: its first frame lays out only the lines around the caret it brings into
 // view (a full window waits for an idle gap after that frame), and a key typed right after it, before
 // that gap, goes in at the caret with the window following it.
-for (const keyInGap of [false, true]) {
-  test(`a paste into a long document shows the lines around its caret first, the full window after the frame${keyInGap ? ', a key in the gap' : ''}`, async () => {
-    const doc = colouredLines(20000);
+// The document's lines joined by the `\n` literal (one raw line: the paste patches the whole text)
+// or by line feeds (the paste patches the lines it touches, and the line index follows that patch).
+const pasteCases = [
+  { lines: 'literals', keyInGap: false }, { lines: 'literals', keyInGap: true },
+  { lines: 'line feeds', keyInGap: false }, { lines: 'line feeds', keyInGap: true },
+];
+for (const { lines: joined, keyInGap } of pasteCases) {
+  test(`a paste into a long document of ${joined} shows the lines around its caret first, the full window after the frame${keyInGap ? ', a key in the gap' : ''}`, async () => {
+    const doc = joined === 'literals' ? colouredLines(20000) : colouredLines(20000).split('\\n').join('\n');
     const pasted = Array.from({ length: 3000 }, (_, i) => `pasted line ${i}`).join('\n');
     await loadDocument(page, doc);
     await caretAtLine(12000);

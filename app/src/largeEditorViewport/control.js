@@ -2,7 +2,9 @@
 // metrics, the host's height, the stored text and selection and the control's own, the control's
 // scroll (kept at zero: the host scrolls instead), and the window's notices.
 
-import { LARGE_EDITOR_VIEWPORT_MAX_CHARS, clampInt, buildLineStarts, mapSelectionToWindow, viewportLineMetrics } from './lineMath.js';
+import {
+  LARGE_EDITOR_VIEWPORT_MAX_CHARS, clampInt, buildLineStarts, patchLineStarts, mapSelectionToWindow, viewportLineMetrics,
+} from './lineMath.js';
 import { vp, active, nget, nset, ncall, readNativeEditorState } from './state.js';
 import { afterNextPaint } from '../idleAfterPaint.js';
 
@@ -52,11 +54,13 @@ export function clampSel(sel, length = vp.doc.length) {
   return { start: Math.min(a, b), end: Math.max(a, b), direction: sel.direction || 'none' };
 }
 
-// `text` holds line feeds alone: the value setter's normalised text, or the control's own value
-export function setDocumentText(text) {
+// `text` holds line feeds alone: the value setter's normalised text, or the control's own value.
+// `change`: the edit that made it from the document's text ({start, removedEnd, inserted}), when
+// known; the line index then follows that edit.
+export function setDocumentText(text, change = null) {
   vp.doc = text;
   vp.textVersion += 1;
-  vp.lineStarts = buildLineStarts(vp.doc);
+  vp.lineStarts = change ? patchLineStarts(vp.lineStarts, change.start, change.removedEnd, change.inserted) : buildLineStarts(vp.doc);
   vp.selectAll = false;
 }
 

@@ -368,6 +368,18 @@ export function primeRawIndexAfterPlainInsert(earlierRawCode, newRawCode, option
   return true;
 }
 
+// The change of the visible text that the latest index primed from a stretch made (`next` is
+// `previous` with the units [start, removedEnd) replaced by `inserted`), for the one who shows
+// `next`: the editor's viewport brings its line index up to date from it, where a new text is
+// searched whole. Taken once, so that it keeps the earlier text alive no longer.
+let lastVisibleEdit = null;
+
+export function takeVisibleTextEdit(next) {
+  const edit = lastVisibleEdit;
+  lastVisibleEdit = null;
+  return edit && typeof next === 'string' && edit.next.length === next.length && edit.next === next ? edit : null;
+}
+
 // The light index of the new text, from the earlier one: checkpoints before the stretch stay,
 // those after it move, and the stretch gets its own (from `newStretch`, the stretch's own light
 // index: a parse of a long pasted stretch takes several times as long). `newVisibleText`, when
@@ -412,9 +424,13 @@ export function primeIndexAfterStretch(index, next, a, b, newStretch, lastRawEnd
   // the gaps before and after the stretch are those of the earlier index: only those at its seams change
   for (let n = Math.max(1, kA); n <= Math.min(seamEnd, cp.vis.length - 1); n += 1) if (cp.vis[n] - cp.vis[n - 1] > RAW_INDEX_MAX_GAP) return false;
   if (cp.vis.length && nextVisibleLength - cp.vis[cp.vis.length - 1] > RAW_INDEX_MAX_GAP) return false;
-  const visibleText = typeof newVisibleText === 'string' && newVisibleText.length === nextVisibleLength
+  const given = typeof newVisibleText === 'string' && newVisibleText.length === nextVisibleLength;
+  const visibleText = given
     ? newVisibleText
     : index.visibleText.slice(0, visibleStart) + newStretch.visibleText + index.visibleText.slice(visibleStart + oldVisibleLength);
+  lastVisibleEdit = given ? null : {
+    previous: index.visibleText, next: visibleText, start: visibleStart, removedEnd: visibleStart + oldVisibleLength, inserted: newStretch.visibleText,
+  };
   if (index !== primedIndex && index.rawCode.length >= CACHE_TEXT_BUDGET / 4) indexCache.delete(index.rawCode);
   previousPrimed = null;
   primedIndex = {

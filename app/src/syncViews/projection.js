@@ -1,4 +1,6 @@
-import { rawCodeToVisibleText, normalizeInitialDefaultColorToken, normalizeRawCode as modelNormalizeRawCode, noteRawCodeEdit } from '../rawCodeModel.js';
+import {
+  rawCodeToVisibleText, normalizeInitialDefaultColorToken, normalizeRawCode as modelNormalizeRawCode, noteRawCodeEdit, takeVisibleTextEdit,
+} from '../rawCodeModel.js';
 import * as store from '../state.js';
 import * as preferences from '../preferences.js';
 import * as largeText from '../largeTextMode.js';
@@ -196,8 +198,13 @@ function projectIntoEditor(editorSelection = null) {
   } else if (becomesLarge && editorSelection) {
     viewport.setLargeEditorNextValueSelection(editorSelection);
   }
-  setEditorValue(rawCodeToVisibleText(raw));
+  // the change of the visible text that made it, when the edit's index came from the one before:
+  // the viewport's line index follows that instead of a search of the whole text
+  const visible = rawCodeToVisibleText(raw);
+  viewport.setLargeEditorNextValueChange(takeVisibleTextEdit(visible));
+  setEditorValue(visible);
   viewport.setLargeEditorNextValueSelection(null);
+  viewport.setLargeEditorNextValueChange(null);
   if (!becomesLarge) largeText.refreshLargeTextMode({ exact: true });
 }
 
