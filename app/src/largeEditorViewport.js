@@ -1331,6 +1331,9 @@ function activate(reason = 'large-mode-on') {
 
 function deactivate() {
   if (!vp.enabled) return;
+  // the colour layer lets go of the window's lines before the surface moves (it paints the whole
+  // text next)
+  dispatchWindow('glsm-large-editor-leaving', {});
   cancelScrollMove();
   if (vp.cancelWiden) {
     vp.cancelWiden();

@@ -753,6 +753,47 @@ async function layerAgainstFreshPaint() {
   });
 }
 
+// A redo that takes a long document down to one key leaves large-document mode: the colour layer has
+// let go of the window's lines by the time the editor's surface leaves the scroller (the move would
+// lay them all out again), and then shows the new text as a paint from scratch does.
+test('a redo that leaves large-document mode moves the editor without the window\'s coloured lines, then paints the new text', async () => {
+  const doc = colouredLines(20000);
+  await loadDocument(page, doc);
+  await caretAtLine(9000);
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Z');
+  await pollUntil(async () => !document.body.classList.contains('large-text-mode')
+    && (await import('/src/state.js')).state.undoStack.length === 1);
+  const typed = await rawCode();
+  await page.keyboard.press('Control+z');
+  await pollUntil(() => document.body.classList.contains('large-text-mode'));
+  await waitUntil(page, async () => !(await import('/src/largeEditorViewport.js')).getLargeEditorViewportWindow().timerPending);
+  await settled();
+  const layerLines = () => page.evaluate(() => document.querySelectorAll('.editor-color-layer-inner .editor-color-line').length);
+  assert.ok(await layerLines() > 20, 'the layer shows the window\'s lines');
+  await page.evaluate(() => {
+    window.__leftWith = null;
+    window.__onLeft = (event) => {
+      if (event.detail.reason !== 'large-mode-off') return;
+      window.__leftWith = document.querySelectorAll('.editor-color-layer-inner .editor-color-line').length;
+    };
+    window.addEventListener('glsm-large-editor-window-changed', window.__onLeft);
+  });
+  await page.keyboard.press('Control+y');
+  await pollUntil(() => !document.body.classList.contains('large-text-mode'));
+  const left = await page.evaluate(() => {
+    window.removeEventListener('glsm-large-editor-window-changed', window.__onLeft);
+    return window.__leftWith;
+  });
+  assert.equal(await rawCode(), typed, 'the redo gives the typed text again');
+  assert.equal((await readViews(page)).editor, 'Z');
+  assert.equal(left, 0, 'no window line in the layer as the surface moved');
+  const { patched, fresh } = await layerAgainstFreshPaint();
+  assert.deepEqual(patched, fresh, 'the layer as a paint from scratch');
+  assert.ok(patched.some((unit) => unit.endsWith('|Z')), `the layer shows the key: ${JSON.stringify(patched)}`);
+  assert.deepEqual(page.pageErrors, []);
+});
+
 test('replace all in a large document: the text as cleaned and replaced, one undo step, undo and redo exact, the colour layer and the index as made from scratch', async () => {
   // a code before a blank, which the replace moves to the unit it colours
   const line = (i, word) => `${Y}c${'1234'[i % 4]}Item ${i} ${word} of the table ${Y}c0 (${i})`;

@@ -843,6 +843,15 @@ function ovInstallListeners() {
   window.addEventListener('glsm-large-text-mode-changed', (event) => {
     if (!(event.detail && event.detail.active === true)) band.onLargeModeOff();
   });
+  // the window's lines go before the editor's surface leaves the large-document scroller: the
+  // next paint is of the whole text anyway, and the move would lay them all out again, once for
+  // each of the viewport's reads of the page on its way out (60-100 ms of a redo at 10 MB)
+  window.addEventListener('glsm-large-editor-leaving', () => {
+    if (!overlay.inner || !overlay.windowLines) return;
+    overlay.inner.replaceChildren(ovEmptyPaint());
+    overlay.windowLines = null;
+    invalidateOverlayPaintCache();
+  });
   window.addEventListener('glsm-large-editor-window-changed', (event) => {
     // a composition step changes the band's line only, where the control shows its own glyphs;
     // the layer is painted again at the commit, before the band goes
