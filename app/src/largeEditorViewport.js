@@ -413,8 +413,7 @@ function setDocumentSelection(start, end, direction) {
     // shown instead, as the lines around that place first, and widens around the lines in view
     const widening = shown !== focus && Boolean(vp.cancelWiden);
     if (widening) {
-      vp.cancelWiden();
-      vp.cancelWiden = null;
+      dropFirstWindowWiden();
       const line = lineOfOffset(vp.lineStarts, shown);
       const reveal = revealWindow(line, line);
       if (reveal) {
@@ -480,10 +479,7 @@ function replaceDocument(text, selection, revealed = false, change = null) {
 const FIRST_WINDOW_SPARE_LINES = 4;
 
 function firstWindow(sel) {
-  if (vp.cancelWiden) {
-    vp.cancelWiden();
-    vp.cancelWiden = null;
-  }
+  dropFirstWindowWiden();
   const scrollTop = vp.knownHostScrollTop;
   // once: a second text in the same task finds the scroll position moved by the first
   vp.knownHostScrollTop = null;
@@ -500,10 +496,7 @@ function firstWindow(sel) {
 // The first window of a new text shown with a selection its caller brings into view next: the lines
 // around the selection (see revealWindowSpan), null for a full window.
 function firstWindowAroundSelection(sel) {
-  if (vp.cancelWiden) {
-    vp.cancelWiden();
-    vp.cancelWiden = null;
-  }
+  dropFirstWindowWiden();
   vp.knownHostScrollTop = null;
   const reveal = revealWindow(lineOfOffset(vp.lineStarts, sel.start), lineOfOffset(vp.lineStarts, sel.end));
   return reveal && { ...reveal, aroundView: false };
@@ -516,6 +509,13 @@ function revealWindow(firstLine, lastLine) {
   const viewLines = Math.ceil(hostHeight() / lineHeight) + 1;
   const span = revealWindowSpan(firstLine, lastLine, viewLines, lineCount(), FIRST_WINDOW_SPARE_LINES);
   return span && { lines: span.lines, anchor: offsetOfLine(vp.lineStarts, span.centre) };
+}
+
+// A new text's first window stays as it is: its widening in the idle gap is called off.
+function dropFirstWindowWiden() {
+  if (!vp.cancelWiden) return;
+  vp.cancelWiden();
+  vp.cancelWiden = null;
 }
 
 // Made for the text and window of the first frame; dropped when either changed by then (a key, a
@@ -1335,10 +1335,7 @@ function deactivate() {
   // text next)
   dispatchWindow('glsm-large-editor-leaving', {});
   cancelScrollMove();
-  if (vp.cancelWiden) {
-    vp.cancelWiden();
-    vp.cancelWiden = null;
-  }
+  dropFirstWindowWiden();
   const sel = documentSelection();
   const scrollTop = vp.fallback ? toInt(nget(vp.editor, 'scrollTop')) : vp.host.scrollTop;
   const scrollLeft = vp.fallback ? toInt(nget(vp.editor, 'scrollLeft')) : vp.host.scrollLeft;

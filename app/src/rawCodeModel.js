@@ -15,7 +15,6 @@ import {
   buildRawIndex, getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, primeIndexAfterStretch,
   indexHasColorTarget, fragmentVisibleText, rememberFragmentVisibleText,
 } from './rawCodeModel/lightIndex.js';
-export { takeVisibleTextEdit } from './rawCodeModel/lightIndex.js';
 
 export {
   COLOR_CODE_LENGTH, LINE_BREAK_LITERAL, UNICODE_LITERAL_LENGTH, PARSE_CACHE_LIMIT, RAW_INDEX_STEP,
@@ -29,7 +28,7 @@ export {
 } from './rawCodeModel/parse.js';
 export {
   getRawIndex, rawCodeToVisibleText, rawOffsetAtVisibleOffset, rawOffsetInRawIndex,
-  primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText, noteRawCodeChange,
+  primeRawIndexAfterPlainInsert, primeRawIndexAfterChange, fragmentVisibleText, noteRawCodeChange, takeVisibleTextEdit,
   primeRawIndexWithVisibleText, rawIndexAfterSpans, primeRawIndex,
 } from './rawCodeModel/lightIndex.js';
 

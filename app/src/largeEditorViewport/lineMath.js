@@ -219,14 +219,18 @@ export function visibleLinesAtScroll({ scrollTop, paddingTop, lineHeight, hostHe
 // the lines in view blank). Null for a short text, or a view too tall: a full window then.
 const FIRST_WINDOW_MAX_LINES = 160;
 
+// Lines `from` to `to` and `spare` more on either side, within the text: their count and the
+// line in their middle.
+function spanAround(from, to, lineCount, spare) {
+  const first = Math.max(0, from - spare);
+  const last = Math.min(lineCount - 1, to + spare);
+  const lines = last - first + 1;
+  return { lines, centre: first + Math.floor(lines / 2) };
+}
+
 export function firstWindowSpan(seen, caretLine, lineCount, spare) {
   if (lineCount <= 2 * FIRST_WINDOW_MAX_LINES) return null;
-  const span = (from, to) => {
-    const first = Math.max(0, from - spare);
-    const last = Math.min(lineCount - 1, to + spare);
-    const lines = last - first + 1;
-    return { lines, centre: first + Math.floor(lines / 2) };
-  };
+  const span = (from, to) => spanAround(from, to, lineCount, spare);
   const withCaret = span(Math.min(seen.first, caretLine), Math.max(seen.last, caretLine));
   if (withCaret.lines <= FIRST_WINDOW_MAX_LINES) return { ...withCaret, aroundView: false };
   const view = span(seen.first, seen.last);
@@ -239,10 +243,8 @@ export function firstWindowSpan(seen, caretLine, lineCount, spare) {
 // lines a view shows. Null as for firstWindowSpan, or when the place spans more lines than that.
 export function revealWindowSpan(firstLine, lastLine, viewLines, lineCount, spare) {
   if (lineCount <= 2 * FIRST_WINDOW_MAX_LINES) return null;
-  const first = Math.max(0, firstLine - viewLines - spare);
-  const last = Math.min(lineCount - 1, lastLine + viewLines + spare);
-  const lines = last - first + 1;
-  return lines <= FIRST_WINDOW_MAX_LINES ? { lines, centre: first + Math.floor(lines / 2) } : null;
+  const span = spanAround(firstLine - viewLines, lastLine + viewLines, lineCount, spare);
+  return span.lines <= FIRST_WINDOW_MAX_LINES ? span : null;
 }
 
 // Lines a paging key moves by: the step the engine pages a scroller of that height by.
